@@ -1,0 +1,51 @@
+#include "process_entry.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/cli_run.h"
+#include "console_attach.h"
+#include "lib/utf8.h"
+
+namespace tovalen::host {
+
+Face choose_face(const std::vector<std::string>& args) {
+  if (args.size() < 2) return Face::Desktop;
+  for (std::string_view word : CLI_WORDS) {
+    if (args[1] == word) return Face::Console;
+  }
+  return Face::Desktop;
+}
+
+bool arguments_are_unicode(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (!utf8::is_valid(a)) return false;
+  }
+  return true;
+}
+
+int process_main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (!arguments_are_unicode(args)) {
+    std::fputs("tovalen: 命令行参数不是有效的 Unicode 文本\n", stderr);
+    return 101;
+  }
+  if (choose_face(args) == Face::Console) {
+    if (attach_parent_console()) {
+      attach_console_handle(StdStream::Output);
+      attach_console_handle(StdStream::Error);
+      attach_console_handle(StdStream::Input);
+    }
+    cli::Console console{std::cout, std::cerr, stdout_is_terminal()};
+    const int code = cli::run_cli(args, console);
+    std::cout.flush();
+    std::cerr.flush();
+    return code;
+  }
+  std::fputs(
+      "Tovalen 桌面界面在这个版本里还不可用；请使用命令行子命令，例如 `tovalen inspect 文件` 或 `tovalen --help`。\n",
+      stderr);
+  return 64;
+}
+
+}  // namespace tovalen::host

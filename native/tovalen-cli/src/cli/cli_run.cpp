@@ -1,0 +1,166 @@
+#include "cli/cli_run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "action/action_table.h"
+#include "action/dispatch.h"
+#include "cli/cli_parse.h"
+#include "cli/text_render.h"
+#include "lib/utf8.h"
+#include "platform/files.h"
+
+namespace tovalen::cli {
+namespace {
+
+constexpr std::string_view kLocalActions = "__local.actions";
+
+struct ActionCall {
+  std::string action;
+  json params = json::object();
+  std::optional<std::string> audit;
+};
+
+struct ArgumentError {
+  std::string message;
+};
+
+json local_actions() {
+  json rows = json::array();
+  for (const ActionRow& row : ACTIONS) rows.push_back({{"id", row.id}, {"description", row.description}});
+  return {{"ok", true}, {"version", 1}, {"action_id", kLocalActions}, {"actions", std::move(rows)}};
+}
+
+json optional_text(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
+
+std::variant<ActionCall, ArgumentError> to_call(const CliCommand& command) {
+  namespace id = action::id;
+  return std::visit(
+      [](const auto& c) -> std::variant<ActionCall, ArgumentError> {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, Inspect>) {
+          return ActionCall{std::string(id::kDocumentInspect), {{"path", c.file}}, {}};
+        } else if constexpr (std::is_same_v<T, Diff>) {
+          return ActionCall{std::string(id::kDocumentDiff), {{"before", c.before}, {"after", c.after}}, {}};
+        } else if constexpr (std::is_same_v<T, Verify>) {
+          return ActionCall{std::string(id::kDocumentVerify), {{"path", c.file}}, {}};
+        } else if constexpr (std::is_same_v<T, Formats>) {
+          return ActionCall{std::string(id::kDocumentFormats), json::object(), {}};
+        } else if constexpr (std::is_same_v<T, Actions>) {
+          return ActionCall{std::string(kLocalActions), json::object(), {}};
+        } else if constexpr (std::is_same_v<T, ArchiveList>) {
+          return ActionCall{std::string(id::kArchiveList), {{"path", c.file}}, {}};
+        } else if constexpr (std::is_same_v<T, ArchiveExtract>) {
+          return ActionCall{std::string(id::kArchiveExtract), {{"path", c.file}, {"dest", c.dest}, {"overwrite", c.overwrite}}, {}};
+        } else if constexpr (std::is_same_v<T, Apply>) {
+          std::string text;
+          if (auto err = platform::read_whole_file(c.patch, text)) {
+            return ArgumentError{"读不到 patch 文件 " + c.patch + "：" + err->message()};
+          }
+          if (!utf8::is_valid(text)) return ArgumentError{"读不到 patch 文件 " + c.patch + "：内容不是有效的 UTF-8"};
+          try {
+            json patch = json::parse(text);
+            return ActionCall{std::string(id::kDocumentApplyTrackChanges),
+                        {{"input", c.input}, {"patch", std::move(patch)}, {"output", c.output}, {"author", c.author},
+                         {"force", c.force}},
+                        c.audit};
+          } catch (const json::exception& e) {
+            return ArgumentError{std::string("patch 不是合法 JSON：") + e.what()};
+          }
+        } else if constexpr (std::is_same_v<T, Agents>) {
+          return ActionCall{std::string(id::kAgentCatalog), json::object(), {}};
+        } else if constexpr (std::is_same_v<T, Send>) {
+          json annotations = json::array();
+          for (const std::string& note : c.notes) annotations.push_back(parse_note(note));
+          return ActionCall{std::string(id::kAgentDispatch),
+                      {{"agent", c.agent}, {"source", c.file}, {"output", c.output},
+                       {"annotations", std::move(annotations)}, {"instruction", optional_text(c.instruction)},
+                       {"cwd", optional_text(c.cwd)}, {"timeoutSecs", c.timeout}, {"dryRun", c.dry_run}},
+                      {}};
+        } else {
+          try {
+            return ActionCall{c.action, json::parse(c.params), {}};
+          } catch (const json::exception& e) {
+            return ArgumentError{std::string("--params 不是合法 JSON：") + e.what()};
+          }
+        }
+      },
+      command);
+}
+
+}  // namespace
+
+json parse_note(std::string_view text) {
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return {{"note", text}};
+  return {{"unitId", text.substr(0, eq)}, {"note", text.substr(eq + 1)}};
+}
+
+void write_output_copy(const std::string& path, const std::string& text, std::ostream& err) {
+  const std::filesystem::path p(path);
+  if (p.has_parent_path() && !p.parent_path().empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(p.parent_path(), ignored);
+  }
+  errno = 0;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) {
+    file << text << '\n';
+    file.flush();
+  }
+  if (!file) {
+    const int code = errno != 0 ? errno : EIO;
+    err << "写入 " << path << " 失败：" << std::strerror(code) << '\n';
+  }
+}
+
+int exit_code_for(const json& envelope) {
+  if (envelope.is_object() && envelope.value("ok", json()) == json(true)) return 0;
+  const json* cls = nullptr;
+  if (envelope.is_object()) {
+    auto err = envelope.find("error");
+    if (err != envelope.end() && err->is_object()) {
+      auto c = err->find("class");
+      if (c != err->end()) cls = &*c;
+    }
+  }
+  if (cls != nullptr && cls->is_string()) {
+    if (*cls == "input") return 1;
+    if (*cls == "refused") return 2;
+  }
+  return 3;
+}
+
+int run_cli(const std::vector<std::string>& args, Console& console) {
+  auto parsed = parse_cli(args);
+  if (auto* exit = std::get_if<ParseExit>(&parsed)) {
+    (exit->to_stderr ? console.err : console.out) << exit->text;
+    return exit->code;
+  }
+  const Cli& cli = std::get<Cli>(parsed);
+
+  auto prepared = to_call(cli.command);
+  if (auto* bad = std::get_if<ArgumentError>(&prepared)) {
+    console.err << bad->message << '\n';
+    return 64;
+  }
+  ActionCall& call = std::get<ActionCall>(prepared);
+
+  const json envelope = call.action == kLocalActions ? local_actions() : dispatch(call.action, call.params);
+  const std::string text = to_pretty_json(envelope).value_or("{}");
+
+  if (cli.out) write_output_copy(*cli.out, text, console.err);
+  if (call.audit) write_output_copy(*call.audit, text, console.err);
+
+  if (cli.json || !console.stdout_is_terminal) {
+    console.out << text << '\n';
+  } else {
+    render_text(envelope, console.out, console.err);
+  }
+  console.out.flush();
+  return exit_code_for(envelope);
+}
+
+}  // namespace tovalen::cli

@@ -1,0 +1,42 @@
+#include "action/actions.h"
+
+#include "action/action_table.h"
+#include "action/params.h"
+#include "inspect/format_registry.h"
+#include "inspect/inspect_document.h"
+
+namespace tovalen {
+namespace {
+
+namespace id = action::id;
+
+Result<json> not_built(std::string_view action) {
+  return internal_error("action_not_built", "动作 " + std::string(action) + " 尚未在这个版本中实现");
+}
+
+Result<json> document_inspect(const json& params) {
+  auto path = require_str(params, "path");
+  if (!path) return std::move(path).error();
+  auto doc = inspect_document(*path);
+  if (!doc) return std::move(doc).error();
+  return to_json(*doc);
+}
+
+Result<json> document_verify(const json& params) {
+  auto path = require_str(params, "path");
+  if (!path) return std::move(path).error();
+  auto doc = inspect_document(*path);
+  if (!doc) return std::move(doc).error();
+  return verify_result(*doc);
+}
+
+}  // namespace
+
+Result<json> run_action(std::string_view action, const json& params) {
+  if (action == id::kDocumentInspect) return document_inspect(params);
+  if (action == id::kDocumentVerify) return document_verify(params);
+  if (action == id::kDocumentFormats) return list_formats();
+  return not_built(action);
+}
+
+}  // namespace tovalen

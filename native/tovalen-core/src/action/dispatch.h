@@ -1,0 +1,13 @@
+// The single entry into the business logic: an action id and JSON parameters in, a result
+// envelope out. Never fails outside the envelope.
+#pragma once
+
+#include <string_view>
+
+#include "lib/json_text.h"
+
+namespace tovalen {
+
+json dispatch(std::string_view action_id, const json& params);
+
+}  // namespace tovalen

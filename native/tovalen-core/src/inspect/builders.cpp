@@ -1,0 +1,14 @@
+#include "inspect/builders.h"
+
+#include "inspect/text_snapshot.h"
+
+namespace tovalen {
+
+SnapshotBuilder builder_for(std::string_view format_id) {
+  if (format_id == "text" || format_id == "html") return &build_text_snapshot;
+  return nullptr;
+}
+
+std::optional<CoreError> refuse_before_reading(const FormatSpec&, const std::string&) { return std::nullopt; }
+
+}  // namespace tovalen

@@ -1,0 +1,72 @@
+#include "inspect/inspect_document.h"
+
+#include "inspect/builders.h"
+#include "inspect/format_registry.h"
+#include "inspect/input_path.h"
+#include "inspect/snapshot_builder.h"
+#include "lib/sha256.h"
+#include "lib/utf8.h"
+#include "platform/files.h"
+#include "platform/path_text.h"
+#include "platform/windows_path.h"
+
+namespace tovalen {
+
+Result<ShadowDoc> inspect_document(std::string_view path) {
+  auto resolved = resolve_input_path(path);
+  if (!resolved) return std::move(resolved).error();
+
+  std::string name;
+  if (auto n = platform::file_name(*resolved); n && utf8::is_valid(*n)) name = std::move(*n);
+  const std::string ext = file_extension(name);
+
+  if (const LegacyFormat* legacy = legacy_format_for_extension(ext)) {
+    return with_details(refused_error("legacy_binary_format", std::string(legacy->reason)), json{{"extension", ext}});
+  }
+  const FormatSpec* row = format_for_extension(ext);
+  if (row == nullptr) {
+    const std::string shown = ext.empty() ? std::string("（无扩展名）") : ext;
+    return with_details(
+        input_error("unsupported_format", "暂不支持 ." + shown + "；用 `tovalen formats` 看当前支持的全部格式。"),
+        json{{"extension", ext}});
+  }
+  if (!row->caps.inspect) {
+    return with_details(
+        input_error("format_not_inspectable",
+                    std::string(row->label) + " 只能预览标注，无法解析成结构化快照喂给 AI。"),
+        json{{"format", row->id}});
+  }
+  // Rows whose builder refuses before reading (an archive that needs an external unpacker
+  // would otherwise be read whole just to be refused).
+  if (auto early = refuse_before_reading(*row, *resolved)) return std::move(*early);
+
+  std::string bytes;
+  if (auto err = platform::read_whole_file(*resolved, bytes)) return map_io_error(*err);
+
+  ShadowDoc doc;
+  doc.format = std::string(row->id);
+  doc.source.path = platform::display_path(*resolved);
+  doc.source.extension = ext;
+  doc.source.bytes = bytes.size();
+  doc.source.sha256 = sha256_hex(bytes);
+
+  SnapshotBuilder builder = builder_for(row->id);
+  if (builder == nullptr) {
+    return internal_error("inspect_not_wired",
+                          "格式 " + std::string(row->id) + " 在注册表里声明了 inspect 能力，但核心没接实现");
+  }
+  auto built = builder(BuildInput{*resolved, bytes, *row});
+  if (!built) return std::move(built).error();
+
+  doc.shadow.granularity = std::string(granularity_for(row->id));
+  doc.shadow.sourceSha256 = doc.source.sha256;
+  doc.summary = std::move(built->summary);
+  doc.units = std::move(built->units);
+  return doc;
+}
+
+json verify_result(const ShadowDoc& doc) {
+  return {{"file", to_json(doc.source)}, {"format", doc.format}, {"summary", doc.summary}, {"units", doc.units.size()}};
+}
+
+}  // namespace tovalen

@@ -1,0 +1,27 @@
+// What a per-format builder receives and returns.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inspect/format_registry.h"
+#include "inspect/shadow_doc.h"
+#include "lib/result.h"
+
+namespace tovalen {
+
+struct BuildInput {
+  const std::string& path;   // resolved path, for messages only: builders never read it again
+  std::string_view bytes;    // the bytes that were read and hashed
+  const FormatSpec& row;
+};
+
+struct BuiltUnits {
+  std::vector<Unit> units;
+  json summary;
+};
+
+using SnapshotBuilder = Result<BuiltUnits> (*)(const BuildInput& input);
+
+}  // namespace tovalen

@@ -1,0 +1,120 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/files.h"
+
+namespace tovalen::platform {
+namespace {
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+IoError last_error() { return IoError{errno}; }
+
+}  // namespace
+
+std::string IoError::message() const { return std::strerror(code); }
+
+bool IoError::is_not_found() const { return code == ENOENT; }
+
+std::optional<IoError> read_whole_file(const std::string& path, std::string& out) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return last_error();
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return last_error();
+  out.clear();
+  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  std::size_t used = 0;
+  for (;;) {
+    if (out.size() - used < 65536) out.resize(used + std::max<std::size_t>(65536, used / 2));
+    const ssize_t n = ::read(file.fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      IoError err = last_error();
+      out.clear();
+      return err;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  out.resize(used);
+  return std::nullopt;
+}
+
+std::optional<IoError> current_directory(std::string& out) {
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+  if (!cwd) return last_error();
+  out = cwd.get();
+  return std::nullopt;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> canonicalize(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+std::optional<FileIdentity> identity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+std::optional<IoError> write_new_file(const std::string& path, std::string_view bytes) {
+  Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file.fd < 0) return last_error();
+  std::optional<IoError> failure;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failure = last_error();
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (!failure && ::fsync(file.fd) != 0) failure = last_error();
+  if (failure) {
+    ::close(file.release());
+    ::unlink(path.c_str());
+    return failure;
+  }
+  if (::close(file.release()) != 0) {
+    IoError err = last_error();
+    ::unlink(path.c_str());
+    return err;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tovalen::platform

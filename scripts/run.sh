@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Tovalen (release) when needed and runs it with the given arguments:
+#   scripts/run.sh inspect notes.md
+# Build messages go to standard error so that standard output carries only Tovalen's result.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/release"
+
+"$root/scripts/install-deps.sh"
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVALEN_TESTS=OFF >&2
+fi
+cmake --build "$build" --target tovalen >&2
+exec "$build/tovalen" "$@"
