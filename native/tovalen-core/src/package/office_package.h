@@ -1,0 +1,44 @@
+// Office documents as ZIP packages held whole in memory: read, find or replace a part, write.
+// Packages are never edited in place; a changed copy is written as a complete new file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace tovalen {
+
+struct PackageEntry {
+  std::string name;  // as stored, decoded (UTF-8 flag, else code page 437); slashes kept
+  std::string data;  // whole uncompressed content; empty for a directory
+  bool is_dir = false;  // name ends in "/" or "\"
+};
+
+// Entries in central-directory order.
+using Package = std::vector<PackageEntry>;
+
+// Reads the file at `path` whole, then parses it.
+Result<Package> read_package_entries(const std::string& path);
+
+// Parses package bytes already in memory (the bytes inspection read and hashed).
+Result<Package> read_package_bytes(std::string_view zip_bytes);
+
+// Data of the first entry whose name equals `name` byte for byte, or null.
+const std::string* find_package_entry(const Package& package, std::string_view name);
+
+// The part as strict UTF-8 text (a BOM stays): missing_ooxml_part / bad_encoding.
+Result<std::string> package_part_text(const Package& package, std::string_view name);
+
+// Replaces the data of the first entry with that name, or appends a file entry.
+void package_set_entry(Package& package, std::string_view name, std::string data);
+
+// Creates missing parent folders, creates or truncates the file and writes the package.
+Status write_package(const Package& package, const std::string& path);
+
+// Writes the package to an open file descriptor (for callers that create the file themselves,
+// create-new or as a temporary sibling). The descriptor is not closed.
+Status write_package_to_fd(const Package& package, int fd);
+
+}  // namespace tovalen
