@@ -2,6 +2,7 @@
 
 #include "action/action_table.h"
 #include "action/params.h"
+#include "diff/document_diff.h"
 #include "inspect/format_registry.h"
 #include "inspect/inspect_document.h"
 
@@ -36,6 +37,7 @@ Result<json> run_action(std::string_view action, const json& params) {
   if (action == id::kDocumentInspect) return document_inspect(params);
   if (action == id::kDocumentVerify) return document_verify(params);
   if (action == id::kDocumentFormats) return list_formats();
+  if (action == id::kDocumentDiff) return document_diff(params);
   return not_built(action);
 }
 

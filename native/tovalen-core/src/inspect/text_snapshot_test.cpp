@@ -1,0 +1,84 @@
+#include "inspect/text_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include "inspect/format_registry.h"
+#include "lib/utf8.h"
+
+namespace tovalen {
+namespace {
+
+BuiltUnits build(const std::string& bytes) {
+  const std::string path = "/x/a.txt";
+  auto r = build_text_snapshot(BuildInput{path, bytes, *format_for_extension("txt")});
+  return std::move(r).value();
+}
+
+std::string repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(TextSnapshot, BlocksLabelsAndSummaries) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> texts;
+    std::vector<std::string> labels;
+    json summary;
+  } cases[] = {
+      {"empty", "", {""}, {"文本块 1"}, {{"blocks", 1}, {"chars", 0}, {"lines", 0}, {"maxBlockChars", 4000}}},
+      {"blank lines", "\n\n\n", {""}, {"文本块 1"}, {{"blocks", 1}, {"chars", 3}, {"lines", 3}, {"maxBlockChars", 4000}}},
+      {"crlf paragraphs", "one\r\ntwo\r\n\r\nthree\r\n", {"one\ntwo", "three"}, {"文本块 1", "文本块 2"},
+       {{"blocks", 2}, {"chars", 19}, {"lines", 4}, {"maxBlockChars", 4000}}},
+      {"spaces separate", "a\n   \t\nb", {"a", "b"}, {"文本块 1", "文本块 2"},
+       {{"blocks", 2}, {"chars", 8}, {"lines", 3}, {"maxBlockChars", 4000}}},
+      {"heading", "## Intro\nbody", {"## Intro\nbody"}, {"文本块 1 · Intro"},
+       {{"blocks", 1}, {"chars", 13}, {"lines", 2}, {"maxBlockChars", 4000}}},
+      {"hashes only", "###\nbody", {"###\nbody"}, {"文本块 1"},
+       {{"blocks", 1}, {"chars", 8}, {"lines", 2}, {"maxBlockChars", 4000}}},
+      {"leading white space kept", "  indented\n", {"  indented"}, {"文本块 1"},
+       {{"blocks", 1}, {"chars", 11}, {"lines", 1}, {"maxBlockChars", 4000}}},
+      {"html keeps tags", "<p>Hello</p>", {"<p>Hello</p>"}, {"文本块 1"},
+       {{"blocks", 1}, {"chars", 12}, {"lines", 1}, {"maxBlockChars", 4000}}},
+      {"stray carriage returns", "a\r\r\nb\r", {"a\nb"}, {"文本块 1"},
+       {{"blocks", 1}, {"chars", 6}, {"lines", 2}, {"maxBlockChars", 4000}}},
+      {"invalid utf-8", "a\xFF\xFE" "b", {"a\uFFFD\uFFFDb"}, {"文本块 1"},
+       {{"blocks", 1}, {"chars", 4}, {"lines", 1}, {"maxBlockChars", 4000}}},
+  };
+  for (const Case& c : cases) {
+    const BuiltUnits built = build(c.bytes);
+    ASSERT_EQ(built.units.size(), c.texts.size()) << c.name;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(built.units[i].text, c.texts[i]) << c.name;
+      EXPECT_EQ(built.units[i].label, c.labels[i]) << c.name;
+      EXPECT_EQ(built.units[i].kind, "document");
+    }
+    EXPECT_EQ(built.summary, c.summary) << c.name;
+  }
+}
+
+TEST(TextSnapshot, LongBlocksAreCutAt4000Characters) {
+  const BuiltUnits nine_thousand = build(repeat("中", 9000));
+  ASSERT_EQ(nine_thousand.units.size(), 3u);
+  EXPECT_EQ(utf8::count_scalars(nine_thousand.units[0].text), 4000u);
+  EXPECT_EQ(utf8::count_scalars(nine_thousand.units[1].text), 4000u);
+  EXPECT_EQ(utf8::count_scalars(nine_thousand.units[2].text), 1000u);
+  EXPECT_EQ(nine_thousand.units[2].id, "document:3");
+
+  EXPECT_EQ(build(repeat("x", 4000)).units.size(), 1u);
+
+  // A piece that continues a long block gets a heading only when its rest begins with "#".
+  const BuiltUnits continued = build(repeat("a", 4000) + "#Next part\nmore");
+  ASSERT_EQ(continued.units.size(), 2u);
+  EXPECT_EQ(continued.units[1].label, "文本块 2 · Next part");
+}
+
+TEST(TextSnapshot, HeadingIsCutTo48Characters) {
+  const BuiltUnits built = build("# " + repeat("h", 60));
+  EXPECT_EQ(built.units[0].label, "文本块 1 · " + repeat("h", 48));
+}
+
+}  // namespace
+}  // namespace tovalen
