@@ -1,11 +1,13 @@
 #include "inspect/builders.h"
 
 #include "inspect/text_snapshot.h"
+#include "pdf/pdf_snapshot.h"
 
 namespace tovalen {
 
 SnapshotBuilder builder_for(std::string_view format_id) {
   if (format_id == "text" || format_id == "html") return &build_text_snapshot;
+  if (format_id == "pdf") return &build_pdf_snapshot;
   return nullptr;
 }
 

@@ -1,0 +1,62 @@
+#include "pdf/pdf_snapshot.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "lib/utf8.h"
+#include "pdf/plugin_pdf_reader.h"
+
+namespace tovalen {
+namespace {
+
+// When the reader fails without saying why.
+constexpr std::string_view kNoDescription = "无法识别的 PDF 结构";
+
+std::string clean_page_text(const std::optional<std::string>& raw) {
+  if (!raw) return {};
+  // The reader's bytes are not trusted to be valid UTF-8 (broken font encodings).
+  std::string text = utf8::decode_lossy(*raw);
+  std::erase(text, '\0');
+  return std::string(utf8::trim(text));
+}
+
+}  // namespace
+
+Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view bytes) {
+  PdfLoad loaded = reader.load(bytes);
+  if (!loaded.document) {
+    // Parser messages may quote raw bytes of the file.
+    std::string description = utf8::decode_lossy(loaded.error);
+    if (description.empty()) description = kNoDescription;
+    return input_error("bad_pdf", "PDF 解析失败：" + description);
+  }
+
+  const PdfDocument& document = *loaded.document;
+  const std::size_t pages = document.page_count();
+  BuiltUnits built;
+  built.units.reserve(pages);
+  std::uint64_t with_text = 0;
+  for (std::size_t p = 1; p <= pages; ++p) {
+    const std::string text = clean_page_text(document.page_text(p));
+    const std::string n = std::to_string(p);
+    Unit unit = make_unit_borrowed("page:" + n, "第 " + n + " 页", text);
+    if (text.empty()) {
+      unit.note = std::string(kNoTextLayerNote);
+    } else {
+      ++with_text;
+    }
+    built.units.push_back(std::move(unit));
+  }
+  const std::uint64_t total = built.units.size();
+  built.summary = json{{"pages", total}, {"pagesWithText", with_text}, {"needsOcr", total - with_text}};
+  return built;
+}
+
+Result<BuiltUnits> build_pdf_snapshot(const BuildInput& input) {
+  auto reader = plugin_pdf_reader();
+  if (!reader) return std::move(reader).error();
+  return build_pdf_units(**reader, input.bytes);
+}
+
+}  // namespace tovalen

@@ -1,0 +1,23 @@
+// PDF files as one unit per page holding the page's text; pages without a text layer are
+// marked as needing OCR.
+#pragma once
+
+#include <string_view>
+
+#include "inspect/snapshot_builder.h"
+#include "pdf/pdf_reader.h"
+
+namespace tovalen {
+
+inline constexpr std::string_view kNoTextLayerNote = "此页没有文本层（多半是扫描件）；要喂给 AI 需要先做 OCR。";
+
+// Parses the bytes already read and hashed (never the path again, so the snapshot cannot
+// describe a file other than the one hashed). Fails with input / bad_pdf when the reader
+// cannot load them (a password-locked file included); a page the reader cannot read gives an
+// empty text and the OCR note instead of an error.
+Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view bytes);
+
+// build_pdf_units with the parser library; internal / pdf_reader_unavailable without it.
+Result<BuiltUnits> build_pdf_snapshot(const BuildInput& input);
+
+}  // namespace tovalen

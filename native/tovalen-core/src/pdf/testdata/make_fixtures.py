@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""Writes the PDF fixtures of the PDF snapshot tests into this folder.
+
+The PDFs are written by hand (no PDF library needed) so that every byte is known:
+  five-pages.pdf          pages 1, 2 and 4 carry text, pages 3 and 5 only an image
+  locked.pdf              five-pages.pdf encrypted with a user password (qpdf)
+  owner-password.pdf      five-pages.pdf encrypted with an owner password only: opens freely
+  plain-text.pdf          a text file that merely carries the .pdf extension
+  corrupt.pdf             a PDF header followed by noise, no objects at all
+  truncated.pdf           the first half of five-pages.pdf: the pages are there, the catalog is not
+  broken-page-tree.pdf    three pages announced, the middle kid points at an object that does not exist
+  empty-page-tree.pdf     a well-formed document whose page tree has no pages
+
+Run it with Debian's python3 from any folder; qpdf must be installed.
+"""
+
+import os
+import random
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Pdf:
+    """Objects numbered from 1, written in the order given, with a classic xref table."""
+
+    def __init__(self):
+        self.objects = {}
+        self.order = []
+
+    def add(self, num, body):
+        if isinstance(body, str):
+            body = body.encode("latin-1")
+        self.objects[num] = body
+        self.order.append(num)
+
+    def stream(self, num, dictionary, data):
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        head = "<< %s /Length %d >>\nstream\n" % (dictionary, len(data))
+        self.add(num, head.encode("latin-1") + data + b"\nendstream")
+
+    def bytes(self, root=1):
+        out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+        offsets = {}
+        for num in self.order:
+            offsets[num] = len(out)
+            out += b"%d 0 obj\n" % num + self.objects[num] + b"\nendobj\n"
+        size = max(self.objects) + 1
+        xref = len(out)
+        out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+        for num in range(1, size):
+            if num in offsets:
+                out += b"%010d 00000 n \n" % offsets[num]
+            else:
+                out += b"0000000000 65535 f \n"
+        out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, root, xref)
+        return bytes(out)
+
+
+def pdf_string(text):
+    return "(" + text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
+
+
+def text_content(lines):
+    ops = ["BT", "/F1 14 Tf", "16 TL", "72 720 Td"]
+    for line in lines:
+        ops.append(pdf_string(line) + " Tj T*")
+    ops.append("ET")
+    return "\n".join(ops)
+
+
+IMAGE_CONTENT = "q 468 0 0 648 72 72 cm /Im1 Do Q"
+
+# Text of the pages that carry a text layer; None marks an image-only page. The text uses
+# WinAnsiEncoding, so "é" and "ü" come back from the reader as two-byte UTF-8.
+FIVE_PAGES = [
+    ["Tovalen PDF fixture, page one.", "Caf\xe9 men\xfc (second line)"],
+    ["Page two starts here.", "It has a second line,", "and a third."],
+    None,
+    ["Page four: the last text page."],
+    None,
+]
+
+
+def five_pages(catalog_last=False):
+    """Catalog 1, page tree 2, font 3, image 4, then page n as object 10+2n with content 11+2n."""
+    pdf = Pdf()
+    kids = " ".join("%d 0 R" % (10 + 2 * n) for n in range(1, len(FIVE_PAGES) + 1))
+    catalog = "<< /Type /Catalog /Pages 2 0 R >>"
+    tree = "<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, len(FIVE_PAGES))
+    if not catalog_last:
+        pdf.add(1, catalog)
+        pdf.add(2, tree)
+    pdf.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    gray = bytes((x * 37 + y * 91) % 256 for y in range(16) for x in range(16))
+    pdf.stream(4, "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+               "/BitsPerComponent 8", gray)
+    for n, lines in enumerate(FIVE_PAGES, start=1):
+        page, content = 10 + 2 * n, 11 + 2 * n
+        if lines is None:
+            resources = "<< /XObject << /Im1 4 0 R >> >>"
+            data = IMAGE_CONTENT
+        else:
+            resources = "<< /Font << /F1 3 0 R >> >>"
+            data = text_content(lines)
+        pdf.add(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s "
+                "/Contents %d 0 R >>" % (resources, content))
+        pdf.stream(content, "", data)
+    if catalog_last:
+        pdf.add(2, tree)
+        pdf.add(1, catalog)
+    return pdf.bytes()
+
+
+def broken_page_tree():
+    pdf = Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [10 0 R 99 0 R 12 0 R] /Count 3 >>")
+    pdf.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    for page, content, line in [(10, 11, "First page of three."), (12, 13, "Third page of three.")]:
+        pdf.add(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                "/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % content)
+        pdf.stream(content, "", text_content([line]))
+    return pdf.bytes()
+
+
+def empty_page_tree():
+    pdf = Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+    return pdf.bytes()
+
+
+def corrupt():
+    noise = random.Random(20240611)
+    return b"%PDF-1.7\n" + bytes(noise.randrange(256) for _ in range(2048))
+
+
+def write(name, data):
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
+
+
+def encrypt(source, target, user, owner):
+    path = os.path.join(HERE, target)
+    if os.path.exists(path):
+        os.remove(path)
+    # AES-256 draws random salts, so these two files differ byte-wise from run to run; what the
+    # tests rely on (locked or not, the pages' text) does not.
+    subprocess.run(["qpdf", "--static-id", "--encrypt", user, owner, "256", "--",
+                    os.path.join(HERE, source), path], check=True)
+
+
+def main():
+    five = five_pages()
+    write("five-pages.pdf", five)
+    encrypt("five-pages.pdf", "locked.pdf", "user-secret", "owner-secret")
+    encrypt("five-pages.pdf", "owner-password.pdf", "", "owner-secret")
+    write("plain-text.pdf", "这不是 PDF，只是一个文本文件。\nJust text with a .pdf name.\n".encode("utf-8"))
+    write("corrupt.pdf", corrupt())
+    last = five_pages(catalog_last=True)
+    write("truncated.pdf", last[: len(last) // 2])
+    write("broken-page-tree.pdf", broken_page_tree())
+    write("empty-page-tree.pdf", empty_page_tree())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
