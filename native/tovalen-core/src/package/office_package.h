@@ -19,10 +19,12 @@ struct PackageEntry {
 // Entries in central-directory order.
 using Package = std::vector<PackageEntry>;
 
-// Reads the file at `path` whole, then parses it.
+// Reads the file at `path` whole (io_error when it cannot be read), then parses it.
 Result<Package> read_package_entries(const std::string& path);
 
-// Parses package bytes already in memory (the bytes inspection read and hashed).
+// Parses package bytes already in memory (the bytes inspection read and hashed); nothing refers
+// to them afterwards. Refuses with bad_archive an empty or damaged archive and an entry that
+// cannot be opened (encrypted, unknown method); a read or CRC failure is io_error (internal).
 Result<Package> read_package_bytes(std::string_view zip_bytes);
 
 // Data of the first entry whose name equals `name` byte for byte, or null.
@@ -35,10 +37,13 @@ Result<std::string> package_part_text(const Package& package, std::string_view n
 void package_set_entry(Package& package, std::string_view name, std::string data);
 
 // Creates missing parent folders, creates or truncates the file and writes the package.
+// Folder, file and data failures are io_error; a second entry of one name, or an archive too big
+// without ZIP64, is zip_write. A file left by a failure stays on disk.
 Status write_package(const Package& package, const std::string& path);
 
-// Writes the package to an open file descriptor (for callers that create the file themselves,
-// create-new or as a temporary sibling). The descriptor is not closed.
+// Writes the package to an open file descriptor positioned at the start of an empty file (for
+// callers that create the file themselves, create-new or as a temporary sibling). Errors as
+// write_package. The descriptor is not closed and not synced.
 Status write_package_to_fd(const Package& package, int fd);
 
 }  // namespace tovalen

@@ -39,4 +39,17 @@ std::optional<FileIdentity> identity(const std::string& path);
 // and flushes them to the device. A partly written file is removed.
 std::optional<IoError> write_new_file(const std::string& path, std::string_view bytes);
 
+// Creates the folder and every missing ancestor; a folder that already exists is not an error.
+std::optional<IoError> create_directories(const std::string& path);
+
+// Opens the file for writing, creating it or truncating the file already there (links are
+// followed). On success `fd` holds the descriptor; the caller closes it with close_file.
+std::optional<IoError> open_for_overwrite(const std::string& path, int& fd);
+
+// Writes every byte at the descriptor's position, continuing after short writes.
+std::optional<IoError> write_all(int fd, std::string_view bytes);
+
+// Closes the descriptor and reports a failure (such as a write error the system delayed).
+std::optional<IoError> close_file(int fd);
+
 }  // namespace tovalen::platform

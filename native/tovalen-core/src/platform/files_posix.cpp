@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace tovalen::platform {
 namespace {
@@ -114,6 +115,41 @@ std::optional<IoError> write_new_file(const std::string& path, std::string_view 
     ::unlink(path.c_str());
     return err;
   }
+  return std::nullopt;
+}
+
+std::optional<IoError> create_directories(const std::string& path) {
+  if (path.empty() || is_directory(path)) return std::nullopt;
+  if (auto parent = parent_path(path); parent && !parent->empty() && *parent != path) {
+    if (auto err = create_directories(*parent)) return err;
+  }
+  if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
+  IoError err = last_error();
+  if (err.code == EEXIST && is_directory(path)) return std::nullopt;  // made meanwhile, or "x/."
+  return err;
+}
+
+std::optional<IoError> open_for_overwrite(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return last_error();
+  return std::nullopt;
+}
+
+std::optional<IoError> write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+std::optional<IoError> close_file(int fd) {
+  if (::close(fd) != 0 && errno != EINTR) return last_error();
   return std::nullopt;
 }
 
