@@ -2,6 +2,8 @@
 
 #include "action/action_table.h"
 #include "action/params.h"
+#include "agent/agent_catalog.h"
+#include "agent/agent_run.h"
 #include "diff/document_diff.h"
 #include "inspect/format_registry.h"
 #include "inspect/inspect_document.h"
@@ -38,6 +40,8 @@ Result<json> run_action(std::string_view action, const json& params) {
   if (action == id::kDocumentVerify) return document_verify(params);
   if (action == id::kDocumentFormats) return list_formats();
   if (action == id::kDocumentDiff) return document_diff(params);
+  if (action == id::kAgentCatalog) return agent_catalog();
+  if (action == id::kAgentDispatch) return agent_dispatch_action(params);
   return not_built(action);
 }
 

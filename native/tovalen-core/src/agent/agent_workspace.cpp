@@ -1,0 +1,65 @@
+#include "agent/agent_workspace.h"
+
+#include <chrono>
+
+#include "inspect/input_path.h"
+#include "lib/utf8.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/path_text.h"
+#include "platform/process.h"
+
+namespace tovalen {
+namespace {
+
+std::string usable_name(const std::string& path, std::string_view fallback) {
+  auto name = platform::file_name(path);
+  if (!name || !utf8::is_valid(*name)) return std::string(fallback);
+  return *name;
+}
+
+long long nanos_since_epoch() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+  return nanos < 0 ? 0 : nanos;
+}
+
+Result<std::string> work_dir_path() {
+  std::string base = platform::temp_folder();
+  if (!platform::is_absolute(base)) {
+    std::string cwd;
+    if (auto err = platform::current_directory(cwd)) return map_io_error(*err);
+    base = platform::join_path(cwd, base);
+  }
+  const std::string name = "tovalen-agent-" + std::to_string(platform::current_process_id()) + "-" +
+                           std::to_string(nanos_since_epoch());
+  return platform::join_path(base, name);
+}
+
+}  // namespace
+
+Result<AgentWorkspace> create_workspace(const std::string& source, const std::string& output) {
+  auto dir = work_dir_path();
+  if (!dir) return std::move(dir).error();
+  AgentWorkspace ws;
+  ws.dir = std::move(dir).value();
+  ws.copy = platform::join_path(ws.dir, "SOURCE-" + usable_name(source, "source.bin"));
+  ws.target = platform::join_path(ws.dir, "OUTPUT-" + usable_name(output, "output.bin"));
+  if (auto err = platform::create_private_directory(ws.dir)) return map_io_error(*err);
+  if (auto err = platform::copy_file(source, ws.copy)) {
+    platform::remove_tree(ws.dir);
+    return map_io_error(*err);
+  }
+  if (auto err = platform::set_read_only(ws.copy, true)) {
+    platform::remove_tree(ws.dir);
+    return map_io_error(*err);
+  }
+  return ws;
+}
+
+void clean_up_workspace(const AgentWorkspace& workspace) {
+  (void)platform::set_read_only(workspace.copy, false);
+  platform::remove_tree(workspace.dir);
+}
+
+}  // namespace tovalen
