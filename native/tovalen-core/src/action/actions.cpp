@@ -7,6 +7,7 @@
 #include "diff/document_diff.h"
 #include "inspect/format_registry.h"
 #include "inspect/inspect_document.h"
+#include "review/review_check.h"
 
 namespace tovalen {
 namespace {
@@ -42,6 +43,7 @@ Result<json> run_action(std::string_view action, const json& params) {
   if (action == id::kDocumentDiff) return document_diff(params);
   if (action == id::kAgentCatalog) return agent_catalog();
   if (action == id::kAgentDispatch) return agent_dispatch_action(params);
+  if (action == id::kReviewCheck) return review_check_action(params);
   return not_built(action);
 }
 

@@ -1,6 +1,9 @@
 #include "inspect/builders.h"
 
+#include "inspect/excel_snapshot.h"
+#include "inspect/powerpoint_snapshot.h"
 #include "inspect/text_snapshot.h"
+#include "inspect/word_snapshot.h"
 #include "pdf/pdf_snapshot.h"
 
 namespace tovalen {
@@ -8,6 +11,9 @@ namespace tovalen {
 SnapshotBuilder builder_for(std::string_view format_id) {
   if (format_id == "text" || format_id == "html") return &build_text_snapshot;
   if (format_id == "pdf") return &build_pdf_snapshot;
+  if (format_id == "docx") return &build_word_snapshot;
+  if (format_id == "xlsx") return &build_excel_snapshot;
+  if (format_id == "pptx-outline") return &build_powerpoint_snapshot;
   return nullptr;
 }
 

@@ -1,0 +1,195 @@
+#include "inspect/excel_snapshot.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "lib/utf8.h"
+#include "package/office_package.h"
+#include "xml/xml_attributes.h"
+#include "xml/xml_name.h"
+#include "xml/xml_scanner.h"
+#include "xml/xml_text_passes.h"
+#include "xml/xml_unescape.h"
+
+namespace tovalen {
+namespace {
+
+constexpr std::string_view kSharedStringsPart = "xl/sharedStrings.xml";
+constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
+
+// Every si element yields one entry, empty ones included, so that a cell's index counts each
+// element before it. A workbook without the part has no shared strings.
+Result<std::vector<std::string>> read_shared_strings(const Package& package) {
+  if (find_package_entry(package, kSharedStringsPart) == nullptr) return std::vector<std::string>{};
+  auto xml = package_part_text(package, kSharedStringsPart);
+  if (!xml) return std::move(xml).error();
+  return collect_element_texts(*xml, "si", EmptyTargets::Keep);
+}
+
+// Names of the sheet elements in order; one without a name is "Sheet {position}".
+Result<std::vector<std::string>> read_sheet_names(std::string_view workbook_xml) {
+  std::vector<std::string> names;
+  XmlScanner scanner(workbook_xml);
+  while (true) {
+    auto event = scanner.next();
+    if (!event) return std::move(event).error();
+    if (event->kind == XmlEventKind::EndOfInput) return names;
+    if (!event->opens() || xml_local_name(event->name) != "sheet") continue;
+    auto name = xml_attribute_value(*event, "name");
+    if (!name) return std::move(name).error();
+    names.push_back(name->has_value() ? std::move(**name) : "Sheet " + std::to_string(names.size() + 1));
+  }
+}
+
+// An unsigned decimal number with at most one leading "+", as a shared-string index.
+std::optional<std::uint64_t> parse_index(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+enum class CellTarget : std::uint8_t { None, Value, Formula, Inline };
+
+// The walk over one sheet part: which element's text is being gathered, and the open cell.
+struct CellWalk {
+  explicit CellWalk(const std::vector<std::string>& table) : shared(table) {}
+
+  const std::vector<std::string>& shared;
+  std::string lines;
+  bool in_cell = false;
+  CellTarget target = CellTarget::None;
+  std::string ref, type, value, formula, inline_text, scratch;
+
+  std::string* target_buffer() {
+    switch (target) {
+      case CellTarget::Value: return &value;
+      case CellTarget::Formula: return &formula;
+      case CellTarget::Inline: return &inline_text;
+      case CellTarget::None: break;
+    }
+    scratch.clear();
+    return &scratch;  // decoded all the same, so that a bad reference anywhere fails the sheet
+  }
+
+  Status open_cell(const XmlEvent& tag) {
+    auto r = xml_attribute_value(tag, "r");
+    if (!r) return std::move(r).error();
+    auto t = xml_attribute_value(tag, "t");
+    if (!t) return std::move(t).error();
+    ref = r->value_or("?");
+    type = t->value_or("");
+    value.clear();
+    formula.clear();
+    inline_text.clear();
+    in_cell = true;
+    return ok_status();
+  }
+
+  const std::string& shown_value() const {
+    if (type == "s") {
+      const auto index = parse_index(utf8::trim(value));
+      if (index && *index < shared.size()) return shared[*index];
+      return value;
+    }
+    if (type == "inlineStr") return inline_text;
+    return value;
+  }
+
+  void close_cell() {
+    const std::string& shown = shown_value();
+    if (!shown.empty() || !formula.empty()) {
+      if (!lines.empty()) lines.push_back('\n');
+      lines.append(ref).append("=").append(shown);
+      if (!formula.empty()) lines.append(" [公式:").append(formula).append("]");
+    }
+    in_cell = false;
+  }
+};
+
+CellTarget target_named(std::string_view local) {
+  if (local == "v") return CellTarget::Value;
+  if (local == "f") return CellTarget::Formula;
+  if (local == "t") return CellTarget::Inline;
+  return CellTarget::None;
+}
+
+}  // namespace
+
+Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings) {
+  CellWalk walk(shared_strings);
+  XmlScanner scanner(sheet_xml);
+  while (true) {
+    auto event = scanner.next();
+    if (!event) return std::move(event).error();
+    switch (event->kind) {
+      case XmlEventKind::StartTag:
+      case XmlEventKind::EmptyTag: {
+        const std::string_view local = xml_local_name(event->name);
+        if (local == "c") {
+          TOVALEN_TRY(walk.open_cell(*event));
+        } else if (walk.in_cell && target_named(local) != CellTarget::None) {
+          walk.target = target_named(local);
+        }
+        break;
+      }
+      case XmlEventKind::EndTag: {
+        const std::string_view local = xml_local_name(event->name);
+        if (local == "c") {
+          walk.close_cell();
+        } else if (target_named(local) != CellTarget::None) {
+          walk.target = CellTarget::None;
+        }
+        break;
+      }
+      case XmlEventKind::Text:
+        TOVALEN_TRY(append_unescaped(*walk.target_buffer(), event->content));
+        break;
+      case XmlEventKind::EndOfInput:
+        return std::move(walk.lines);
+      default:
+        break;
+    }
+  }
+}
+
+Result<BuiltUnits> build_excel_snapshot(const BuildInput& input) {
+  auto package = read_package_bytes(input.bytes);
+  if (!package) return std::move(package).error();
+  auto shared = read_shared_strings(*package);
+  if (!shared) return std::move(shared).error();
+  auto workbook = package_part_text(*package, kWorkbookPart);
+  if (!workbook) return std::move(workbook).error();
+  auto names = read_sheet_names(*workbook);
+  if (!names) return std::move(names).error();
+
+  BuiltUnits built;
+  built.units.reserve(names->size());
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    const std::string k = std::to_string(i + 1);
+    const std::string part = "xl/worksheets/sheet" + k + ".xml";
+    std::string id = "sheet:" + k;
+    std::string label = "工作表 " + (*names)[i];
+    if (find_package_entry(*package, part) == nullptr) {
+      Unit unit = make_unit_borrowed(std::move(id), std::move(label), "");
+      unit.note = "未找到工作表 XML：" + part;
+      built.units.push_back(std::move(unit));
+      continue;
+    }
+    auto xml = package_part_text(*package, part);
+    if (!xml) return std::move(xml).error();
+    auto lines = sheet_cell_lines(*xml, *shared);
+    if (!lines) return std::move(lines).error();
+    built.units.push_back(make_unit(std::move(id), std::move(label), std::move(*lines)));
+  }
+  built.summary = json{{"sheets", built.units.size()}};
+  return built;
+}
+
+}  // namespace tovalen

@@ -1,0 +1,24 @@
+// Excel workbooks as one unit per sheet listed in xl/workbook.xml, each the list of the
+// sheet's non-empty cells as lines "ref=value" with " [公式:formula]" where there is one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inspect/snapshot_builder.h"
+
+namespace tovalen {
+
+// Units sheet:k labelled "工作表 {name}"; the k-th sheet reads xl/worksheets/sheet{k}.xml
+// (relationships are not followed). A missing sheet part gives an empty unit with the note
+// "未找到工作表 XML：{part}". Summary {"sheets"}. Errors: the package reader's
+// (missing_ooxml_part for the workbook; bad_encoding for a workbook, shared-string or sheet
+// part that is not UTF-8), bad_xml and bad_xml_attribute.
+Result<BuiltUnits> build_excel_snapshot(const BuildInput& input);
+
+// The lines of one sheet part joined with "\n": values exactly as stored, shared strings
+// looked up in `shared_strings` (an index out of range shows as the stored number).
+Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings);
+
+}  // namespace tovalen

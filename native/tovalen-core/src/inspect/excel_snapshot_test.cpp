@@ -1,0 +1,191 @@
+#include "inspect/excel_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "inspect/inspect_document.h"
+#include "lib/json_text.h"
+#include "lib/sha256.h"
+#include "testing/temp_dir.h"
+
+namespace tovalen {
+namespace {
+
+std::string fixture(std::string_view name) {
+  return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/inspect/testdata/office/" + std::string(name);
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t nl = text.find('\n', pos);
+    lines.push_back(text.substr(pos, nl - pos));
+    if (nl == std::string::npos) return lines;
+    pos = nl + 1;
+  }
+}
+
+TEST(ExcelSnapshot, OneUnitPerWorkbookSheetWithItsCellLines) {
+  auto doc = inspect_document(fixture("cells.xlsx"));
+  ASSERT_TRUE(doc) << doc.error().message;
+  EXPECT_EQ(doc->format, "xlsx");
+  EXPECT_EQ(doc->shadow.granularity, "sheet");
+  EXPECT_EQ(doc->summary, json({{"sheets", 3}}));
+  ASSERT_EQ(doc->units.size(), 3u);
+
+  const Unit& data = doc->units[0];
+  EXPECT_EQ(data.id, "sheet:1");
+  EXPECT_EQ(data.kind, "sheet");
+  EXPECT_EQ(data.label, "工作表 Data");
+  EXPECT_FALSE(data.note.has_value());
+  EXPECT_EQ(data.textSha256, sha256_hex(data.text));
+  EXPECT_EQ(split_lines(data.text), (std::vector<std::string>{
+                                        "A1=Alpha",      // index 2 counts both empty si before it
+                                        "B1=Hello",      // rich-text runs joined
+                                        "C1=7",          // index beyond the table
+                                        "D1=x",          // not a number
+                                        "E1=R&D 数据",   // " +4 " read as index 4
+                                        "G1=padded",     // F1 is the empty string: no line
+                                        "A2=3.14",
+                                        "B2=1",
+                                        "C2=#DIV/0!",
+                                        "D2=Hello",      // inline string runs
+                                        "E2=ab [公式:CONCAT(\"a\",\"b\")]",
+                                        "A3= [公式:SUM(A2:A2)]",  // formula without cached value
+                                        "?=5",           // cell without a reference
+                                        "C5=10 [公式:A5*2]",
+                                        "C6=12",         // shared formula's dependent cell
+                                    }));
+
+  EXPECT_EQ(doc->units[1].label, "工作表 Summary & Notes");
+  EXPECT_EQ(doc->units[1].text, "");
+  EXPECT_FALSE(doc->units[1].note.has_value());
+
+  EXPECT_EQ(doc->units[2].id, "sheet:3");
+  EXPECT_EQ(doc->units[2].label, "工作表 Sheet 3");
+  EXPECT_EQ(doc->units[2].text, "");
+  EXPECT_EQ(doc->units[2].note, "未找到工作表 XML：xl/worksheets/sheet3.xml");
+}
+
+TEST(ExcelSnapshot, CellWalkRules) {
+  const std::vector<std::string> shared{"zero", "one"};
+  struct Case {
+    std::string name;
+    std::string cells;
+    std::string text;
+  } cases[] = {
+      {"value and formula elements outside a cell change nothing",
+       "<v>9</v><f>X</f><c r=\"A1\"><v>1</v></c>", "A1=1"},
+      {"several text pieces of one element are joined",
+       "<c r=\"A1\" t=\"str\"><v>a<!-- c -->b</v></c>", "A1=ab"},
+      {"a shared index is trimmed, a plain value is not", "<c r=\"A1\" t=\"s\"><v> 1 </v></c><c r=\"B1\"><v> 2 </v></c>",
+       "A1=one\nB1= 2 "},
+      {"a signed or overlong index stays as stored",
+       "<c r=\"A1\" t=\"s\"><v>-0</v></c><c r=\"B1\" t=\"s\"><v>++1</v></c>"
+       "<c r=\"C1\" t=\"s\"><v>99999999999999999999999</v></c>",
+       "A1=-0\nB1=++1\nC1=99999999999999999999999"},
+      {"a cell written as an empty element gives no line", "<c r=\"A1\" t=\"s\"/><c r=\"B1\"><v>2</v></c>", "B1=2"},
+      {"no cells, no text", "", ""},
+  };
+  for (const Case& c : cases) {
+    auto text = sheet_cell_lines("<worksheet><sheetData>" + c.cells + "</sheetData></worksheet>", shared);
+    ASSERT_TRUE(text) << c.name << ": " << text.error().message;
+    EXPECT_EQ(*text, c.text) << c.name;
+  }
+}
+
+TEST(ExcelSnapshot, WorkbooksWithoutSharedStringsOrSheets) {
+  auto plain = inspect_document(fixture("no-shared-strings.xlsx"));
+  ASSERT_TRUE(plain) << plain.error().message;
+  ASSERT_EQ(plain->units.size(), 1u);
+  EXPECT_EQ(plain->units[0].text, "A1=0");
+
+  auto none = inspect_document(fixture("no-sheets.xlsx"));
+  ASSERT_TRUE(none) << none.error().message;
+  EXPECT_TRUE(none->units.empty());
+  EXPECT_EQ(none->summary, json({{"sheets", 0}}));
+}
+
+TEST(ExcelSnapshot, BadPackagesAndPartsGiveTheirClassedErrorAndNoSnapshot) {
+  testing::TempDir dir;
+  struct Case {
+    std::string path;
+    std::string code;
+    ErrorClass cls;
+    std::string message;
+  } cases[] = {
+      {dir.write("text.xlsx", "Name,Count\n"), "bad_archive", ErrorClass::Input, ""},
+      {fixture("missing-workbook.xlsx"), "missing_ooxml_part", ErrorClass::Input, "缺少 OOXML 部件：xl/workbook.xml"},
+      {fixture("bad-sheet-attribute.xlsx"), "bad_xml_attribute", ErrorClass::Internal, ""},
+      {fixture("bad-cell-attribute.xlsx"), "bad_xml_attribute", ErrorClass::Internal, ""},
+      {fixture("undefined-entity-sheet.xlsx"), "bad_xml", ErrorClass::Internal,
+       "XML 解析失败：未定义的实体引用 &nbsp;"},
+      {fixture("unclosed-shared-strings.xlsx"), "bad_xml", ErrorClass::Internal, ""},
+      // A part that is not UTF-8 would otherwise show as an empty sheet, or as bare indexes.
+      {fixture("latin1-sheet.xlsx"), "bad_encoding", ErrorClass::Internal,
+       "部件 xl/worksheets/sheet1.xml 不是合法 UTF-8"},
+      {fixture("latin1-shared-strings.xlsx"), "bad_encoding", ErrorClass::Internal,
+       "部件 xl/sharedStrings.xml 不是合法 UTF-8"},
+  };
+  for (const Case& c : cases) {
+    auto doc = inspect_document(c.path);
+    ASSERT_FALSE(doc) << c.path;
+    EXPECT_EQ(doc.error().code, c.code) << c.path << ": " << doc.error().message;
+    EXPECT_EQ(doc.error().cls, c.cls) << c.path;
+    if (!c.message.empty()) {
+      EXPECT_EQ(doc.error().message, c.message) << c.path;
+    }
+  }
+}
+
+// Compares one snapshot line with a cell as openpyxl reads it: the value as stored (numbers
+// compared as numbers, booleans as 0 and 1), then the formula when there is one.
+void expect_cell_line(std::string line, const json& cell, const std::string& where) {
+  const std::string ref = cell.at("ref").get<std::string>();
+  ASSERT_TRUE(line.starts_with(ref + "=")) << where << ": " << line;
+  line.erase(0, ref.size() + 1);
+  if (!cell.at("formula").is_null()) {
+    const std::string tail = " [公式:" + cell.at("formula").get<std::string>() + "]";
+    ASSERT_TRUE(line.ends_with(tail)) << where << ": " << line;
+    line.erase(line.size() - tail.size());
+  }
+  const json& value = cell.at("value");
+  if (value.is_null()) {
+    EXPECT_EQ(line, "") << where;
+  } else if (value.is_boolean()) {
+    EXPECT_EQ(line, value.get<bool>() ? "1" : "0") << where;
+  } else if (value.is_number()) {
+    EXPECT_DOUBLE_EQ(std::strtod(line.c_str(), nullptr), value.get<double>()) << where << ": " << line;
+  } else {
+    // Shared strings are trimmed like every other text of a snapshot.
+    std::string text = value.get<std::string>();
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    EXPECT_EQ(line, text) << where;
+  }
+}
+
+TEST(ExcelSnapshot, AgreesWithWhatOpenpyxlReadsFromRealProducers) {
+  for (const std::string file : {"producer-openpyxl.xlsx", "producer-xlsxwriter.xlsx", "producer-libreoffice.xlsx"}) {
+    auto expected = parse_json(testing::read_file(fixture(file + ".expected.json")));
+    ASSERT_TRUE(expected) << file;
+    auto doc = inspect_document(fixture(file));
+    ASSERT_TRUE(doc) << file << ": " << doc.error().message;
+    const json& sheets = expected->at("sheets");
+    ASSERT_EQ(doc->units.size(), sheets.size()) << file;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      const Unit& unit = doc->units[i];
+      EXPECT_EQ(unit.label, "工作表 " + sheets[i].at("name").get<std::string>()) << file;
+      const std::vector<std::string> lines = split_lines(unit.text);
+      const json& cells = sheets[i].at("cells");
+      ASSERT_EQ(lines.size(), cells.size()) << file << " " << unit.id << ":\n" << unit.text;
+      for (std::size_t k = 0; k < lines.size(); ++k) expect_cell_line(lines[k], cells[k], file + " " + unit.id);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovalen

@@ -1,0 +1,127 @@
+#include "inspect/word_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include "inspect/format_registry.h"
+#include "inspect/inspect_document.h"
+#include "lib/json_text.h"
+#include "lib/sha256.h"
+#include "testing/temp_dir.h"
+
+namespace tovalen {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+std::string fixture(std::string_view name) {
+  return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/inspect/testdata/office/" + std::string(name);
+}
+
+Texts texts_of(const ShadowDoc& doc) {
+  Texts out;
+  for (const Unit& u : doc.units) out.push_back(u.text);
+  return out;
+}
+
+TEST(WordSnapshot, UnitsAreTheNonEmptyOutermostParagraphs) {
+  struct Case {
+    std::string file;
+    Texts texts;
+    json summary;
+  } cases[] = {
+      // BOM, <w:p/>, blank runs, tab and break, entities, field code, CDATA and a comment.
+      {"paragraphs.docx",
+       {"A", "Hello world", "R&D <x> \"q\" 's' 中文", "keptjoined", "beforeafter", "B"},
+       {{"paragraphs", 6}, {"tables", 0}, {"images", 0}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
+      // Cell paragraphs in document order, a nested table, a text box joining its paragraph.
+      {"tables-and-text-boxes.docx",
+       {"a1", "b1", "inner", "a2", "OuterIn1In2"},
+       {{"paragraphs", 5}, {"tables", 2}, {"images", 0}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
+      // Inserted X shows, deleted Y does not; the paragraph-mark insertion counts as a mark.
+      {"tracked-changes.docx",
+       {"Keep X"},
+       {{"paragraphs", 1}, {"tables", 0}, {"images", 0}, {"trackedInsertions", 2}, {"trackedDeletions", 1}}},
+      // Two stored images (one shown three times) beside a folder record for word/media/.
+      {"media.docx",
+       {"Pictures"},
+       {{"paragraphs", 1}, {"tables", 0}, {"images", 2}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
+      {"no-text.docx",
+       {},
+       {{"paragraphs", 0}, {"tables", 1}, {"images", 0}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
+  };
+  for (const Case& c : cases) {
+    auto doc = inspect_document(fixture(c.file));
+    ASSERT_TRUE(doc) << c.file << ": " << doc.error().message;
+    EXPECT_EQ(doc->format, "docx") << c.file;
+    EXPECT_EQ(doc->shadow.granularity, "paragraph") << c.file;
+    EXPECT_EQ(texts_of(*doc), c.texts) << c.file;
+    EXPECT_EQ(doc->summary, c.summary) << c.file;
+    for (std::size_t i = 0; i < doc->units.size(); ++i) {
+      const Unit& u = doc->units[i];
+      EXPECT_EQ(u.id, "paragraph:" + std::to_string(i + 1)) << c.file;
+      EXPECT_EQ(u.kind, "paragraph");
+      EXPECT_EQ(u.label, "段落 " + std::to_string(i + 1));
+      EXPECT_EQ(u.textSha256, sha256_hex(u.text));
+      EXPECT_FALSE(u.note.has_value());
+    }
+  }
+}
+
+TEST(WordSnapshot, BadPackagesAndPartsGiveTheirClassedErrorAndNoSnapshot) {
+  struct Case {
+    std::string file;
+    std::string code;
+    ErrorClass cls;
+    std::string message;  // checked when not empty
+  } cases[] = {
+      {"empty.docx", "bad_archive", ErrorClass::Input, ""},
+      {"not-a-zip.docx", "bad_archive", ErrorClass::Input, ""},
+      {"truncated.docx", "bad_archive", ErrorClass::Input, ""},
+      {"bad-checksum.docx", "io_error", ErrorClass::Internal, ""},
+      {"plain-archive.docx", "missing_ooxml_part", ErrorClass::Input, "缺少 OOXML 部件：word/document.xml"},
+      {"missing-document.docx", "missing_ooxml_part", ErrorClass::Input, "缺少 OOXML 部件：word/document.xml"},
+      {"utf16-document.docx", "bad_encoding", ErrorClass::Internal, "部件 word/document.xml 不是合法 UTF-8"},
+      {"latin1-document.docx", "bad_encoding", ErrorClass::Internal, "部件 word/document.xml 不是合法 UTF-8"},
+      {"undefined-entity.docx", "bad_xml", ErrorClass::Internal, "XML 解析失败：未定义的实体引用 &nbsp;"},
+      {"doctype-entity.docx", "bad_xml", ErrorClass::Internal, "XML 解析失败：未定义的实体引用 &boom;"},
+      {"unclosed-element.docx", "bad_xml", ErrorClass::Internal, ""},
+      {"mismatched-tags.docx", "bad_xml", ErrorClass::Internal, ""},
+      {"unterminated-comment.docx", "bad_xml", ErrorClass::Internal, ""},
+      {"deep-nesting.docx", "bad_xml", ErrorClass::Internal, ""},
+  };
+  for (const Case& c : cases) {
+    auto doc = inspect_document(fixture(c.file));
+    ASSERT_FALSE(doc) << c.file;
+    EXPECT_EQ(doc.error().code, c.code) << c.file << ": " << doc.error().message;
+    EXPECT_EQ(doc.error().cls, c.cls) << c.file;
+    EXPECT_FALSE(doc.error().details.has_value()) << c.file;
+    if (!c.message.empty()) {
+      EXPECT_EQ(doc.error().message, c.message) << c.file;
+    }
+  }
+}
+
+TEST(WordSnapshot, ParsesTheBytesItIsGivenNeverThePathAgain) {
+  // The path names nothing: a builder that opened it again would fail, or worse, read a file
+  // other than the one whose hash the snapshot carries.
+  const std::string bytes = testing::read_file(fixture("tracked-changes.docx"));
+  const std::string path = "/nonexistent/elsewhere.docx";
+  auto built = build_word_snapshot(BuildInput{path, bytes, *format_for_extension("docx")});
+  ASSERT_TRUE(built) << built.error().message;
+  ASSERT_EQ(built->units.size(), 1u);
+  EXPECT_EQ(built->units[0].text, "Keep X");
+}
+
+TEST(WordSnapshot, AgreesWithWhatPythonDocxReadsFromRealProducers) {
+  for (const std::string file : {"producer-python-docx.docx", "producer-libreoffice.docx"}) {
+    auto expected = parse_json(testing::read_file(fixture(file + ".expected.json")));
+    ASSERT_TRUE(expected) << file;
+    auto doc = inspect_document(fixture(file));
+    ASSERT_TRUE(doc) << file << ": " << doc.error().message;
+    EXPECT_EQ(texts_of(*doc), expected->at("paragraphs").get<Texts>()) << file;
+    EXPECT_EQ(doc->summary.at("paragraphs"), expected->at("paragraphs").size()) << file;
+  }
+}
+
+}  // namespace
+}  // namespace tovalen

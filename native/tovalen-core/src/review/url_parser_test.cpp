@@ -1,0 +1,54 @@
+#include "review/url_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/json_text.h"
+#include "testing/temp_dir.h"
+
+namespace tovalen::url {
+namespace {
+
+// The table was written by testdata/make_url_cases.js with a parser that follows the URL
+// standard; every row must come out the same here.
+TEST(UrlParser, AgreesWithTheStandardParserOnEveryTableRow) {
+  const std::string path = std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/review/testdata/url_cases.json";
+  const json table = json::parse(testing::read_file(path));
+  ASSERT_GT(table["cases"].size(), 200u);
+  for (const json& row : table["cases"]) {
+    const std::string input = row["input"];
+    SCOPED_TRACE("input: " + json(input).dump());
+    const std::optional<Url> url = parse_url(input);
+    ASSERT_EQ(url.has_value(), row["ok"].get<bool>()) << (url ? url->href() : std::string("(failure)"));
+    if (!url) continue;
+    EXPECT_EQ(url->href(), row["href"]);
+    EXPECT_EQ(url->scheme + ":", row["protocol"]);
+    EXPECT_EQ(url->username, row["username"]);
+    EXPECT_EQ(url->password, row["password"]);
+    EXPECT_EQ(url->host ? url->host->serialized : "", row["hostname"]);
+    EXPECT_EQ(url->port ? std::to_string(*url->port) : "", row["port"]);
+    EXPECT_EQ(url->pathname(), row["pathname"]);
+    EXPECT_EQ(url->search(), row["search"]);
+    EXPECT_EQ(url->hash(), row["hash"]);
+  }
+}
+
+TEST(UrlParser, RequestTargetDropsTheFragmentAndKeepsUnicodeDomainsForTheClient) {
+  struct Case {
+    std::string input;
+    std::string target;
+  } cases[] = {
+      {"https://api.example.com/v1/chat/completions#x", "https://api.example.com/v1/chat/completions"},
+      {"http://127.0.0.1\\@evil.com/v1", "http://127.0.0.1/@evil.com/v1"},
+      {"http://0x7f.1:8080/v1?q=a b", "http://127.0.0.1:8080/v1?q=a%20b"},
+      {"https://\xe4\xbe\x8b\xe5\xad\x90.COM/v1", "https://\xe4\xbe\x8b\xe5\xad\x90.com/v1"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Url> url = parse_url(c.input);
+    ASSERT_TRUE(url) << c.input;
+    EXPECT_EQ(url->request_target(), c.target);
+  }
+  EXPECT_EQ(parse_url("https://\xe4\xbe\x8b\xe5\xad\x90.com/")->host->serialized, "xn--fsqu00a.com");
+}
+
+}  // namespace
+}  // namespace tovalen::url

@@ -1,0 +1,70 @@
+#include "xml/xml_text_passes.h"
+
+#include "lib/utf8.h"
+#include "xml/xml_name.h"
+#include "xml/xml_scanner.h"
+#include "xml/xml_unescape.h"
+
+namespace tovalen {
+
+Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std::string_view target,
+                                                       EmptyTargets empties) {
+  XmlScanner scanner(xml);
+  std::vector<std::string> result;
+  std::string buffer;
+  std::size_t depth = 0;  // open target elements
+  bool in_t = false;
+  while (true) {
+    auto event = scanner.next();
+    if (!event) return std::move(event).error();
+    switch (event->kind) {
+      case XmlEventKind::StartTag: {
+        const std::string_view local = xml_local_name(event->name);
+        if (local == target) {
+          ++depth;
+        } else if (depth > 0 && local == "t") {
+          in_t = true;
+        }
+        break;
+      }
+      case XmlEventKind::EndTag: {
+        const std::string_view local = xml_local_name(event->name);
+        if (local == target && depth > 0) {
+          if (--depth == 0) {
+            const std::string_view text = utf8::trim(buffer);
+            if (!text.empty() || empties == EmptyTargets::Keep) result.emplace_back(text);
+            buffer.clear();
+          }
+        } else if (local == "t") {
+          in_t = false;
+        }
+        break;
+      }
+      case XmlEventKind::EmptyTag:
+        if (empties == EmptyTargets::Keep && depth == 0 && xml_local_name(event->name) == target) {
+          result.emplace_back();
+        }
+        break;
+      case XmlEventKind::Text:
+        if (in_t) TOVALEN_TRY(append_unescaped(buffer, event->content));
+        break;
+      case XmlEventKind::EndOfInput:
+        return result;
+      default:
+        break;
+    }
+  }
+}
+
+Result<std::uint64_t> count_xml_elements(std::string_view xml, std::string_view name) {
+  XmlScanner scanner(xml);
+  std::uint64_t count = 0;
+  while (true) {
+    auto event = scanner.next();
+    if (!event) return std::move(event).error();
+    if (event->kind == XmlEventKind::EndOfInput) return count;
+    if (event->opens() && xml_local_name(event->name) == name) ++count;
+  }
+}
+
+}  // namespace tovalen

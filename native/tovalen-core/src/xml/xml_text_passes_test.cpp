@@ -1,0 +1,126 @@
+#include "xml/xml_text_passes.h"
+
+#include <gtest/gtest.h>
+
+#include "xml/xml_name.h"
+
+namespace tovalen {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+std::string body(std::string_view inner) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<w:document xmlns:w=\"w\"><w:body>" +
+         std::string(inner) + "</w:body></w:document>";
+}
+
+TEST(XmlLocalName, IsThePartAfterTheLastColon) {
+  struct Case {
+    std::string raw;
+    std::string local;
+  } cases[] = {
+      {"w:p", "p"}, {"a:p", "p"}, {"p", "p"}, {"x:y:t", "t"}, {"w:", ""}, {":t", "t"}, {"", ""},
+      {"w:\xFF", ""},  // not UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(xml_local_name(c.raw), c.local) << c.raw;
+}
+
+TEST(CollectElementTexts, ParagraphsOfWordBodies) {
+  struct Case {
+    std::string name;
+    std::string inner;
+    Texts texts;
+  } cases[] = {
+      {"runs joined, outer space trimmed",
+       "<w:p><w:r><w:t>Hello</w:t></w:r><w:r><w:t xml:space=\"preserve\"> world </w:t></w:r></w:p>",
+       {"Hello world"}},
+      {"tab, break and deleted text give nothing",
+       "<w:p><w:r><w:tab/><w:br/><w:delText>gone</w:delText></w:r></w:p><w:p/>", {}},
+      {"empty paragraphs take no entry",
+       "<w:p><w:r><w:t>A</w:t></w:r></w:p><w:p/><w:p><w:r><w:t>  </w:t></w:r></w:p>"
+       "<w:p><w:r><w:t>B</w:t></w:r></w:p>",
+       {"A", "B"}},
+      {"table cells in document order",
+       "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b1</w:t></w:r></w:p>"
+       "</w:tc></w:tr></w:tbl>",
+       {"a1", "b1"}},
+      {"text box paragraphs join the outer paragraph",
+       "<w:p><w:r><w:t>Outer</w:t></w:r><w:r><w:pict><v:shape><v:textbox><w:txbxContent>"
+       "<w:p><w:r><w:t>In1</w:t></w:r></w:p><w:p><w:r><w:t>In2</w:t></w:r></w:p>"
+       "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>",
+       {"OuterIn1In2"}},
+      {"tracked insertion shows, deletion does not",
+       "<w:p><w:ins w:id=\"1\"><w:r><w:t>X</w:t></w:r></w:ins><w:del w:id=\"2\"><w:r><w:delText>Y</w:delText>"
+       "</w:r></w:del><w:r><w:instrText>PAGE</w:instrText></w:r></w:p>",
+       {"X"}},
+      {"drawing text (a:t) counts inside a paragraph",
+       "<w:p><w:r><w:drawing><a:p><a:r><a:t>chart title</a:t></a:r></a:p></w:drawing></w:r></w:p>",
+       {"chart title"}},
+      {"entities decoded, CDATA and comments skipped",
+       "<w:p><w:r><w:t>A &amp; B &#x4E2D;<!-- note --><![CDATA[ raw ]]>&lt;end&gt;</w:t></w:r></w:p>",
+       {"A & B 中<end>"}},
+      {"text outside t elements is ignored", "<w:p>loose<w:r>text<w:t>kept</w:t></w:r></w:p>", {"kept"}},
+      {"Unicode white space is trimmed",
+       "<w:p><w:r><w:t>\xE3\x80\x80\xC2\xA0mid\xE3\x80\x80</w:t></w:r></w:p>", {"mid"}},
+  };
+  for (const Case& c : cases) {
+    auto r = collect_element_texts(body(c.inner), "p");
+    ASSERT_TRUE(r) << c.name << ": " << r.error().message;
+    EXPECT_EQ(*r, c.texts) << c.name;
+  }
+}
+
+TEST(CollectElementTexts, SharedStringsKeepOneEntryPerElement) {
+  const std::string sst =
+      "<sst xmlns=\"x\" count=\"5\"><si><t></t></si><si/><si><t>two</t></si>"
+      "<si><r><rPr><b/></rPr><t>Hel</t></r><r><t>lo</t></r><rPh><t>ph</t></rPh></si><si><t> </t></si></sst>";
+  auto keep = collect_element_texts(sst, "si", EmptyTargets::Keep);
+  ASSERT_TRUE(keep) << keep.error().message;
+  EXPECT_EQ(*keep, (Texts{"", "", "two", "Helloph", ""}));
+  auto drop = collect_element_texts(sst, "si");
+  ASSERT_TRUE(drop);
+  EXPECT_EQ(*drop, (Texts{"two", "Helloph"}));
+}
+
+TEST(CollectElementTexts, FailsWithoutPartialResults) {
+  struct Case {
+    std::string name;
+    std::string xml;
+  } cases[] = {
+      {"undefined entity", body("<w:p><w:r><w:t>a&nbsp;b</w:t></w:r></w:p>")},
+      {"entity from the document type is not honoured",
+       "<!DOCTYPE d [<!ENTITY x \"boom\">]><w:document><w:p><w:r><w:t>&x;</w:t></w:r></w:p></w:document>"},
+      {"mismatch where nothing is collected", body("<w:p><w:r><w:t>ok</w:t></w:r></w:p><w:sectPr></w:pgSz>")},
+      {"unclosed element", "<w:document><w:body><w:p><w:r><w:t>cut</w:t></w:r>"},
+      {"end tag with nothing open", body("") + "</w:body>"},
+  };
+  for (const Case& c : cases) {
+    auto r = collect_element_texts(c.xml, "p");
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().code, "bad_xml") << c.name;
+    EXPECT_EQ(r.error().cls, ErrorClass::Internal) << c.name;
+  }
+}
+
+TEST(CountXmlElements, CountsStartAndEmptyTagsWhereverTheyStand) {
+  const std::string xml = body(
+      "<w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl>"
+      "<w:p><w:pPr><w:rPr><w:ins w:id=\"3\"/></w:rPr></w:pPr><w:ins w:id=\"4\"><w:r><w:t>x</w:t></w:r></w:ins>"
+      "<w:del w:id=\"5\"><w:r><w:delText>y</w:delText></w:r></w:del></w:p><w:tblGrid/>");
+  struct Case {
+    std::string name;
+    std::uint64_t count;
+  } cases[] = {{"tbl", 2}, {"ins", 2}, {"del", 1}, {"p", 2}, {"delText", 1}, {"tb", 0}, {"w:tbl", 0}};
+  for (const Case& c : cases) {
+    auto r = count_xml_elements(xml, c.name);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(*r, c.count) << c.name;
+  }
+  auto broken = count_xml_elements("<w:tbl></w:tr>", "tbl");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().code, "bad_xml");
+}
+
+}  // namespace
+}  // namespace tovalen
