@@ -4,6 +4,8 @@
 #include "action/params.h"
 #include "agent/agent_catalog.h"
 #include "agent/agent_run.h"
+#include "archive/archive_extract.h"
+#include "archive/archive_listing.h"
 #include "diff/document_diff.h"
 #include "inspect/format_registry.h"
 #include "inspect/inspect_document.h"
@@ -41,6 +43,8 @@ Result<json> run_action(std::string_view action, const json& params) {
   if (action == id::kDocumentVerify) return document_verify(params);
   if (action == id::kDocumentFormats) return list_formats();
   if (action == id::kDocumentDiff) return document_diff(params);
+  if (action == id::kArchiveList) return archive_list(params);
+  if (action == id::kArchiveExtract) return archive_extract(params);
   if (action == id::kAgentCatalog) return agent_catalog();
   if (action == id::kAgentDispatch) return agent_dispatch_action(params);
   if (action == id::kReviewCheck) return review_check_action(params);

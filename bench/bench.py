@@ -1,0 +1,158 @@
+"""Runs each benchmark case side by side with its reference (alternating runs) and prints one
+markdown table of medians, ratios and peak memory (from GNU time)."""
+import argparse
+import hashlib
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench_inputs  # noqa: E402
+
+GNU_TIME = "/usr/bin/time"
+
+
+def run_timed(cmd, cwd=None, shell=False):
+    """Wall seconds and peak RSS (KiB) of one run; output discarded."""
+    wrapped = [GNU_TIME, "-f", "%M"] + (["sh", "-c", cmd] if shell else cmd)
+    start = time.perf_counter()
+    proc = subprocess.run(wrapped, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    lines = proc.stderr.decode(errors="replace").strip().splitlines()
+    rss = int(lines[-1]) if lines and re.fullmatch(r"\d+", lines[-1]) else 0
+    return elapsed, rss
+
+
+def measure_pair(subject, reference, reps, prepare=None):
+    """Alternates subject and reference runs; returns (median s, peak KiB) for each."""
+    s_times, r_times, s_rss, r_rss = [], [], 0, 0
+    for _ in range(reps):
+        for which in ("s", "r"):
+            if prepare:
+                prepare()
+            t, rss = run_timed(**(subject if which == "s" else reference))
+            if which == "s":
+                s_times.append(t)
+                s_rss = max(s_rss, rss)
+            else:
+                r_times.append(t)
+                r_rss = max(r_rss, rss)
+    return (statistics.median(s_times), s_rss), (statistics.median(r_times), r_rss)
+
+
+def sha256_file(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            h.update(chunk)
+    return h.hexdigest()
+
+
+def fmt_time(t):
+    return f"{t * 1000:.1f} ms" if t < 10 else f"{t:.2f} s"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tovalen", required=True)
+    ap.add_argument("--quick", action="store_true")
+    args = ap.parse_args()
+    tv = os.path.abspath(args.tovalen)
+    reps = 3 if args.quick else 7
+    work = tempfile.mkdtemp(prefix="tovalen-bench-")
+    rows = []
+
+    def row(case, reference, subject_res, ref_res, target, faster=False):
+        (st, srss), (rt, rrss) = subject_res, ref_res
+        if faster:
+            ratio = f"{rt / st:.1f}× faster" if st > 0 else "n/a"
+        else:
+            ratio = f"{st / rt:.2f}×" if rt > 0 else "n/a"
+        rows.append(f"| {case} | {reference} | {fmt_time(st)} / {srss / 1024:.1f} MB | "
+                     f"{fmt_time(rt)} / {rrss / 1024:.1f} MB | {ratio} | {target} |")
+
+    try:
+        print(f"generating inputs in {work} ...", file=sys.stderr)
+        docx = os.path.join(work, "doc20k.docx")
+        docx_b = os.path.join(work, "doc20k-b.docx")
+        bench_inputs.write_docx(docx, 20000)
+        bench_inputs.write_docx(docx_b, 20000, variant_every=10)
+        xlsx = os.path.join(work, "cells200k.xlsx")
+        bench_inputs.write_xlsx(xlsx, 20000, 10)
+        pdf = os.path.join(work, "pages300.pdf")
+        bench_inputs.write_pdf(pdf, 300)
+        sha = sha256_file(docx)
+        p200, p2000 = os.path.join(work, "p200.json"), os.path.join(work, "p2000.json")
+        bench_inputs.write_patch(p200, sha, 200, 20000)
+        bench_inputs.write_patch(p2000, sha, 2000, 20000)
+        many = os.path.join(work, "entries20k.zip")
+        bench_inputs.write_many_entries_zip(many, 20000)
+        big = os.path.join(work, "files2000.zip")
+        bench_inputs.write_large_files_zip(big, 2000, 100 * 1024)
+        zeros = os.path.join(work, "zeros1g.zip")
+        bench_inputs.write_zero_entry_zip(zeros, 1 << 30)
+
+        print("measuring ...", file=sys.stderr)
+        row("start-up: `tovalen formats --json`", "`true`",
+            *measure_pair({"cmd": [tv, "formats", "--json"]}, {"cmd": ["true"]}, reps * 3), "≤ 10×")
+        row("inspect 20,000-paragraph .docx", "`unzip -p` part \\| `sha256sum`",
+            *measure_pair({"cmd": [tv, "inspect", docx, "--json"]},
+                          {"cmd": f"unzip -p '{docx}' word/document.xml | sha256sum", "shell": True}, reps), "≤ 2×")
+        if shutil.which("pandoc"):
+            row("inspect 20,000-paragraph .docx", "pandoc to plain text",
+                *measure_pair({"cmd": [tv, "inspect", docx, "--json"]},
+                              {"cmd": ["pandoc", "-t", "plain", docx]}, reps), "≥ 10× faster", faster=True)
+        openpyxl_read = ("import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
+                         "n=sum(1 for ws in wb for r in ws.iter_rows(values_only=True) for v in r)\n")
+        row("inspect 200,000-cell .xlsx", "python3 openpyxl read-only",
+            *measure_pair({"cmd": [tv, "inspect", xlsx, "--json"]},
+                          {"cmd": ["/usr/bin/python3", "-c", openpyxl_read, xlsx]}, max(3, reps // 2)),
+            "≥ 10× faster", faster=True)
+        row("inspect 300-page PDF", "`pdftotext`",
+            *measure_pair({"cmd": [tv, "inspect", pdf, "--json"]},
+                          {"cmd": ["pdftotext", pdf, "-"]}, reps), "≤ 1.2×")
+        row("diff of two 20,000-paragraph .docx", "two inspects",
+            *measure_pair({"cmd": [tv, "diff", docx, docx_b, "--json"]},
+                          {"cmd": f"'{tv}' inspect '{docx}' --json >/dev/null && '{tv}' inspect '{docx_b}' --json",
+                           "shell": True}, reps), "≤ 1.2×")
+        out = os.path.join(work, "applied.docx")
+
+        def clear_out():
+            if os.path.exists(out):
+                os.remove(out)
+        row("apply 2,000 replacements", "200 replacements",
+            *measure_pair({"cmd": [tv, "apply", docx, p2000, out, "--json"]},
+                          {"cmd": [tv, "apply", docx, p200, out, "--json"]}, reps, prepare=clear_out), "≤ 5×")
+        row("archive list 20,000 entries", "`unzip -l`",
+            *measure_pair({"cmd": [tv, "archive", "list", many, "--json"]}, {"cmd": ["unzip", "-l", many]}, reps),
+            "≤ 1.5×")
+        dest_t, dest_u = os.path.join(work, "x-tovalen"), os.path.join(work, "x-unzip")
+
+        def clear_dests():
+            for d in (dest_t, dest_u):
+                shutil.rmtree(d, ignore_errors=True)
+                os.makedirs(d)
+        row("extract 2,000 × 100 KB", "`unzip -q -o`",
+            *measure_pair({"cmd": [tv, "archive", "extract", big, dest_t, "--json"]},
+                          {"cmd": ["unzip", "-q", "-o", big, "-d", dest_u]}, max(3, reps // 2),
+                          prepare=clear_dests), "≤ 1.3×")
+        clear_dests()
+        zt, zrss = run_timed([tv, "archive", "extract", zeros, dest_t, "--json"])
+        rows.append(f"| extract one 1 GB entry | peak memory | {fmt_time(zt)} / {zrss / 1024:.1f} MB | — | "
+                    f"{zrss / 1024:.1f} MB | < 64 MB |")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    print("| case | reference | tovalen (median / peak RSS) | reference (median / peak RSS) | ratio | target |")
+    print("|---|---|---|---|---|---|")
+    for r in rows:
+        print(r)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,289 @@
+#include "archive/archive_extract.h"
+
+#include <gtest/gtest.h>
+
+#include "action/dispatch.h"
+#include "archive/archive_test_support.h"
+
+namespace tovalen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::archive_fixture;
+using testing::folder_tree;
+using testing::TempDir;
+using Tree = std::map<std::string, std::string>;
+
+json extract(const std::string& archive, const std::string& dest, json overwrite = nullptr) {
+  json params{{"path", archive}, {"dest", dest}};
+  if (!overwrite.is_null()) params["overwrite"] = overwrite;
+  return dispatch("archive.extract", params);
+}
+
+void expect_error(const json& env, const std::string& code, const std::string& cls, const std::string& where) {
+  ASSERT_FALSE(env["ok"].get<bool>()) << where << ": " << env.dump();
+  EXPECT_EQ(env["error"]["code"], code) << where << ": " << env.dump();
+  EXPECT_EQ(env["error"]["class"], cls) << where;
+}
+
+TEST(ArchiveExtract, EqualsWhatUnzipExtractsForEverySafeArchive) {
+  for (const char* name : {"methods.zip", "folders.zip", "zip64.zip", "data_descriptor.zip", "dot_components.zip",
+                           "files_501.zip"}) {
+    TempDir dir;
+    const std::string archive = archive_fixture(name);
+    ASSERT_EQ(testing::run_program({"unzip", "-q", archive, "-d", dir / "by-unzip"}).exit_code, 0) << name;
+    json env = extract(archive, dir / "ours");
+    ASSERT_TRUE(env["ok"].get<bool>()) << name << ": " << env.dump();
+    const Tree ours = folder_tree(dir / "ours");
+    EXPECT_EQ(ours, folder_tree(dir / "by-unzip")) << name;
+    EXPECT_FALSE(ours.empty()) << name;
+  }
+}
+
+TEST(ArchiveExtract, AnswersTheWrittenFilesInArchiveOrderWithoutFolders) {
+  TempDir dir;
+  json env = extract(archive_fixture("methods.zip"), dir / "out");
+  ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
+  const std::string out = dir / "out";
+  EXPECT_EQ(env["written"], 5);
+  EXPECT_EQ(env["files"], json({out + "/docs/stored.txt", out + "/docs/deflated.md", out + "/docs/bzip2.csv",
+                                out + "/图片/说明.txt", out + "/empty.json"}));
+  EXPECT_EQ(testing::read_file(out + "/docs/stored.txt"), "stored as is\n");
+}
+
+TEST(ArchiveExtract, UnsafeNamesRefuseTheWholeArchiveBeforeAnythingIsCreated) {
+  struct Case {
+    const char* archive;
+    std::string entry;
+    bool names_entry;  // the first message with {"entry"}; else the illegal-name one without details
+  } cases[] = {
+      {"escape_parent.zip", "../evil.txt", true},   {"escape_root.zip", "/etc/x", true},
+      {"escape_backslash_root.zip", "\\tmp\\x", true}, {"escape_drive.zip", "C:\\x", true},
+      {"escape_drive_relative.zip", "C:x", true},  {"escape_inner_dotdot.zip", "a/../b", true},
+      {"dot_only.zip", "./", false},                {"empty_name.zip", "", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string dest = dir / "deep/out";
+    json env = extract(archive_fixture(c.archive), dest);
+    expect_error(env, "unsafe_archive_path", "refused", c.archive);
+    if (c.names_entry) {
+      EXPECT_EQ(env["error"]["message"],
+                "压缩包里有会写到目标目录外的路径：" + c.entry + "。Tovalen 拒绝解包这一条。");
+      EXPECT_EQ(env["error"]["details"], json({{"entry", c.entry}}));
+    } else {
+      EXPECT_EQ(env["error"]["message"], "压缩包条目名非法：" + c.entry);
+      EXPECT_FALSE(env["error"].contains("details"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "deep")) << c.archive;
+    EXPECT_FALSE(fs::exists(dir / "evil.txt")) << c.archive;
+  }
+}
+
+TEST(ArchiveExtract, DotComponentsAndBackslashesLandBelowTheRoot) {
+  TempDir dir;
+  ASSERT_TRUE(extract(archive_fixture("dot_components.zip"), dir / "a")["ok"].get<bool>());
+  EXPECT_EQ(folder_tree(dir / "a"), (Tree{{"a.txt", "a\n"}, {"a", "<dir>"}, {"a/b.txt", "b\n"}}));
+
+  ASSERT_TRUE(extract(archive_fixture("backslash_names.zip"), dir / "b")["ok"].get<bool>());
+  EXPECT_EQ(folder_tree(dir / "b"), (Tree{{"dir", "<dir>"}, {"dir/sub", "<dir>"}, {"dir/sub/file.txt", "deep\n"}}));
+}
+
+TEST(ArchiveExtract, ExistingTargetsAreReplacedOnlyWithOverwrite) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  dir.write("out/docs/stored.txt", "mine\n");
+  fs::create_directories(out + "/图片");  // an existing folder never stops anything
+  const std::string archive = archive_fixture("methods.zip");
+
+  // Only the JSON value true allows it.
+  for (const json& no : {json(nullptr), json(false), json("true"), json(1)}) {
+    json env = extract(archive, out, no);
+    expect_error(env, "would_overwrite", "refused", no.dump());
+    EXPECT_EQ(env["error"]["message"], "目标已存在：" + out + "/docs/stored.txt。确认要覆盖请加 --overwrite。");
+    EXPECT_EQ(env["error"]["details"], json({{"entry", "docs/stored.txt"}, {"target", out + "/docs/stored.txt"}}));
+  }
+  EXPECT_EQ(testing::read_file(out + "/docs/stored.txt"), "mine\n");
+  EXPECT_FALSE(fs::exists(out + "/docs/deflated.md"));  // nothing written before the refusal
+
+  json env = extract(archive, out, true);
+  ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
+  EXPECT_EQ(testing::read_file(out + "/docs/stored.txt"), "stored as is\n");
+  EXPECT_EQ(env["written"], 5);
+  // Written under temporary names and renamed: none is left behind.
+  for (const auto& [path, content] : folder_tree(out)) EXPECT_EQ(path.find(".tovalen-"), std::string::npos) << path;
+}
+
+TEST(ArchiveExtract, AFolderAtAFileTargetIsRefusedThenFailsToBeReplaced) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out + "/empty.json");
+  const std::string archive = archive_fixture("methods.zip");
+  expect_error(extract(archive, out), "would_overwrite", "refused", "no overwrite");
+  expect_error(extract(archive, out, true), "io_error", "internal", "overwrite");
+  EXPECT_TRUE(fs::is_directory(out + "/empty.json"));
+}
+
+TEST(ArchiveExtract, TwoEntriesForOneTargetNeedOverwriteAndTheLaterWins) {
+  TempDir dir;
+  const std::string archive = archive_fixture("duplicate_names.zip");
+  json refused = extract(archive, dir / "a");
+  expect_error(refused, "would_overwrite", "refused", "duplicate");
+  EXPECT_EQ(refused["error"]["details"], json({{"entry", "same.txt"}, {"target", dir / "a/same.txt"}}));
+  EXPECT_FALSE(fs::exists(dir / "a"));
+
+  json env = extract(archive, dir / "b", true);
+  ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
+  EXPECT_EQ(env["files"], json({dir / "b/same.txt", dir / "b/same.txt"}));
+  EXPECT_EQ(testing::read_file(dir / "b/same.txt"), "second\n");
+}
+
+TEST(ArchiveExtract, NeverWritesThroughALinkInTheDestination) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  const std::string outside = dir / "outside";
+  fs::create_directories(out);
+  dir.write("outside/kept.txt", "outside\n");
+  const std::string archive = archive_fixture("methods.zip");
+
+  // A link at a folder entry, or in the way of a later file's folder: refused in the check
+  // pass, even with overwrite, so no earlier entry is written either.
+  const std::pair<std::string, std::string> links[] = {{"docs", "docs/"}, {"图片", "图片/说明.txt"}};
+  for (const auto& [link, entry] : links) {
+    fs::create_directory_symlink(outside, out + "/" + link);
+    for (const json& overwrite : {json(false), json(true)}) {
+      json env = extract(archive, out, overwrite);
+      expect_error(env, "unsafe_archive_path", "refused", link);
+      EXPECT_EQ(env["error"]["details"], json({{"entry", entry}}));
+      EXPECT_EQ(folder_tree(out).size(), 1u) << link;
+    }
+    fs::remove(out + "/" + link);
+  }
+
+  // A link at a file target, pointing at a file or at nothing, counts as taken; replacing it
+  // replaces the link itself.
+  fs::create_symlink(outside + "/kept.txt", out + "/empty.json");
+  expect_error(extract(archive, out), "would_overwrite", "refused", "link to a file");
+  fs::remove(out + "/empty.json");
+  fs::create_symlink(outside + "/missing.txt", out + "/empty.json");
+  expect_error(extract(archive, out), "would_overwrite", "refused", "dangling link");
+  EXPECT_EQ(folder_tree(out).size(), 1u);  // refused in the check pass: nothing written
+
+  json env = extract(archive, out, true);
+  ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
+  EXPECT_FALSE(fs::is_symlink(out + "/empty.json"));
+  EXPECT_EQ(testing::read_file(out + "/empty.json"), "");
+  EXPECT_EQ(folder_tree(outside), (Tree{{"kept.txt", "outside\n"}}));
+}
+
+TEST(ArchiveExtract, TheWritePassStillRefusesALinkThatAppearedAfterTheCheck) {
+  TempDir dir;
+  const std::string out = dir / "out";
+  fs::create_directories(out);
+  fs::create_directories(dir / "outside");
+  auto archive = ZipArchive::open_file(archive_fixture("methods.zip"));
+  ASSERT_TRUE(archive);
+  ExtractRequest request{out, false, std::nullopt};
+  auto plan = plan_extraction(*archive, request);
+  ASSERT_TRUE(plan);
+
+  fs::create_directory_symlink(dir / "outside", out + "/docs");
+  auto written = write_extraction(*archive, request, *plan);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, "unsafe_archive_path");
+  EXPECT_TRUE(fs::is_empty(dir / "outside"));
+
+  // A file that appeared meanwhile is not replaced without overwrite either.
+  fs::remove(out + "/docs");
+  dir.write("out/docs/stored.txt", "arrived late\n");
+  written = write_extraction(*archive, request, *plan);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, "would_overwrite");
+  EXPECT_EQ(testing::read_file(out + "/docs/stored.txt"), "arrived late\n");
+}
+
+TEST(ArchiveExtract, TheArchiveItselfIsNeverReplaced) {
+  TempDir dir;
+  const std::string archive = dir.write("self_named.zip", testing::read_file(archive_fixture("self_named.zip")));
+  const std::string before = testing::read_file(archive);
+  expect_error(extract(archive, dir.path()), "would_overwrite", "refused", "no overwrite");
+  expect_error(extract(archive, dir.path(), true), "output_would_overwrite_input", "refused", "overwrite");
+  EXPECT_EQ(testing::read_file(archive), before);
+}
+
+TEST(ArchiveExtract, StoredLinksBecomePlainFilesOfTheirText) {
+  TempDir dir;
+  json env = extract(archive_fixture("symlink_entry.zip"), dir / "out");
+  ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
+  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"target.txt", "the target\n"}, {"link", "../../../etc/passwd"}}));
+}
+
+TEST(ArchiveExtract, NamesAreWrittenAsDecoded) {
+  TempDir dir;
+  ASSERT_TRUE(extract(archive_fixture("cp437_name.zip"), dir / "out")["ok"].get<bool>());
+  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"café.txt", "cp437\n"}, {"报告.txt", "utf-8\n"}}));
+}
+
+TEST(ArchiveExtract, DestinationIsResolvedAgainstTheCurrentFolderAndNormalised) {
+  TempDir dir;
+  const std::string archive = archive_fixture("dot_components.zip");
+  testing::with_current_dir(dir.path(), [&] {
+    json env = extract(archive, "out/../out2");
+    ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
+    EXPECT_EQ(env["files"][0], dir / "out2/a.txt");
+  });
+  EXPECT_FALSE(fs::exists(dir / "out"));
+
+  TempDir here;
+  testing::with_current_dir(here.path(), [&] { ASSERT_TRUE(extract(archive, "")["ok"].get<bool>()); });
+  EXPECT_EQ(testing::read_file(here / "a.txt"), "a\n");
+}
+
+TEST(ArchiveExtract, AnEmptyArchiveCreatesOnlyTheDestination) {
+  TempDir dir;
+  json env = extract(archive_fixture("empty_archive.zip"), dir / "a/b");
+  ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
+  EXPECT_EQ(env["written"], 0);
+  EXPECT_EQ(env["files"], json::array());
+  EXPECT_TRUE(fs::is_directory(dir / "a/b"));
+}
+
+TEST(ArchiveExtract, UnreadableArchivesWriteNothing) {
+  for (const char* name : {"encrypted.zip", "not_a_zip.zip", "zero_bytes.zip", "truncated.zip"}) {
+    TempDir dir;
+    expect_error(extract(archive_fixture(name), dir / "out"), "bad_archive", "input", name);
+    EXPECT_FALSE(fs::exists(dir / "out")) << name;
+  }
+}
+
+TEST(ArchiveExtract, AChecksumFailureKeepsEarlierFilesAndLeavesNoPartialFile) {
+  TempDir dir;
+  json env = extract(archive_fixture("bad_crc.zip"), dir / "out");
+  expect_error(env, "io_error", "internal", "bad crc");
+  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"good.txt", "intact\n"}}));
+}
+
+TEST(ArchiveExtract, ANameTheFileSystemRefusesFailsInTheWritePassKeepingEarlierFiles) {
+  TempDir dir;
+  json env = extract(archive_fixture("long_name.zip"), dir / "out");
+  expect_error(env, "io_error", "internal", "long name");
+  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"first.txt", "1\n"}}));
+}
+
+TEST(ArchiveExtract, ParametersAreReadInOrder) {
+  TempDir dir;
+  json no_path = dispatch("archive.extract", {{"dest", dir.path()}});
+  EXPECT_EQ(no_path["error"]["message"], "缺少字符串参数 path");
+  json no_dest = dispatch("archive.extract", {{"path", dir / "missing.zip"}});
+  EXPECT_EQ(no_dest["error"]["message"], "缺少字符串参数 dest");
+  json missing = extract(dir / "missing.zip", dir / "out");
+  expect_error(missing, "file_not_found", "input", "missing");
+  dir.write("bundle.rar", "Rar!");
+  json rar = extract(dir / "bundle.rar", dir / "out");
+  expect_error(rar, "extract_backend_missing", "input", "rar");
+  EXPECT_EQ(rar["error"]["details"], json({{"backend", "external_7z"}, {"format", "archive-external"}}));
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+}  // namespace
+}  // namespace tovalen

@@ -1,0 +1,46 @@
+#include "archive/entry_path.h"
+
+#include "platform/path_text.h"
+
+namespace tovalen {
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+EntryPath split_entry_name(std::string_view name) {
+  EntryPath out;
+  if (!name.empty() && (name.front() == '/' || name.front() == '\\')) {
+    out.verdict = EntryPathVerdict::Escapes;
+    return out;
+  }
+  bool first = true;
+  std::size_t pos = 0;
+  while (pos <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", pos);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(pos, end - pos);
+    pos = end + 1;
+    // Windows reads "C:x" and "C:\x" as a drive prefix, wherever the name is extracted.
+    const bool drive = first && part.size() >= 2 && is_ascii_letter(part[0]) && part[1] == ':';
+    first = false;
+    if (drive || part == "..") {
+      out.verdict = EntryPathVerdict::Escapes;
+      out.components.clear();
+      return out;
+    }
+    if (part.empty() || part == ".") continue;
+    out.components.emplace_back(part);
+  }
+  out.verdict = out.components.empty() ? EntryPathVerdict::NoName : EntryPathVerdict::Inside;
+  return out;
+}
+
+bool names_directory(std::string_view name) {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+std::string normalize_path_lexically(std::string_view path) { return platform::normalize_lexically(path); }
+
+}  // namespace tovalen

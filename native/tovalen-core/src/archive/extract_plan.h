@@ -1,0 +1,44 @@
+// The check pass of an extraction: every entry is judged before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/zip_archive.h"
+#include "lib/result.h"
+#include "platform/files.h"
+
+namespace tovalen {
+
+struct ExtractTarget {
+  std::string target;  // absolute path the entry is written to
+  std::uint64_t index = 0;
+  bool is_dir = false;
+  std::vector<std::string> components;  // the target below the root, one folder or file name each
+  std::string entry;                    // the name as stored, for messages
+};
+
+struct ExtractRequest {
+  std::string root;  // absolute, lexically normalised destination folder
+  bool overwrite = false;
+  std::optional<platform::FileIdentity> source;  // the archive file itself, never replaced
+};
+
+// Opens every entry header and plans its target, writing nothing. Refuses (first failure in
+// index order): bad_archive for an entry that cannot be opened; unsafe_archive_path for a
+// name with a root, a drive prefix or "..", or one that would pass through a symbolic link
+// below the root; unsafe_archive_path "压缩包条目名非法" for a name without a normal component;
+// would_overwrite for a file target that exists (a dangling link included) or that an earlier
+// entry already plans, unless overwrite; output_would_overwrite_input for the archive itself.
+Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, const ExtractRequest& request);
+
+// refused / unsafe_archive_path {"entry"}: the entry would write outside the root.
+CoreError unsafe_entry_error(std::string_view entry);
+
+// refused / would_overwrite {"entry", "target"}.
+CoreError would_overwrite_error(std::string_view target_display, std::string_view entry);
+
+}  // namespace tovalen

@@ -1,0 +1,148 @@
+#include "archive/zip_archive.h"
+
+#include <zip.h>
+
+#include "inspect/input_path.h"
+#include "package/zip_common.h"
+
+namespace tovalen {
+
+struct ZipArchive::Handle {
+  zip_t* archive = nullptr;
+  ~Handle() {
+    if (archive != nullptr) zip_discard(archive);
+  }
+};
+
+struct ZipEntryReader::Handle {
+  zip_file_t* file = nullptr;
+  ~Handle() {
+    if (file != nullptr) zip_fclose(file);
+  }
+};
+
+namespace {
+
+// Owns a zip_error_t for the length of one call.
+struct ZipError {
+  zip_error_t error;
+  ZipError() { zip_error_init(&error); }
+  ~ZipError() { zip_error_fini(&error); }
+  ZipError(const ZipError&) = delete;
+  ZipError& operator=(const ZipError&) = delete;
+  const char* text() { return zip_error_strerror(&error); }
+};
+
+CoreError bad_archive_from_code(int code) {
+  ZipError error;
+  zip_error_set(&error.error, code, 0);
+  return bad_archive_error(error.text());
+}
+
+// Opening or reading the file itself failed: a file-system error, not a damaged archive.
+bool is_file_failure(zip_error_t* error) {
+  const int code = zip_error_code_zip(error);
+  return (code == ZIP_ER_OPEN || code == ZIP_ER_READ) && zip_error_system_type(error) == ZIP_ET_SYS &&
+         zip_error_code_system(error) != 0;
+}
+
+CoreError open_failure(zip_error_t* error) {
+  if (is_file_failure(error)) return map_io_error(platform::IoError{zip_error_code_system(error)});
+  return bad_archive_error(zip_error_strerror(error));
+}
+
+Result<zip_t*> open_source(zip_source_t* source, ZipError& error) {
+  // libzip takes an empty input for an empty archive; an empty file is not a ZIP archive.
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_stat(source, &stat) != 0) {
+    CoreError failure = open_failure(zip_source_error(source));
+    zip_source_free(source);
+    return failure;
+  }
+  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size == 0) {
+    zip_source_free(source);
+    return bad_archive_from_code(ZIP_ER_NOZIP);
+  }
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error.error);
+  if (archive == nullptr) {
+    zip_source_free(source);  // still ours when the open fails
+    return open_failure(&error.error);
+  }
+  return archive;
+}
+
+}  // namespace
+
+ZipEntryReader::ZipEntryReader(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+ZipEntryReader::~ZipEntryReader() = default;
+ZipEntryReader::ZipEntryReader(ZipEntryReader&&) noexcept = default;
+ZipEntryReader& ZipEntryReader::operator=(ZipEntryReader&&) noexcept = default;
+
+Result<std::size_t> ZipEntryReader::read(char* buffer, std::size_t size) {
+  const zip_int64_t n = zip_fread(handle_->file, buffer, size);
+  if (n < 0) return internal_error("io_error", zip_error_strerror(zip_file_get_error(handle_->file)));
+  return static_cast<std::size_t>(n);
+}
+
+ZipArchive::ZipArchive(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+ZipArchive::~ZipArchive() = default;
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+
+Result<ZipArchive> ZipArchive::open_file(const std::string& path) {
+  ZipError error;
+  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error.error);
+  if (source == nullptr) return open_failure(&error.error);
+  Result<zip_t*> archive = open_source(source, error);
+  if (!archive) return std::move(archive).error();
+  auto handle = std::make_unique<Handle>();
+  handle->archive = *archive;
+  return ZipArchive(std::move(handle));
+}
+
+Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes) {
+  ZipError error;
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error.error);
+  if (source == nullptr) return bad_archive_error(error.text());
+  Result<zip_t*> archive = open_source(source, error);
+  if (!archive) return std::move(archive).error();
+  auto handle = std::make_unique<Handle>();
+  handle->archive = *archive;
+  return ZipArchive(std::move(handle));
+}
+
+std::uint64_t ZipArchive::entry_count() const {
+  const zip_int64_t count = zip_get_num_entries(handle_->archive, 0);
+  return count < 0 ? 0 : static_cast<std::uint64_t>(count);
+}
+
+Result<ZipEntryInfo> ZipArchive::entry(std::uint64_t index) const {
+  zip_t* archive = handle_->archive;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0) return bad_archive_error(zip_strerror(archive));
+  const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+  if (raw == nullptr) return bad_archive_error(zip_strerror(archive));
+  const std::string raw_name(raw);
+  // Strict reading converts a name from code page 437 unless the entry carries the UTF-8
+  // flag, so an unchanged name is flagged (or plain ASCII, which both readings share).
+  const char* strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+  if (strict == nullptr) return bad_archive_error(zip_strerror(archive));
+
+  ZipEntryInfo info;
+  info.name = decode_zip_entry_name(raw_name, raw_name == strict);
+  info.bytes = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+  info.compressed = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : 0;
+  return info;
+}
+
+Result<ZipEntryReader> ZipArchive::open_entry(std::uint64_t index) const {
+  zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
+  if (file == nullptr) return bad_archive_error(zip_strerror(handle_->archive));
+  auto handle = std::make_unique<ZipEntryReader::Handle>();
+  handle->file = file;
+  return ZipEntryReader(std::move(handle));
+}
+
+}  // namespace tovalen
