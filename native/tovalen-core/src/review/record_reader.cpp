@@ -14,13 +14,13 @@ std::string describe(const json& value) {
     case json::value_t::number_integer:
       return "integer `" + value.dump() + "`";
     case json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
+      return "fractional number `" + value.dump() + "`";
     case json::value_t::string:
       return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
     case json::value_t::array:
-      return "sequence";
+      return "array";
     case json::value_t::object:
-      return "map";
+      return "object";
     default:
       return "unexpected value";
   }
@@ -56,14 +56,14 @@ ReadError read_u64(const json& value, std::uint64_t& out, std::string_view type_
 
 ReadError read_u32(const json& value, std::uint32_t& out) {
   std::uint64_t wide = 0;
-  if (ReadError e = read_u64(value, wide, "u32")) return e;
-  if (wide > std::numeric_limits<std::uint32_t>::max()) return invalid_value(value, "u32");
+  if (ReadError e = read_u64(value, wide, "an unsigned 32-bit integer")) return e;
+  if (wide > std::numeric_limits<std::uint32_t>::max()) return invalid_value(value, "an unsigned 32-bit integer");
   out = static_cast<std::uint32_t>(wide);
   return std::nullopt;
 }
 
 ReadError read_f64(const json& value, double& out) {
-  if (!value.is_number()) return invalid_type(value, "f64");
+  if (!value.is_number()) return invalid_type(value, "a number");
   out = value.get<double>();
   return std::nullopt;
 }
@@ -109,7 +109,7 @@ std::string expected_fields(std::span<const Field> fields) {
 }
 
 std::string struct_with_elements(const RecordSpec& spec, std::size_t count) {
-  return "struct " + std::string(spec.name) + " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
+  return std::string(spec.name) + " record of " + std::to_string(count) + (count == 1 ? " value" : " values");
 }
 
 ReadError read_object(const json& value, const RecordSpec& spec, std::span<const Field> fields) {
@@ -136,12 +136,12 @@ ReadError read_array(const json& value, const RecordSpec& spec, std::span<const 
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i >= value.size()) {
       if (fields[i].absence == Absence::Defaulted) continue;
-      return "invalid length " + std::to_string(i) + ", expected " + struct_with_elements(spec, fields.size());
+      return "wrong number of values " + std::to_string(i) + ", expected " + struct_with_elements(spec, fields.size());
     }
     if (ReadError e = fields[i].read(value[i])) return e;
   }
   if (value.size() > fields.size()) {
-    return "invalid length " + std::to_string(value.size()) + ", expected fewer elements in array";
+    return "wrong number of values " + std::to_string(value.size()) + ", expected fewer values in the array";
   }
   return std::nullopt;
 }
@@ -151,7 +151,7 @@ ReadError read_array(const json& value, const RecordSpec& spec, std::span<const 
 ReadError read_record(const json& value, const RecordSpec& spec, std::span<const Field> fields) {
   if (value.is_object()) return read_object(value, spec, fields);
   if (value.is_array()) return read_array(value, spec, fields);
-  return invalid_type(value, "struct " + std::string(spec.name));
+  return invalid_type(value, std::string(spec.name) + " record");
 }
 
 }  // namespace tovalen::record

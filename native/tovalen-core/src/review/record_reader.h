@@ -1,6 +1,6 @@
 // Reading records from JSON values, in object form (keyed by field name) or array form (the
 // field values in declaration order), with the JSON reader's own kind of error texts
-// ("missing field `x`", "invalid type: string \"a\", expected u64", ...).
+// ("missing field `x`", "invalid type: string \"a\", expected an unsigned integer", ...).
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,13 @@ namespace tovalen::record {
 // The error text of a failed read, or none.
 using ReadError = std::optional<std::string>;
 
-// "null", "boolean `true`", "integer `5`", "floating point `2.5`", "string \"a\"", "sequence", "map".
+// "null", "boolean `true`", "integer `5`", "fractional number `2.5`", "string \"a\"", "array", "object".
 std::string describe(const json& value);
 std::string invalid_type(const json& value, std::string_view expected);
 std::string invalid_value(const json& value, std::string_view expected);
 
 ReadError read_string(const json& value, std::string& out);
-ReadError read_u64(const json& value, std::uint64_t& out, std::string_view type_name = "u64");
+ReadError read_u64(const json& value, std::uint64_t& out, std::string_view type_name = "an unsigned integer");
 ReadError read_u32(const json& value, std::uint32_t& out);
 ReadError read_f64(const json& value, double& out);  // any JSON number
 ReadError read_bool(const json& value, bool& out);
@@ -35,7 +35,7 @@ ReadError read_optional_f64(const json& value, std::optional<double>& out);
 // A JSON array read element by element; the first failing element ends the reading.
 template <class T, class ReadOne>
 ReadError read_list(const json& value, std::vector<T>& out, ReadOne&& read_one) {
-  if (!value.is_array()) return invalid_type(value, "a sequence");
+  if (!value.is_array()) return invalid_type(value, "an array");
   out.clear();
   out.reserve(value.size());
   for (const json& element : value) {
@@ -59,7 +59,7 @@ struct Field {
 };
 
 struct RecordSpec {
-  std::string_view name;    // "ServiceConfig": the error texts say "struct ServiceConfig"
+  std::string_view name;    // "ServiceConfig": the error texts say "ServiceConfig record"
   bool deny_unknown_fields;  // else keys that name no field are ignored
 };
 

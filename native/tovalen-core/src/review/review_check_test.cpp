@@ -101,7 +101,7 @@ TEST(ReviewCheck, ParameterErrorsInOrderBeforeAnythingIsSent) {
   } cases[] = {
       {"service before path", no_service, "missing_param", ErrorClass::Input, "缺少参数 service"},
       {"unreadable service", with({{"service", "x"}, {"path", 1}}, doc), "bad_json", ErrorClass::Input,
-       "JSON 解析失败：invalid type: string \"x\", expected struct ServiceConfig"},
+       "JSON 解析失败：invalid type: string \"x\", expected ServiceConfig record"},
       {"null mode", with({{"service", service_with({{"structuredMode", nullptr}})}}, doc), "bad_json",
        ErrorClass::Input, "JSON 解析失败：invalid type: null, expected a string"},
       {"path before requirement", no_path, "missing_param", ErrorClass::Input, "缺少字符串参数 path"},

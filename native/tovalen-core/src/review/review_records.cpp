@@ -64,9 +64,9 @@ Read<Severity> read_severity(const json& value) {
     if (value.size() != 1) return record::invalid_value(value, "map with a single key");
     name = value.begin().key();
     if (!severity_from_name(name)) return "unknown variant `" + name + "`, expected " + severity_expectation();
-    if (!value.begin().value().is_null()) return record::invalid_type(value.begin().value(), "unit");
+    if (!value.begin().value().is_null()) return record::invalid_type(value.begin().value(), "null");
   } else {
-    return record::invalid_type(value, "string or map");
+    return record::invalid_type(value, "a string or an object");
   }
   const std::optional<Severity> severity = severity_from_name(name);
   if (!severity) return "unknown variant `" + name + "`, expected " + severity_expectation();
@@ -184,7 +184,7 @@ Read<ReviewResult> read_review_result(const json& value) {
       {"model", Absence::Required, [&](const json& v) { return record::read_string(v, r.model); }},
       {"checkedAt", Absence::Required, [&](const json& v) { return record::read_string(v, r.checkedAt); }},
       {"batchCount", Absence::Required, [&](const json& v) { return record::read_u64(v, r.batchCount); }},
-      {"durationMs", Absence::Required, [&](const json& v) { return record::read_u64(v, r.durationMs, "u128"); }},
+      {"durationMs", Absence::Required, [&](const json& v) { return record::read_u64(v, r.durationMs); }},
       {"issues", Absence::Required, [&](const json& v) { return nested(read_issues(v), r.issues); }},
   };
   ReadError error = record::read_record(value, RecordSpec{"ReviewResult", false}, fields);

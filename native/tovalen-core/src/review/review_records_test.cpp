@@ -75,16 +75,16 @@ TEST(ServiceConfigReader, RefusalsNameTheProblem) {
     std::string error;
   } cases[] = {
       {with("structuredMode", nullptr), "invalid type: null, expected a string"},
-      {with("timeoutSecs", nullptr), "invalid type: null, expected u64"},
-      {with("timeoutSecs", 30.0), "invalid type: floating point `30.0`, expected u64"},
-      {with("timeoutSecs", -1), "invalid value: integer `-1`, expected u64"},
-      {with("timeoutSecs", "30"), "invalid type: string \"30\", expected u64"},
+      {with("timeoutSecs", nullptr), "invalid type: null, expected an unsigned integer"},
+      {with("timeoutSecs", 30.0), "invalid type: fractional number `30.0`, expected an unsigned integer"},
+      {with("timeoutSecs", -1), "invalid value: integer `-1`, expected an unsigned integer"},
+      {with("timeoutSecs", "30"), "invalid type: string \"30\", expected an unsigned integer"},
       {with("provider", nullptr), "invalid type: null, expected a string"},
-      {with("temperature", "hot"), "invalid type: string \"hot\", expected f64"},
+      {with("temperature", "hot"), "invalid type: string \"hot\", expected a number"},
       {without_key, "missing field `model`"},
-      {"text", "invalid type: string \"text\", expected struct ServiceConfig"},
-      {json::array({"p", "m", "e"}), "invalid length 3, expected struct ServiceConfig with 7 elements"},
-      {json::array({"p", "m", "e", "k", 1, "json_schema", 1, 8}), "invalid length 8, expected fewer elements in array"},
+      {"text", "invalid type: string \"text\", expected ServiceConfig record"},
+      {json::array({"p", "m", "e"}), "wrong number of values 3, expected ServiceConfig record of 7 values"},
+      {json::array({"p", "m", "e", "k", 1, "json_schema", 1, 8}), "wrong number of values 8, expected fewer values in the array"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(read_service_config(c.value)), c.error) << c.value;
 }
@@ -102,7 +102,7 @@ TEST(AiPayloadReader, UnknownKeysRefuseTheWholeAnswer) {
   EXPECT_EQ(error_of(read_ai_payload(json{{"issues", json::array()}, {"note", 1}})),
             "unknown field `note`, expected `issues`");
   EXPECT_EQ(error_of(read_ai_payload(json::object())), "missing field `issues`");
-  EXPECT_EQ(error_of(read_ai_payload(json{{"issues", "none"}})), "invalid type: string \"none\", expected a sequence");
+  EXPECT_EQ(error_of(read_ai_payload(json{{"issues", "none"}})), "invalid type: string \"none\", expected an array");
 
   json no_cell = issue;
   EXPECT_FALSE(value_of(read_ai_issue(no_cell)).cell);
@@ -110,10 +110,10 @@ TEST(AiPayloadReader, UnknownKeysRefuseTheWholeAnswer) {
   EXPECT_FALSE(value_of(read_ai_issue(no_cell)).cell);
   json start_float = issue;
   start_float["startUtf8"] = 3.0;
-  EXPECT_EQ(error_of(read_ai_issue(start_float)), "invalid type: floating point `3.0`, expected u64");
+  EXPECT_EQ(error_of(read_ai_issue(start_float)), "invalid type: fractional number `3.0`, expected an unsigned integer");
   json start_negative = issue;
   start_negative["startUtf8"] = -1;
-  EXPECT_EQ(error_of(read_ai_issue(start_negative)), "invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(error_of(read_ai_issue(start_negative)), "invalid value: integer `-1`, expected an unsigned integer");
   // Ten values: cell left off; eleven: with cell.
   EXPECT_TRUE(std::holds_alternative<AiIssue>(
       read_ai_issue(json::array({"t", "low", "u", 0, 1, "o", "s", "r", 0.5, false}))));
@@ -128,11 +128,11 @@ TEST(SeverityReader, NamesAndTheOneKeyForm) {
     std::string error;
   } cases[] = {
       {"High", "unknown variant `High`, expected one of `info`, `low`, `medium`, `high`, `critical`"},
-      {json{{"high", 1}}, "invalid type: integer `1`, expected unit"},
+      {json{{"high", 1}}, "invalid type: integer `1`, expected null"},
       {json{{"bad", nullptr}}, "unknown variant `bad`, expected one of `info`, `low`, `medium`, `high`, `critical`"},
       {json::object(), "invalid value: map, expected map with a single key"},
       {json{{"low", nullptr}, {"high", nullptr}}, "invalid value: map, expected map with a single key"},
-      {3, "invalid type: integer `3`, expected string or map"},
+      {3, "invalid type: integer `3`, expected a string or an object"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(read_severity(c.value)), c.error) << c.value;
 }
@@ -165,11 +165,11 @@ TEST(IssueReader, RequiredFieldsArrayFormAndWriting) {
   }
   EXPECT_EQ(write_issue(value_of(read_issue(as_array))), write_issue(issue));
   as_array.push_back(1);
-  EXPECT_EQ(error_of(read_issue(as_array)), "invalid length 10, expected fewer elements in array");
+  EXPECT_EQ(error_of(read_issue(as_array)), "wrong number of values 10, expected fewer values in the array");
 
   // A location in array form needs its sixth value, which may be null.
   EXPECT_EQ(error_of(read_stable_location(json::array({"s", "u", "t", 0, 1}))),
-            "invalid length 5, expected struct StableLocation with 6 elements");
+            "wrong number of values 5, expected StableLocation record of 6 values");
   EXPECT_FALSE(value_of(read_stable_location(json::array({"s", "u", "t", 0, 1, nullptr}))).cell);
   EXPECT_EQ(write_stable_location(value_of(read_stable_location(json::array({"s", "u", "t", 0, 1, "B2"}))))["cell"],
             "B2");
@@ -197,7 +197,7 @@ TEST(ReviewResultReader, TakesAWholeEnvelopeAndWritesElevenSortedKeys) {
   EXPECT_EQ(error_of(read_review_result(missing)), "missing field `checkedAt`");
   json wide = envelope;
   wide["schemaVersion"] = 4294967296ull;
-  EXPECT_EQ(error_of(read_review_result(wide)), "invalid value: integer `4294967296`, expected u32");
+  EXPECT_EQ(error_of(read_review_result(wide)), "invalid value: integer `4294967296`, expected an unsigned 32-bit integer");
 }
 
 TEST(FileRefWriter, AddsPathAndHashUnderTheKey) {
