@@ -9,7 +9,9 @@
 #include "diff/document_diff.h"
 #include "inspect/format_registry.h"
 #include "inspect/inspect_document.h"
+#include "review/review_apply.h"
 #include "review/review_check.h"
+#include "review/review_export.h"
 
 namespace tovalen {
 namespace {
@@ -48,6 +50,8 @@ Result<json> run_action(std::string_view action, const json& params) {
   if (action == id::kAgentCatalog) return agent_catalog();
   if (action == id::kAgentDispatch) return agent_dispatch_action(params);
   if (action == id::kReviewCheck) return review_check_action(params);
+  if (action == id::kReviewApply) return review_apply_action(params);
+  if (action == id::kReviewExport) return review_export_action(params);
   return not_built(action);
 }
 

@@ -61,7 +61,7 @@ Read<Severity> read_severity(const json& value) {
     name = value.get<std::string>();
   } else if (value.is_object()) {
     // The one-key form {"high": null} of an enumeration value.
-    if (value.size() != 1) return record::invalid_value(value, "map with a single key");
+    if (value.size() != 1) return record::invalid_value(value, "an object with a single key");
     name = value.begin().key();
     if (!severity_from_name(name)) return "unknown variant `" + name + "`, expected " + severity_expectation();
     if (!value.begin().value().is_null()) return record::invalid_type(value.begin().value(), "null");

@@ -130,8 +130,8 @@ TEST(SeverityReader, NamesAndTheOneKeyForm) {
       {"High", "unknown variant `High`, expected one of `info`, `low`, `medium`, `high`, `critical`"},
       {json{{"high", 1}}, "invalid type: integer `1`, expected null"},
       {json{{"bad", nullptr}}, "unknown variant `bad`, expected one of `info`, `low`, `medium`, `high`, `critical`"},
-      {json::object(), "invalid value: map, expected map with a single key"},
-      {json{{"low", nullptr}, {"high", nullptr}}, "invalid value: map, expected map with a single key"},
+      {json::object(), "invalid value: object, expected an object with a single key"},
+      {json{{"low", nullptr}, {"high", nullptr}}, "invalid value: object, expected an object with a single key"},
       {3, "invalid type: integer `3`, expected a string or an object"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(read_severity(c.value)), c.error) << c.value;

@@ -1,0 +1,245 @@
+#include "review/excel_cell_edit.h"
+
+#include <cstdint>
+
+#include "lib/utf8.h"
+#include "review/office_text_rewrite.h"
+#include "xml/xml_attributes.h"
+#include "xml/xml_name.h"
+#include "xml/xml_scanner.h"
+#include "xml/xml_unescape.h"
+
+namespace tovalen {
+namespace {
+
+constexpr std::string_view kSharedStringsPart = "xl/sharedStrings.xml";
+
+CoreError line_mismatch(std::string_view cell) {
+  return input_error("ai_location_invalid", "Excel 定位 " + std::string(cell) + " 与原文所在行不一致");
+}
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// An unsigned decimal number with at most one leading "+": a shared-string index, read the way
+// the sheet's snapshot reads it.
+std::optional<std::uint64_t> parse_index(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The text of every si element, untrimmed, counted as the snapshot counts them (outermost
+// elements, empty ones included) so that indexes agree.
+Result<std::vector<std::string>> untrimmed_shared_strings(std::string_view xml) {
+  XmlScanner scanner(xml);
+  std::vector<std::string> table;
+  std::string buffer;
+  std::size_t depth = 0;
+  bool in_t = false;
+  while (true) {
+    auto event = scanner.next();
+    if (!event) return std::move(event).error();
+    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
+    switch (event->kind) {
+      case XmlEventKind::StartTag:
+        if (local == "si") {
+          ++depth;
+        } else if (depth > 0 && local == "t") {
+          in_t = true;
+        }
+        break;
+      case XmlEventKind::EndTag:
+        if (local == "si" && depth > 0) {
+          if (--depth == 0) {
+            table.push_back(std::move(buffer));
+            buffer.clear();
+          }
+        } else if (local == "t") {
+          in_t = false;
+        }
+        break;
+      case XmlEventKind::EmptyTag:
+        if (depth == 0 && local == "si") table.emplace_back();
+        break;
+      case XmlEventKind::Text:
+        if (in_t) TOVALEN_TRY(append_unescaped(buffer, event->content));
+        break;
+      case XmlEventKind::EndOfInput:
+        return table;
+      default:
+        break;
+    }
+  }
+}
+
+// What a cell element holds, read as the sheet's snapshot reads it.
+struct CellContent {
+  std::string type;  // the t attribute, "" when absent
+  std::string value;
+  std::string inline_text;
+};
+
+Result<CellContent> read_cell(std::string_view element) {
+  XmlScanner scanner(element);
+  CellContent cell;
+  std::string formula;
+  std::string* target = nullptr;
+  bool opened = false;
+  while (true) {
+    auto event = scanner.next();
+    if (!event) return std::move(event).error();
+    if (event->kind == XmlEventKind::EndOfInput) return cell;
+    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
+    if (event->opens() && !opened) {
+      opened = true;
+      auto type = xml_attribute_value(*event, "t");
+      if (!type) return std::move(type).error();
+      cell.type = type->value_or("");
+    } else if (event->opens()) {
+      if (local == "v") target = &cell.value;
+      if (local == "f") target = &formula;
+      if (local == "t") target = &cell.inline_text;
+    } else if (event->kind == XmlEventKind::EndTag && (local == "v" || local == "f" || local == "t")) {
+      target = nullptr;
+    } else if (event->kind == XmlEventKind::Text && target != nullptr) {
+      TOVALEN_TRY(append_unescaped(*target, event->content));
+    }
+  }
+}
+
+// The start tag of the cell, turned into that of an inline-string cell: an existing t
+// attribute is taken out whatever its quotes and spacing, so the tag never carries two.
+Result<std::string> inline_string_start_tag(const XmlEvent& start) {
+  std::string tag(start.raw);
+  XmlAttributeReader reader(start);
+  while (true) {
+    auto attribute = reader.next();
+    if (!attribute) return std::move(attribute).error();
+    if (!attribute->has_value()) break;
+    if ((*attribute)->key != "t") continue;
+    std::size_t begin = static_cast<std::size_t>((*attribute)->key.data() - start.raw.data());
+    while (begin > 0 && is_xml_space(tag[begin - 1])) --begin;
+    const std::string_view value = (*attribute)->raw_value;
+    const std::size_t end = static_cast<std::size_t>(value.data() + value.size() - start.raw.data()) + 1;
+    tag.erase(begin, end - begin);
+    break;
+  }
+  while (!tag.empty() && tag.back() == '>') tag.pop_back();
+  tag += " t=\"inlineStr\">";
+  return tag;
+}
+
+struct MatchedCell {
+  XmlRange range;
+  XmlEvent start;
+};
+
+// The one cell element whose r attribute is `cell`, byte for byte.
+Result<MatchedCell> find_cell(std::string_view sheet_xml, const std::string& cell) {
+  auto ranges = find_elements(sheet_xml, "c");
+  if (!ranges) return std::move(ranges).error();
+  std::optional<MatchedCell> match;
+  for (const XmlRange& range : *ranges) {
+    XmlScanner scanner(range.of(sheet_xml));
+    auto start = scanner.next();
+    if (!start) return std::move(start).error();
+    auto ref = find_raw_attribute(*start, "r");
+    if (!ref) return std::move(ref).error();
+    if (!ref->has_value() || **ref != cell) continue;
+    if (match) return refused_error("ambiguous_cell", "工作表中出现多个 " + cell + " 单元格");
+    match = MatchedCell{range, *start};
+  }
+  if (!match) return refused_error("stale_issue", "找不到 Excel 单元格 " + cell);
+  return *match;
+}
+
+}  // namespace
+
+Result<CellSpanEdit> cell_span_in_unit(const Issue& issue, std::string_view unit_text) {
+  const StableLocation& at = issue.location;
+  if (!at.cell) return input_error("ai_location_invalid", "Excel 问题缺少 cell");
+  const std::string prefix = *at.cell + "=";
+  if (at.startUtf8 > at.endUtf8 || at.endUtf8 > unit_text.size()) return line_mismatch(*at.cell);
+  const std::size_t start = at.startUtf8;
+  const std::size_t newline = start == 0 ? std::string_view::npos : unit_text.rfind('\n', start - 1);
+  const std::size_t line = newline == std::string_view::npos ? 0 : newline + 1;
+  if (!unit_text.substr(line).starts_with(prefix) || start < line + prefix.size()) return line_mismatch(*at.cell);
+  const std::size_t value_begin = line + prefix.size();
+  return CellSpanEdit{*at.cell, start - value_begin, static_cast<std::size_t>(at.endUtf8) - value_begin, issue.original,
+                      issue.suggestion};
+}
+
+Status ExcelCellEditor::load_shared_strings() {
+  if (shared_) return ok_status();
+  if (find_package_entry(package_, kSharedStringsPart) == nullptr) {
+    shared_.emplace();
+    return ok_status();
+  }
+  auto xml = package_part_text(package_, kSharedStringsPart);
+  if (!xml) return std::move(xml).error();
+  auto table = untrimmed_shared_strings(*xml);
+  if (!table) return std::move(table).error();
+  shared_ = std::move(*table);
+  return ok_status();
+}
+
+Result<std::string> ExcelCellEditor::apply(const std::string& part, std::string_view sheet_xml,
+                                           const CellSpanEdit& edit) {
+  auto match = find_cell(sheet_xml, edit.cell);
+  if (!match) return std::move(match).error();
+  const std::string_view element = match->range.of(sheet_xml);
+  if (element.find("<f") != std::string_view::npos || element.find(":f") != std::string_view::npos) {
+    return refused_error("formula_edit_requires_manual_confirmation",
+                         "单元格 " + edit.cell + " 包含公式，为保护公式不允许自动替换；请手动确认。");
+  }
+
+  auto content = read_cell(element);
+  if (!content) return std::move(content).error();
+  // The stored value and where the shown value begins in it: a shared string is shown trimmed,
+  // and its white space is kept when the cell is rewritten.
+  std::string raw = content->type == "inlineStr" ? content->inline_text : content->value;
+  std::size_t lead = 0;
+  if (content->type == "s") {
+    TOVALEN_TRY(load_shared_strings());
+    const auto index = parse_index(utf8::trim(content->value));
+    if (index && *index < shared_->size()) {
+      raw = (*shared_)[*index];
+      lead = static_cast<std::size_t>(utf8::trim(raw).data() - raw.data());
+    }
+  }
+  const auto key = std::make_pair(part, edit.cell);
+  if (const auto kept = leads_.find(key); kept != leads_.end()) lead = kept->second;
+
+  const std::size_t begin = lead + edit.start;
+  const std::size_t end = lead + edit.end;
+  if (edit.start > edit.end || end > raw.size() || raw.compare(begin, end - begin, edit.original) != 0 ||
+      !utf8::is_char_boundary(raw, begin) || !utf8::is_char_boundary(raw, end)) {
+    return refused_error("stale_issue", "目标 Office XML 与问题原文已不一致");
+  }
+  leads_.emplace(key, lead);
+  raw.replace(begin, end - begin, edit.suggestion);
+
+  auto start_tag = inline_string_start_tag(match->start);
+  if (!start_tag) return std::move(start_tag).error();
+  const std::string_view name = match->start.name;
+  const std::size_t colon = name.find(':');
+  const std::string prefix = colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
+
+  std::string cell = std::move(*start_tag);
+  cell += "<" + prefix + "is><" + prefix + "t xml:space=\"preserve\">";
+  cell += escape_xml_text(raw);
+  cell += "</" + prefix + "t></" + prefix + "is></" + std::string(name) + ">";
+
+  std::string out(sheet_xml);
+  out.replace(match->range.begin, match->range.end - match->range.begin, cell);
+  return out;
+}
+
+}  // namespace tovalen
