@@ -12,7 +12,7 @@ build_packages=(
 test_packages=(
   googletest libgtest-dev
   python3 python3-docx python3-openpyxl python3-xlsxwriter
-  unzip zip libxml2-utils poppler-utils qpdf
+  unzip zip libxml2-utils poppler-utils qpdf pandoc
 )
 
 wanted=("${build_packages[@]}")

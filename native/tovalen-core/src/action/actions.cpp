@@ -12,6 +12,7 @@
 #include "review/review_apply.h"
 #include "review/review_check.h"
 #include "review/review_export.h"
+#include "track/apply_action.h"
 
 namespace tovalen {
 namespace {
@@ -45,6 +46,7 @@ Result<json> run_action(std::string_view action, const json& params) {
   if (action == id::kDocumentVerify) return document_verify(params);
   if (action == id::kDocumentFormats) return list_formats();
   if (action == id::kDocumentDiff) return document_diff(params);
+  if (action == id::kDocumentApplyTrackChanges) return apply_track_changes_action(params);
   if (action == id::kArchiveList) return archive_list(params);
   if (action == id::kArchiveExtract) return archive_extract(params);
   if (action == id::kAgentCatalog) return agent_catalog();

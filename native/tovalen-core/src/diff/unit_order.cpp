@@ -1,21 +1,15 @@
 #include "diff/unit_order.h"
 
+#include "lib/decimal.h"
+
 namespace tovalen {
 
 std::pair<std::string_view, std::uint64_t> unit_sort_key(std::string_view id) {
   const std::size_t colon = id.find(':');
   if (colon == std::string_view::npos) return {id, 0};
-  std::string_view rest = id.substr(colon + 1);
-  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  if (rest.empty()) return {id, 0};
-  std::uint64_t n = 0;
-  for (char c : rest) {
-    if (c < '0' || c > '9') return {id, 0};
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - d) / 10) return {id, 0};
-    n = n * 10 + d;
-  }
-  return {id.substr(0, colon), n};
+  const auto n = parse_unsigned_decimal(id.substr(colon + 1));
+  if (!n) return {id, 0};
+  return {id.substr(0, colon), *n};
 }
 
 bool unit_id_less(std::string_view a, std::string_view b) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "lib/decimal.h"
 #include "lib/utf8.h"
 #include "package/office_package.h"
 #include "xml/xml_attributes.h"
@@ -39,20 +40,6 @@ Result<std::vector<std::string>> read_sheet_names(std::string_view workbook_xml)
     if (!name) return std::move(name).error();
     names.push_back(name->has_value() ? std::move(**name) : "Sheet " + std::to_string(names.size() + 1));
   }
-}
-
-// An unsigned decimal number with at most one leading "+", as a shared-string index.
-std::optional<std::uint64_t> parse_index(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
 }
 
 enum class CellTarget : std::uint8_t { None, Value, Formula, Inline };
@@ -94,7 +81,7 @@ struct CellWalk {
 
   const std::string& shown_value() const {
     if (type == "s") {
-      const auto index = parse_index(utf8::trim(value));
+      const auto index = parse_unsigned_decimal(utf8::trim(value));
       if (index && *index < shared.size()) return shared[*index];
       return value;
     }

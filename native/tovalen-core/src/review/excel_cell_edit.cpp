@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "lib/decimal.h"
 #include "lib/utf8.h"
 #include "review/office_text_rewrite.h"
+#include "track/escape_xml.h"
 #include "xml/xml_attributes.h"
 #include "xml/xml_name.h"
 #include "xml/xml_scanner.h"
@@ -19,21 +21,6 @@ CoreError line_mismatch(std::string_view cell) {
 }
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// An unsigned decimal number with at most one leading "+": a shared-string index, read the way
-// the sheet's snapshot reads it.
-std::optional<std::uint64_t> parse_index(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 // The text of every si element, untrimmed, counted as the snapshot counts them (outermost
 // elements, empty ones included) so that indexes agree.
@@ -208,7 +195,7 @@ Result<std::string> ExcelCellEditor::apply(const std::string& part, std::string_
   std::size_t lead = 0;
   if (content->type == "s") {
     TOVALEN_TRY(load_shared_strings());
-    const auto index = parse_index(utf8::trim(content->value));
+    const auto index = parse_unsigned_decimal(utf8::trim(content->value));
     if (index && *index < shared_->size()) {
       raw = (*shared_)[*index];
       lead = static_cast<std::size_t>(utf8::trim(raw).data() - raw.data());
@@ -234,7 +221,7 @@ Result<std::string> ExcelCellEditor::apply(const std::string& part, std::string_
 
   std::string cell = std::move(*start_tag);
   cell += "<" + prefix + "is><" + prefix + "t xml:space=\"preserve\">";
-  cell += escape_xml_text(raw);
+  cell += escape_xml(raw);
   cell += "</" + prefix + "t></" + prefix + "is></" + std::string(name) + ">";
 
   std::string out(sheet_xml);

@@ -1,5 +1,7 @@
 #include "review/office_text_rewrite.h"
 
+#include "track/escape_xml.h"
+
 #include <algorithm>
 
 #include "lib/utf8.h"
@@ -124,35 +126,8 @@ Result<std::string> replace_in_word_runs(std::string_view fragment, std::uint64_
   std::string out;
   out.reserve(fragment.size() + text.size());
   out.append(fragment.substr(0, piece->content.begin));
-  out.append(escape_xml_text(text));
+  out.append(escape_xml(text));
   out.append(fragment.substr(piece->content.end));
-  return out;
-}
-
-std::string escape_xml_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
   return out;
 }
 

@@ -44,7 +44,4 @@ enum class RunJoin : std::uint8_t {
 Result<std::string> replace_in_word_runs(std::string_view fragment, std::uint64_t start, std::uint64_t end,
                                          std::string_view original, std::string_view suggestion, RunJoin join);
 
-// "&" "<" ">" the double quote and the apostrophe as entities, in that order.
-std::string escape_xml_text(std::string_view text);
-
 }  // namespace tovalen

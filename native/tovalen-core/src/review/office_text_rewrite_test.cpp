@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "track/escape_xml.h"
+
 namespace tovalen {
 namespace {
 
@@ -109,8 +111,8 @@ TEST(ReplaceInWordRuns, RefusalsCarryTheirClassesAndMessages) {
 }
 
 TEST(EscapeXmlText, FivePredefinedEntities) {
-  EXPECT_EQ(escape_xml_text("a&b<c>d\"e'f&amp;"), "a&amp;b&lt;c&gt;d&quot;e&apos;f&amp;amp;");
-  EXPECT_EQ(escape_xml_text("中文 plain"), "中文 plain");
+  EXPECT_EQ(escape_xml("a&b<c>d\"e'f&amp;"), "a&amp;b&lt;c&gt;d&quot;e&apos;f&amp;amp;");
+  EXPECT_EQ(escape_xml("中文 plain"), "中文 plain");
 }
 
 }  // namespace

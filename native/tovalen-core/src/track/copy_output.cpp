@@ -1,0 +1,80 @@
+#include "track/copy_output.h"
+
+#include "inspect/input_path.h"
+#include "lib/sha256.h"
+#include "platform/dir_fd.h"
+#include "platform/files.h"
+#include "platform/output_file.h"
+#include "platform/path_text.h"
+#include "platform/windows_path.h"
+
+namespace tovalen {
+
+Result<std::string> absolute_output_path(std::string_view output) {
+  if (platform::is_absolute(output)) return std::string(output);
+  std::string cwd;
+  if (auto err = platform::current_directory(cwd)) return map_io_error(*err);
+  return platform::join_path(cwd, output);
+}
+
+bool output_names_input(const std::string& absolute_output, const std::string& resolved_input) {
+  const auto canonical_input = platform::canonicalize(resolved_input);
+  const auto canonical_output = platform::canonicalize(absolute_output);
+  if (canonical_input && canonical_output) {
+    if (platform::same_path_text(platform::strip_verbatim_prefix(*canonical_output),
+                                 platform::strip_verbatim_prefix(*canonical_input))) {
+      return true;
+    }
+  } else if (platform::same_path_text(absolute_output, resolved_input)) {
+    return true;
+  }
+  // "missing/../input.docx" cannot be canonicalised, yet once the folder is made it is the input.
+  if (!canonical_output &&
+      platform::same_path_text(platform::normalize_lexically(absolute_output), resolved_input)) {
+    return true;
+  }
+  // Another name of the same file: truncating or replacing it would lose the input all the same.
+  const auto output_id = platform::identity(absolute_output);
+  return output_id && output_id == platform::identity(resolved_input);
+}
+
+CoreError output_is_input_error(const std::string& absolute_output) {
+  return with_details(refused_error("output_would_overwrite_input",
+                                    "安全限制：输出路径不能等于输入路径。请保留原件并指定新文件。"),
+                      json{{"path", platform::display_path(absolute_output)}});
+}
+
+CoreError output_exists_error(const std::string& absolute_output) {
+  const std::string shown = platform::display_path(absolute_output);
+  return with_details(
+      refused_error("output_exists", "输出文件已存在：" + shown + "。确认要覆盖这个输出副本请加 --force。"),
+      json{{"output", shown}});
+}
+
+Result<std::string> write_copy(const Package& package, const std::string& absolute_output,
+                               const std::string& resolved_input, bool force,
+                               const std::function<Status(std::string_view written)>& check) {
+  if (auto parent = platform::parent_path(absolute_output); parent && !parent->empty()) {
+    if (auto err = platform::create_directories(*parent)) return map_io_error(*err);
+  }
+  // The folders now exist, so every form of the output path can be resolved.
+  if (output_names_input(absolute_output, resolved_input)) return output_is_input_error(absolute_output);
+
+  platform::OutputFile file;
+  if (force) {
+    if (auto err = file.create_replacing(absolute_output)) return map_io_error(*err);
+  } else if (auto err = file.create_new(absolute_output)) {
+    // Made by someone else since the existence check: never replaced without --force.
+    if (platform::is_name_taken(*err)) return output_exists_error(absolute_output);
+    return map_io_error(*err);
+  }
+  TOVALEN_TRY(write_package_to_fd(package, file.fd()));
+  std::string written;
+  if (auto err = file.read_back(written)) return map_io_error(*err);
+  TOVALEN_TRY(check(written));
+  if (force && output_names_input(absolute_output, resolved_input)) return output_is_input_error(absolute_output);
+  if (auto err = file.publish()) return map_io_error(*err);
+  return sha256_hex(written);
+}
+
+}  // namespace tovalen

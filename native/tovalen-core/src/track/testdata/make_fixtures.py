@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+"""Writes the Word fixtures of the track-changes writer tests into this folder.
+
+Run with Debian's /usr/bin/python3 (its zipfile module, and python3-docx for the document a
+real producer writes).
+
+Each success case NAME comes as three files: NAME.docx, the patch NAME.patch.json, and
+NAME.accepted.docx, the same document built again with the patch's replacements made by hand,
+so that a test can compare a Word reader's view of the tracked copy (changes accepted) with
+that reader's view of NAME.accepted.docx, and its view with changes rejected with NAME.docx.
+
+The hand-made packages are deterministic (fixed time stamps), each named after what it shows.
+"""
+import hashlib
+import json
+import os
+import zipfile
+
+import docx
+from docx.shared import Pt
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+STAMP = (2024, 1, 2, 3, 4, 6)
+W_NS = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+DECL = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+CONTENT_TYPES = (
+    DECL
+    + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+    '<Default Extension="xml" ContentType="application/xml"/>'
+    '<Override PartName="/word/document.xml" '
+    'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>'
+    '<Override PartName="/word/settings.xml" '
+    'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"/>'
+    "</Types>"
+)
+ROOT_RELS = (
+    DECL
+    + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+    '<Relationship Id="rId1" '
+    'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+    'Target="word/document.xml"/></Relationships>'
+)
+DOCUMENT_RELS = (
+    DECL
+    + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+    '<Relationship Id="rId1" '
+    'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" '
+    'Target="settings.xml"/></Relationships>'
+)
+
+
+def path_of(name):
+    return os.path.join(HERE, name)
+
+
+def write_patch(name, changes, sha_of=None, **extra):
+    patch = {"version": 1, "action_id": "document.apply-track-changes"}
+    if sha_of:
+        with open(path_of(sha_of), "rb") as f:
+            patch["expected_input_sha256"] = hashlib.sha256(f.read()).hexdigest()
+    patch.update(extra)
+    patch["changes"] = changes
+    with open(path_of(name), "w", encoding="utf-8") as f:
+        json.dump(patch, f, ensure_ascii=False, indent=2)
+        f.write("\n")
+
+
+def replace(old, new, reason=None):
+    change = {"op": "replace_text", "old": old, "new": new}
+    if reason is not None:
+        change["reason"] = reason
+    return change
+
+
+def apply_by_hand(texts, changes):
+    """Each change replaces the one text equal to its old text; the texts are the runs' texts in
+    document order, so the accepted document is built from the returned list."""
+    texts = list(texts)
+    for change in changes:
+        hits = [i for i, t in enumerate(texts) if t == change["old"]]
+        assert len(hits) == 1, (change, hits)
+        texts[hits[0]] = change["new"]
+    return texts
+
+
+# ---------------------------------------------------------------- a real producer
+
+def python_docx_document(name, texts):
+    """Paragraphs, a bold run, a run with spaces at both ends and a table, in this order of
+    texts: title, p1 run 1, p1 run 2 (bold), p2, cell a, cell b, last."""
+    d = docx.Document()
+    d.add_heading(texts[0], level=1)
+    p = d.add_paragraph()
+    p.add_run(texts[1])
+    bold = p.add_run(texts[2])
+    bold.bold = True
+    bold.font.size = Pt(14)
+    d.add_paragraph(texts[3])
+    table = d.add_table(rows=1, cols=2)
+    table.rows[0].cells[0].text = texts[4]
+    table.rows[0].cells[1].text = texts[5]
+    d.add_paragraph(texts[6])
+    d.save(path_of(name))
+
+
+def report_fixtures():
+    texts = ["Quarterly report", "Revenue grew ", "by twelve percent", " padded words ",
+             "Cell A1", "R&D budget", "Closing remarks"]
+    python_docx_document("report.docx", texts)
+    changes = [
+        replace("by twelve percent", "by 12 %", "numbers as digits"),
+        replace("R&D budget", "R&D <budget> \"2024\""),
+        replace(" padded words ", " spaced words "),
+        replace("Closing remarks", "Final remarks"),
+        # An empty new text deletes the node's text.
+        replace("Cell A1", ""),
+    ]
+    write_patch("report.patch.json", changes, sha_of="report.docx")
+    python_docx_document("report.accepted.docx", apply_by_hand(texts, changes))
+
+
+# ---------------------------------------------------------------- hand-made packages
+
+def package(name, document, settings=None):
+    entries = [("[Content_Types].xml", CONTENT_TYPES), ("_rels/.rels", ROOT_RELS)]
+    if settings is not None:
+        entries.append(("word/_rels/document.xml.rels", DOCUMENT_RELS))
+    entries.append(("word/document.xml", document))
+    if settings is not None:
+        entries.append(("word/settings.xml", settings))
+    with zipfile.ZipFile(path_of(name), "w") as z:
+        for entry, data in entries:
+            info = zipfile.ZipInfo(entry, date_time=STAMP)
+            info.create_system = 3
+            info.external_attr = 0o100644 << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, data.encode())
+
+
+def word_document(body):
+    return DECL + f"<w:document {W_NS}><w:body>{body}<w:sectPr/></w:body></w:document>"
+
+
+def settings_part(inner=""):
+    return DECL + f"<w:settings {W_NS}><w:zoom w:percent=\"100\"/>{inner}</w:settings>"
+
+
+def esc(text):
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace('"', "&quot;").replace("'", "&apos;"))
+
+
+def edge_body(texts):
+    """Runs whose stored forms differ: run properties with a preserved-space text node, an
+    ampersand, an escaped apostrophe, a bookmark with w:id 41 around a run, a literal
+    apostrophe, a tab before the text, two text nodes in one run, a text twice, and a text that
+    occurs only inside a longer one. `texts` are the first five texts (the ones the patch may
+    change)."""
+    preserved, ampersand, apostrophe, bookmarked, plain = texts
+    return (
+        "<w:p><w:r><w:rPr><w:b/><w:rFonts w:ascii=\"Arial\"/></w:rPr>"
+        f"<w:t xml:space=\"preserve\">{esc(preserved)}</w:t></w:r>"
+        f"<w:r><w:t>{esc(ampersand)}</w:t></w:r></w:p>"
+        f"<w:p><w:r><w:t>{esc(apostrophe)}</w:t></w:r></w:p>"
+        "<w:p><w:bookmarkStart w:id=\"41\" w:name=\"mark\"/>"
+        f"<w:r><w:t>{esc(bookmarked)}</w:t></w:r><w:bookmarkEnd w:id=\"41\"/></w:p>"
+        f"<w:p><w:r>\n  <w:t>{esc(plain)}</w:t>\n</w:r></w:p>"
+        "<w:p><w:r><w:t>it's literal</w:t></w:r></w:p>"
+        "<w:p><w:r><w:tab/><w:t>after tab</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>first node</w:t><w:t>second node</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>twice</w:t></w:r><w:r><w:t>twice</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>a longer text node</w:t></w:r></w:p>"
+    )
+
+
+def edge_fixtures():
+    texts = [" keep spaces ", "A & B", "can't stop", "Marked text", "Plain words"]
+    settings = settings_part('<w:trackRevisions w:val="false"/>')
+    package("edge-runs.docx", word_document(edge_body(texts)), settings)
+    changes = [
+        replace(" keep spaces ", " kept spaces "),
+        replace("A & B", "A and B"),
+        replace("can't stop", "cannot stop"),
+        replace("Marked text", "Marked <text>"),
+        replace("Plain words", "Plain & simple"),
+    ]
+    write_patch("edge-runs.patch.json", changes)
+    package("edge-runs.accepted.docx", word_document(edge_body(apply_by_hand(texts, changes))), settings)
+
+    # Nothing but a document part: no settings part, no w:id anywhere.
+    package("no-settings.docx", word_document("<w:p><w:r><w:t>Only text</w:t></w:r></w:p>"))
+    # A settings part without w:trackRevisions.
+    package("plain-settings.docx", word_document("<w:p><w:r><w:t>Only text</w:t></w:r></w:p>"), settings_part())
+
+    # A self-closing run at the end of one paragraph: by the byte rule its "run" reaches into
+    # the next paragraph, up to the end of that paragraph's first run.
+    package("self-closing-run.docx", word_document(
+        "<w:p><w:r><w:t>before</w:t></w:r><w:r/></w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>"))
+    # The same inside one paragraph: the span is still whole markup and is rewritten.
+    package("self-closing-same-paragraph.docx", word_document(
+        "<w:p><w:r/><w:r><w:t>after</w:t></w:r></w:p>"))
+    # A run holding a text box: the first "<w:t" of its "run" (which ends with the box's first
+    # run) is w:txbxContent, so the boxed text is never matched.
+    package("text-box.docx", word_document(
+        "<w:p><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent>"
+        "<w:p><w:r><w:t>boxed</w:t></w:r></w:p>"
+        "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>"))
+    # A phonetic guide: its run holds the guide's own runs, so the "run" ends inside w:rt.
+    package("ruby.docx", word_document(
+        "<w:p><w:r><w:ruby><w:rubyPr><w:rubyAlign w:val=\"center\"/></w:rubyPr>"
+        "<w:rt><w:r><w:t>zi</w:t></w:r></w:rt>"
+        "<w:rubyBase><w:r><w:t>字</w:t></w:r></w:rubyBase></w:ruby></w:r></w:p>"))
+    # The largest revision id a 32-bit counter holds is already taken.
+    package("max-revision-id.docx", word_document(
+        "<w:p><w:bookmarkStart w:id=\"4294967295\" w:name=\"m\"/><w:r><w:t>text</w:t></w:r>"
+        "<w:bookmarkEnd w:id=\"4294967295\"/></w:p>"))
+    # A document part that is not well-formed to begin with (an element left open).
+    package("unclosed-paragraph.docx", DECL + f"<w:document {W_NS}><w:body>"
+            "<w:p><w:r><w:t>text</w:t></w:r></w:body></w:document>")
+
+
+def main():
+    report_fixtures()
+    edge_fixtures()
+
+
+if __name__ == "__main__":
+    main()

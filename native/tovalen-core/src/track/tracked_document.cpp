@@ -1,0 +1,162 @@
+#include "track/tracked_document.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "lib/utf8.h"
+#include "track/escape_xml.h"
+#include "track/word_runs.h"
+
+namespace tovalen {
+namespace {
+
+constexpr std::size_t kShownOldChars = 80;
+
+CoreError ambiguous(std::size_t index, std::string_view old_text, std::size_t matches) {
+  return with_details(
+      refused_error("ambiguous_replacement",
+                    "替换项「" + std::string(utf8::take_scalars(old_text, kShownOldChars)) +
+                        "」必须在一个 Word 文本节点中唯一出现；实际匹配 " + std::to_string(matches) +
+                        " 次。请把 patch 写得更精确。"),
+      json{{"change_index", index}, {"matches", matches}, {"old", old_text}});
+}
+
+CoreError multi_text(std::size_t index, std::string_view old_text) {
+  return with_details(
+      refused_error("multi_text_run", "该替换命中一个含多个文本节点的 Word run；为避免破坏格式，核心拒绝自动修改。"),
+      json{{"change_index", index}, {"old", old_text}});
+}
+
+CoreError unsafe_rewrite(std::size_t index, std::string_view old_text, std::string why) {
+  return with_details(refused_error("unsafe_run_rewrite", "changes[" + std::to_string(index) + "] " + why),
+                      json{{"change_index", index}, {"old", old_text}});
+}
+
+std::string code_point(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+}  // namespace
+
+TrackedDocument::TrackedDocument(std::string_view document) : document_(document) {
+  const std::vector<RunSpan> runs = collect_runs(document);
+  nodes_.reserve(runs.size());
+  for (const RunSpan& run : runs) add_node(document.substr(run.begin, run.end - run.begin), run.begin);
+  top_level_ = nodes_.size();
+}
+
+TrackedDocument::NodeId TrackedDocument::add_node(std::string_view bytes, std::size_t offset) {
+  const auto id = static_cast<NodeId>(nodes_.size());
+  Node node;
+  node.bytes = bytes;
+  node.offset = offset;
+  nodes_.push_back(node);
+  if (auto text = first_text_node(bytes)) by_text_[text->text].push_back(id);
+  return id;
+}
+
+std::vector<TrackedDocument::NodeId> TrackedDocument::live_matches(std::string_view stored) {
+  auto it = by_text_.find(stored);
+  if (it == by_text_.end()) return {};
+  std::erase_if(it->second, [&](NodeId id) { return nodes_[id].replaced; });
+  return it->second;
+}
+
+Status TrackedDocument::replace(std::size_t change_index, std::string_view old_text, std::string_view new_text,
+                                std::string_view revision_attributes) {
+  const std::string escaped_old = escape_xml(old_text);
+  const std::vector<NodeId> matches = live_matches(escaped_old);
+  if (matches.size() != 1) return ambiguous(change_index, old_text, matches.size());
+  const NodeId id = matches.front();
+  const std::string_view run = nodes_[id].bytes;
+  if (count_text_nodes(run) != 1) return multi_text(change_index, old_text);
+
+  // Word refuses a document holding these characters, escaped or not.
+  if (auto bad = first_non_xml_char(new_text)) {
+    return unsafe_rewrite(change_index, old_text,
+                          "的 new 含有 XML 不允许的字符 " + code_point(*bad) + "，写进去 Word 将打不开新副本，核心拒绝写入。");
+  }
+  if (auto bad = first_non_xml_char(revision_attributes)) {
+    return unsafe_rewrite(change_index, old_text,
+                          "的修订作者含有 XML 不允许的字符 " + code_point(*bad) + "，写进去 Word 将打不开新副本，核心拒绝写入。");
+  }
+
+  const RunTextNode node = *first_text_node(run);
+  std::string deleted = deleted_run(run, node, escaped_old);
+  std::string inserted = inserted_run(run, node, escape_xml(new_text));
+  // The byte rule ends a run at the first "</w:r>": after a self-closing <w:r/>, or around a
+  // text box or a nested run, that need not be the run's own end, and writing such a span
+  // twice inside w:del and w:ins would leave unbalanced markup behind.
+  if (!is_balanced_fragment(deleted) || !is_balanced_fragment(inserted)) {
+    return unsafe_rewrite(change_index, old_text,
+                          "命中的 Word run 不是完整的 XML 片段（自闭合的 <w:r/> 之后跨段落、文本框或嵌套的 run），"
+                          "改写会破坏 word/document.xml，核心拒绝自动修改。");
+  }
+
+  const std::size_t pair_size = kDelOpen.size() + 2 * revision_attributes.size() + 2 + deleted.size() +
+                                kDelCloseInsOpen.size() + inserted.size() + kInsClose.size();
+  extra_bytes_ += pair_size - run.size();
+  const std::string_view revision = owned_.emplace_back(revision_attributes);
+  const std::string_view deleted_bytes = owned_.emplace_back(std::move(deleted));
+  const std::string_view inserted_bytes = owned_.emplace_back(std::move(inserted));
+  const NodeId deleted_id = add_node(deleted_bytes, 0);
+  const NodeId inserted_id = add_node(inserted_bytes, 0);
+  Node& replaced = nodes_[id];
+  replaced.replaced = true;
+  replaced.revision = revision;
+  replaced.deleted = deleted_id;
+  replaced.inserted = inserted_id;
+  return ok_status();
+}
+
+void TrackedDocument::emit(NodeId root, std::string& out) const {
+  // Pairs nest when a later change rewrites an inserted half, as deep as the patch is long:
+  // an explicit stack instead of recursion.
+  struct Item {
+    std::string_view text;
+    NodeId node = 0;
+    bool is_node = false;
+  };
+  std::vector<Item> stack{Item{{}, root, true}};
+  while (!stack.empty()) {
+    const Item item = stack.back();
+    stack.pop_back();
+    if (!item.is_node) {
+      out.append(item.text);
+      continue;
+    }
+    const Node& node = nodes_[item.node];
+    if (!node.replaced) {
+      out.append(node.bytes);
+      continue;
+    }
+    // Pushed in reverse: <w:del ATTRS> DELETED </w:del><w:ins ATTRS> INSERTED </w:ins>
+    stack.push_back(Item{kInsClose});
+    stack.push_back(Item{{}, node.inserted, true});
+    stack.push_back(Item{">"});
+    stack.push_back(Item{node.revision});
+    stack.push_back(Item{kDelCloseInsOpen});
+    stack.push_back(Item{{}, node.deleted, true});
+    stack.push_back(Item{">"});
+    stack.push_back(Item{node.revision});
+    stack.push_back(Item{kDelOpen});
+  }
+}
+
+std::string TrackedDocument::text() const {
+  std::string out;
+  out.reserve(document_.size() + extra_bytes_);
+  std::size_t pos = 0;
+  for (NodeId id = 0; id < top_level_; ++id) {
+    const Node& node = nodes_[id];
+    out.append(document_.substr(pos, node.offset - pos));
+    emit(id, out);
+    pos = node.offset + node.bytes.size();
+  }
+  out.append(document_.substr(pos));
+  return out;
+}
+
+}  // namespace tovalen

@@ -1,0 +1,63 @@
+// The byte rules by which the track-changes writer finds Word runs and their text node, and
+// the deletion/insertion pair it writes in place of one run. Everything works on the stored
+// bytes of word/document.xml; nothing is parsed or decoded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovalen {
+
+// A run's bytes [begin, end) inside the document text.
+struct RunSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Every "<w:r" followed by a blank, "/" or ">", up to the first "</w:r>" at or after it; the
+// search goes on after that end. Collecting stops at a run start without any "</w:r>" after it.
+// (A self-closing <w:r/> therefore reaches to the next "</w:r>".)
+std::vector<RunSpan> collect_runs(std::string_view document);
+
+// The first "<w:t" of a run, taken apart: the tag at `tag`, the ">" ending its start tag at
+// `open_end`, and the "</w:t>" at `close`.
+struct RunTextNode {
+  std::size_t tag = 0;
+  std::size_t open_end = 0;
+  std::size_t close = 0;
+  std::string_view attributes;  // the bytes between "<w:t" and ">"
+  std::string_view text;        // the stored bytes between ">" and "</w:t>"
+};
+
+// The run's text node when its first "<w:t" opens one (followed by a blank or ">", so neither
+// an empty <w:t/> nor a <w:tab/>), with a ">" and then a "</w:t>" after it; else none.
+std::optional<RunTextNode> first_text_node(std::string_view run);
+
+// Text-node start tags in the run ("<w:t" followed by a blank or ">"), counted up to `limit`.
+std::size_t count_text_nodes(std::string_view run, std::size_t limit = 2);
+
+// The two halves written in place of a run: the run with its text node turned into a
+// w:delText holding the old text, and the run with the new text. Both keep the run's start
+// tag, properties and the text node's attributes. Texts are already escaped.
+std::string deleted_run(std::string_view run, const RunTextNode& node, std::string_view escaped_old);
+std::string inserted_run(std::string_view run, const RunTextNode& node, std::string_view escaped_new);
+
+// " w:id="{id}" w:author="{author, escaped}" w:date="{date}"", shared by both halves.
+std::string revision_attributes(std::uint32_t id, std::string_view author, std::string_view date);
+
+// The four fixed pieces around the halves: "<w:del" attrs ">" del "</w:del><w:ins" attrs ">"
+// ins "</w:ins>".
+inline constexpr std::string_view kDelOpen = "<w:del";
+inline constexpr std::string_view kDelCloseInsOpen = "</w:del><w:ins";
+inline constexpr std::string_view kInsClose = "</w:ins>";
+
+// True when our XML scanner reads `fragment` to its end without error: it closes every element
+// it opens and none it did not open. A "run" that reaches from a self-closing <w:r/> into the
+// next paragraph, or from a run holding a text box to the end of the box's first run, is not.
+bool is_balanced_fragment(std::string_view fragment);
+
+}  // namespace tovalen
