@@ -243,12 +243,14 @@ char32_t map_code_point(char32_t c) {
   return c;
 }
 
-// A decoded "xn--" label must be a label that the mapping would leave as it is.
+// A decoded "xn--" label must be a label that the mapping would leave as it is and that holds no
+// full stop. Other ASCII is allowed (forbidden code points are refused on the serialised host),
+// so every label the encoder writes is read back.
 bool is_valid_decoded_label(const std::u32string& label) {
   bool non_ascii = false;
   for (char32_t c : label) {
     if (c < 0x80) {
-      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+      if ((c >= 'A' && c <= 'Z') || c == '.') return false;
     } else {
       non_ascii = true;
       if (c < 0xA0 || is_ignored(c) || map_code_point(c) != c || c == 0xFFFD) return false;

@@ -50,5 +50,25 @@ TEST(UrlParser, RequestTargetDropsTheFragmentAndKeepsUnicodeDomainsForTheClient)
   EXPECT_EQ(parse_url("https://\xe4\xbe\x8b\xe5\xad\x90.com/")->host->serialized, "xn--fsqu00a.com");
 }
 
+// Found by fuzzing: a label mixing ASCII punctuation with non-ASCII letters was encoded, but its
+// "xn--" form was then refused when the serialised URL was read again.
+TEST(UrlParser, EncodedLabelsWithAsciiPunctuationParseAgain) {
+  struct Case {
+    std::string input;
+    std::string href;  // as the standard parser writes it
+  } cases[] = {
+      {"https://`\xd2\x9f/", "https://xn--`-lzb/"},
+      {"https://a\xd2\x9f!/", "https://xn--a!-quc/"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Url> url = parse_url(c.input);
+    ASSERT_TRUE(url) << c.input;
+    EXPECT_EQ(url->href(), c.href);
+    const std::optional<Url> again = parse_url(url->href());
+    ASSERT_TRUE(again) << url->href();
+    EXPECT_EQ(again->href(), c.href);
+  }
+}
+
 }  // namespace
 }  // namespace tovalen::url
