@@ -2,6 +2,8 @@
 // temporary folder for the work directories, and environment changes undone afterwards.
 #pragma once
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -72,11 +74,20 @@ inline fs::path fake_agent_script() {
 }
 
 // True when no process has the id any more, or only its unreaped remains (a zombie).
-inline bool process_gone(const std::string& pid_text) {
+inline bool process_gone_now(const std::string& pid_text) {
   const std::string stat = read_file(fs::path("/proc") / pid_text / "stat");
   if (stat.empty()) return true;
   const std::size_t paren = stat.rfind(')');
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+// A killed process needs a moment before the kernel has ended it: allow up to five seconds.
+inline bool process_gone(const std::string& pid_text) {
+  for (int i = 0; i < 500; ++i) {
+    if (process_gone_now(pid_text)) return true;
+    ::usleep(10000);
+  }
+  return false;
 }
 
 // A private folder holding bin/ (first on PATH, before /usr/bin and /bin only), tmp/ (TMPDIR: where work directories go),

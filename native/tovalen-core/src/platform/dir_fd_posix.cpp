@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "platform/dir_fd.h"
+#include "platform/temp_names_posix.h"
 
 namespace tovalen::platform {
 
@@ -28,22 +29,7 @@ std::optional<IoError> adopt_directory(int fd, DirFd& out) {
   return std::nullopt;
 }
 
-std::string unique_temp_name() {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  return ".tovalen-" + std::to_string(::getpid()) + "-" + std::to_string(ns) + ".part";
-}
-
-// renameat2(RENAME_NOREPLACE), or link-then-unlink where the file system lacks it; both refuse
-// a taken name atomically.
-int rename_no_replace(int dir, const char* from, const char* to) {
-  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (::linkat(dir, from, dir, to, 0) != 0) return -1;
-  ::unlinkat(dir, from, 0);
-  return 0;
-}
+std::string unique_temp_name() { return detail::unique_temp_name(".part"); }
 
 }  // namespace
 
@@ -145,7 +131,7 @@ std::optional<IoError> PendingFile::publish(const std::string& name, bool replac
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) return last_error();
   const int renamed = replace ? ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name.c_str())
-                              : rename_no_replace(dir_fd_, temp_name_.c_str(), name.c_str());
+                              : detail::rename_no_replace(dir_fd_, temp_name_.c_str(), name.c_str());
   if (renamed != 0) return last_error();
   temp_name_.clear();
   discard();

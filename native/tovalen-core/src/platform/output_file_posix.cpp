@@ -8,18 +8,14 @@
 
 #include "platform/output_file.h"
 #include "platform/path_text.h"
+#include "platform/temp_names_posix.h"
 
 namespace tovalen::platform {
 namespace {
 
 IoError last_error() { return IoError{errno}; }
 
-std::string sibling_temp_name() {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  return ".tovalen-" + std::to_string(::getpid()) + "-" + std::to_string(ns) + ".tmp";
-}
+std::string sibling_temp_name() { return detail::unique_temp_name(".tmp"); }
 
 int open_new(const std::string& path) {
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -7,26 +7,14 @@
 
 #include "platform/path_text.h"
 #include "platform/temp_sibling.h"
+#include "platform/temp_names_posix.h"
 
 namespace tovalen::platform {
 namespace {
 
 IoError last_error() { return IoError{errno}; }
 
-std::string temp_name() {
-  const auto ns =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return ".tovalen-" + std::to_string(::getpid()) + "-" + std::to_string(ns < 0 ? 0 : ns) + ".tmp";
-}
-
-// Both forms refuse a taken name atomically.
-int rename_no_replace(int dir, const char* from, const char* to) {
-  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (::linkat(dir, from, dir, to, 0) != 0) return -1;
-  ::unlinkat(dir, from, 0);
-  return 0;
-}
+std::string temp_name() { return detail::unique_temp_name(".tmp"); }
 
 }  // namespace
 
@@ -78,7 +66,7 @@ std::optional<IoError> TempSibling::publish() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR && !failure) failure = last_error();
-  if (!failure && rename_no_replace(dir_fd_, temp_name_.c_str(), target_name_.c_str()) != 0) failure = last_error();
+  if (!failure && detail::rename_no_replace(dir_fd_, temp_name_.c_str(), target_name_.c_str()) != 0) failure = last_error();
   if (failure) {
     discard();
     return failure;
