@@ -13,6 +13,7 @@ test_packages=(
   googletest libgtest-dev
   python3 python3-docx python3-openpyxl python3-xlsxwriter
   unzip zip libxml2-utils poppler-utils qpdf pandoc
+  clang-14 libclang-rt-14-dev
 )
 
 wanted=("${build_packages[@]}")
