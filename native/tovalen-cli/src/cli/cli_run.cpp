@@ -7,6 +7,7 @@
 
 #include "action/action_table.h"
 #include "action/dispatch.h"
+#include "action/dispatch_text.h"
 #include "cli/cli_parse.h"
 #include "cli/text_render.h"
 #include "lib/utf8.h"
@@ -148,19 +149,29 @@ int run_cli(const std::vector<std::string>& args, Console& console) {
   }
   ActionCall& call = std::get<ActionCall>(prepared);
 
-  const json envelope = call.action == kLocalActions ? local_actions() : dispatch(call.action, call.params);
-  const std::string text = to_pretty_json(envelope).value_or("{}");
-
-  if (cli.out) write_output_copy(*cli.out, text, console.err);
-  if (call.audit) write_output_copy(*call.audit, text, console.err);
-
-  if (cli.json || !console.stdout_is_terminal) {
-    console.out << text << '\n';
+  const bool print_json = cli.json || !console.stdout_is_terminal;
+  DispatchText answer;
+  if (call.action == kLocalActions) {
+    answer.envelope = local_actions();
+    answer.text = to_pretty_json(answer.envelope).value_or("{}");
+  } else if (print_json) {
+    // Only the text is printed: large results are written without a JSON value per unit.
+    answer = dispatch_text(call.action, call.params);
   } else {
-    render_text(envelope, console.out, console.err);
+    answer.envelope = dispatch(call.action, call.params);
+    answer.text = to_pretty_json(answer.envelope).value_or("{}");
+  }
+
+  if (cli.out) write_output_copy(*cli.out, answer.text, console.err);
+  if (call.audit) write_output_copy(*call.audit, answer.text, console.err);
+
+  if (print_json) {
+    console.out << answer.text << '\n';
+  } else {
+    render_text(answer.envelope, console.out, console.err);
   }
   console.out.flush();
-  return exit_code_for(envelope);
+  return exit_code_for(answer.envelope);
 }
 
 }  // namespace tovalen::cli

@@ -15,6 +15,13 @@
 #include "track/apply_action.h"
 
 namespace tovalen {
+
+Result<ShadowDoc> inspect_from_params(const json& params) {
+  auto path = require_str(params, "path");
+  if (!path) return std::move(path).error();
+  return inspect_document(*path);
+}
+
 namespace {
 
 namespace id = action::id;
@@ -24,11 +31,9 @@ Result<json> not_built(std::string_view action) {
 }
 
 Result<json> document_inspect(const json& params) {
-  auto path = require_str(params, "path");
-  if (!path) return std::move(path).error();
-  auto doc = inspect_document(*path);
+  auto doc = inspect_from_params(params);
   if (!doc) return std::move(doc).error();
-  return to_json(*doc);
+  return to_json(std::move(*doc));
 }
 
 Result<json> document_verify(const json& params) {

@@ -3,11 +3,15 @@
 
 #include <string_view>
 
+#include "inspect/shadow_doc.h"
 #include "lib/json_text.h"
 
 namespace tovalen {
 
 // Runs the action named by a table id (already matched) and returns its result record.
 Result<json> run_action(std::string_view id, const json& params);
+
+// The snapshot document.inspect answers with, from its parameters ("path").
+Result<ShadowDoc> inspect_from_params(const json& params);
 
 }  // namespace tovalen

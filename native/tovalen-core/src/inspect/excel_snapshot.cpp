@@ -22,7 +22,7 @@ constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
 // element before it. A workbook without the part has no shared strings.
 Result<std::vector<std::string>> read_shared_strings(const Package& package) {
   if (find_package_entry(package, kSharedStringsPart) == nullptr) return std::vector<std::string>{};
-  auto xml = package_part_text(package, kSharedStringsPart);
+  auto xml = package_part_view(package, kSharedStringsPart);
   if (!xml) return std::move(xml).error();
   return collect_element_texts(*xml, "si", EmptyTargets::Keep);
 }
@@ -151,7 +151,7 @@ Result<BuiltUnits> build_excel_snapshot(const BuildInput& input) {
   if (!package) return std::move(package).error();
   auto shared = read_shared_strings(*package);
   if (!shared) return std::move(shared).error();
-  auto workbook = package_part_text(*package, kWorkbookPart);
+  auto workbook = package_part_view(*package, kWorkbookPart);
   if (!workbook) return std::move(workbook).error();
   auto names = read_sheet_names(*workbook);
   if (!names) return std::move(names).error();
@@ -169,7 +169,7 @@ Result<BuiltUnits> build_excel_snapshot(const BuildInput& input) {
       built.units.push_back(std::move(unit));
       continue;
     }
-    auto xml = package_part_text(*package, part);
+    auto xml = package_part_view(*package, part);
     if (!xml) return std::move(xml).error();
     auto lines = sheet_cell_lines(*xml, *shared);
     if (!lines) return std::move(lines).error();

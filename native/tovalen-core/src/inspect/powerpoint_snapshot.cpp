@@ -81,7 +81,7 @@ Result<BuiltUnits> build_powerpoint_snapshot(const BuildInput& input) {
   BuiltUnits built;
   built.units.reserve(slides.size());
   for (std::size_t i = 0; i < slides.size(); ++i) {
-    auto xml = package_part_text(*package, *slides[i].second);
+    auto xml = package_part_view(*package, *slides[i].second);
     if (!xml) return std::move(xml).error();
     auto text = slide_outline_text(*xml);
     if (!text) return std::move(text).error();

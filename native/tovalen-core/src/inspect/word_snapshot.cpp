@@ -19,22 +19,25 @@ std::uint64_t count_media_files(const Package& package) {
   return count;
 }
 
+// The paragraph texts of the main part, with tables, tracked changes and images counted. The
+// package (every part inflated) is dropped before the units are made.
+Result<std::vector<std::string>> read_body(std::string_view zip_bytes, ElementTally& tally, std::uint64_t& images) {
+  auto package = read_package_bytes(zip_bytes);
+  if (!package) return std::move(package).error();
+  auto xml = package_part_view(*package, kDocumentPart);
+  if (!xml) return std::move(xml).error();
+  images = count_media_files(*package);
+  // One walk over the part: paragraph texts, and the tables and tracked changes counted.
+  return collect_element_texts(*xml, "p", EmptyTargets::Drop, &tally);
+}
+
 }  // namespace
 
 Result<BuiltUnits> build_word_snapshot(const BuildInput& input) {
-  auto package = read_package_bytes(input.bytes);
-  if (!package) return std::move(package).error();
-  auto xml = package_part_text(*package, kDocumentPart);
-  if (!xml) return std::move(xml).error();
-
-  auto texts = collect_element_texts(*xml, "p");
+  ElementTally tally({"tbl", "ins", "del"});
+  std::uint64_t images = 0;
+  auto texts = read_body(input.bytes, tally, images);
   if (!texts) return std::move(texts).error();
-  auto tables = count_xml_elements(*xml, "tbl");
-  if (!tables) return std::move(tables).error();
-  auto insertions = count_xml_elements(*xml, "ins");
-  if (!insertions) return std::move(insertions).error();
-  auto deletions = count_xml_elements(*xml, "del");
-  if (!deletions) return std::move(deletions).error();
 
   BuiltUnits built;
   built.units.reserve(texts->size());
@@ -43,10 +46,10 @@ Result<BuiltUnits> build_word_snapshot(const BuildInput& input) {
     built.units.push_back(make_unit("paragraph:" + n, "段落 " + n, std::move((*texts)[i])));
   }
   built.summary = json{{"paragraphs", built.units.size()},
-                       {"tables", *tables},
-                       {"images", count_media_files(*package)},
-                       {"trackedInsertions", *insertions},
-                       {"trackedDeletions", *deletions}};
+                       {"tables", tally.count("tbl")},
+                       {"images", images},
+                       {"trackedInsertions", tally.count("ins")},
+                       {"trackedDeletions", tally.count("del")}};
   return built;
 }
 

@@ -1,5 +1,7 @@
 #include "lib/json_text.h"
 
+#include "lib/pretty_json_writer.h"
+
 namespace tovalen {
 
 Result<json> parse_json(std::string_view text) {
@@ -10,19 +12,8 @@ Result<json> parse_json(std::string_view text) {
   }
 }
 
-namespace {
-template <class J>
-std::optional<std::string> pretty(const J& value) {
-  try {
-    return value.dump(2, ' ', false, J::error_handler_t::strict);
-  } catch (const typename J::exception&) {
-    return std::nullopt;
-  }
-}
-}  // namespace
-
-std::optional<std::string> to_pretty_json(const json& value) { return pretty(value); }
-std::optional<std::string> to_pretty_json(const ordered_json& value) { return pretty(value); }
+std::optional<std::string> to_pretty_json(const json& value) { return write_pretty_json(value); }
+std::optional<std::string> to_pretty_json(const ordered_json& value) { return write_pretty_json(value); }
 
 std::string to_compact_json(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);

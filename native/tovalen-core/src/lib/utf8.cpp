@@ -1,5 +1,8 @@
 #include "lib/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tovalen::utf8 {
 namespace {
 
@@ -47,7 +50,14 @@ std::size_t valid_sequence(std::string_view s, std::size_t pos, std::size_t& bad
 bool is_valid(std::string_view bytes) {
   std::size_t pos = 0, bad = 0;
   while (pos < bytes.size()) {
-    // ASCII fast path.
+    // ASCII fast path: eight bytes at a time while none has its high bit set.
+    while (pos + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      pos += 8;
+    }
+    if (pos >= bytes.size()) break;
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
       continue;

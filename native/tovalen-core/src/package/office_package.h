@@ -32,6 +32,9 @@ const std::string* find_package_entry(const Package& package, std::string_view n
 
 // The part as strict UTF-8 text (a BOM stays): missing_ooxml_part / bad_encoding.
 Result<std::string> package_part_text(const Package& package, std::string_view name);
+// The same without a copy: a view into the package, valid while the package is neither
+// changed nor dropped (readers of large parts).
+Result<std::string_view> package_part_view(const Package& package, std::string_view name);
 
 // Replaces the data of the first entry with that name, or appends a file entry.
 void package_set_entry(Package& package, std::string_view name, std::string data);

@@ -8,7 +8,7 @@
 namespace tovalen {
 
 Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std::string_view target,
-                                                       EmptyTargets empties) {
+                                                       EmptyTargets empties, ElementTally* tally) {
   XmlScanner scanner(xml);
   std::vector<std::string> result;
   std::string buffer;
@@ -20,6 +20,7 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
     switch (event->kind) {
       case XmlEventKind::StartTag: {
         const std::string_view local = xml_local_name(event->name);
+        if (tally != nullptr) tally->see(local);
         if (local == target) {
           ++depth;
         } else if (depth > 0 && local == "t") {
@@ -40,11 +41,12 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
         }
         break;
       }
-      case XmlEventKind::EmptyTag:
-        if (empties == EmptyTargets::Keep && depth == 0 && xml_local_name(event->name) == target) {
-          result.emplace_back();
-        }
+      case XmlEventKind::EmptyTag: {
+        const std::string_view local = xml_local_name(event->name);
+        if (tally != nullptr) tally->see(local);
+        if (empties == EmptyTargets::Keep && depth == 0 && local == target) result.emplace_back();
         break;
+      }
       case XmlEventKind::Text:
         if (in_t) TOVALEN_TRY(append_unescaped(buffer, event->content));
         break;

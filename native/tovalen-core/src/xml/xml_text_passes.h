@@ -18,12 +18,38 @@ enum class EmptyTargets : std::uint8_t {
   Keep,  // every outermost target yields one entry, empty or not (shared-string tables)
 };
 
+// Start and empty-element tags counted by local name, gathered by a walk that is made anyway
+// (one pass over a large part instead of one per name).
+class ElementTally {
+ public:
+  explicit ElementTally(std::vector<std::string_view> names)
+      : names_(std::move(names)), counts_(names_.size(), 0) {}
+  void see(std::string_view local_name) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == local_name) ++counts_[i];
+    }
+  }
+  std::uint64_t count(std::string_view name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == name) return counts_[i];
+    }
+    return 0;
+  }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::vector<std::uint64_t> counts_;
+};
+
 // The text of each outermost element named `target`: the decoded character data of the "t"
 // elements inside it, joined with nothing between them, then trimmed of Unicode white space.
 // Other character data (w:delText, w:instrText, text between tags) contributes nothing; a
 // target nested in another adds its text to the outer one.
+// With `tally`, the start and empty-element tags it names are counted on the way (nested
+// ones included, as count_xml_elements does).
 Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std::string_view target,
-                                                       EmptyTargets empties = EmptyTargets::Drop);
+                                                       EmptyTargets empties = EmptyTargets::Drop,
+                                                       ElementTally* tally = nullptr);
 
 // Start and empty-element tags named `name`, nested ones included.
 Result<std::uint64_t> count_xml_elements(std::string_view xml, std::string_view name);

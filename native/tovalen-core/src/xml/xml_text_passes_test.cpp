@@ -112,10 +112,15 @@ TEST(CountXmlElements, CountsStartAndEmptyTagsWhereverTheyStand) {
     std::string name;
     std::uint64_t count;
   } cases[] = {{"tbl", 2}, {"ins", 2}, {"del", 1}, {"p", 2}, {"delText", 1}, {"tb", 0}, {"w:tbl", 0}};
+  std::vector<std::string_view> names;
+  for (const Case& c : cases) names.push_back(c.name);
+  ElementTally tally(names);
+  ASSERT_TRUE(collect_element_texts(xml, "p", EmptyTargets::Drop, &tally));
   for (const Case& c : cases) {
     auto r = count_xml_elements(xml, c.name);
     ASSERT_TRUE(r) << c.name;
     EXPECT_EQ(*r, c.count) << c.name;
+    EXPECT_EQ(tally.count(c.name), c.count) << "tallied " << c.name;
   }
   auto broken = count_xml_elements("<w:tbl></w:tr>", "tbl");
   ASSERT_FALSE(broken);

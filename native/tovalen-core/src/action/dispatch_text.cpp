@@ -1,0 +1,74 @@
+#include "action/dispatch_text.h"
+
+#include "action/action_table.h"
+#include "action/actions.h"
+#include "action/dispatch.h"
+#include "action/envelope.h"
+#include "lib/pretty_json_writer.h"
+
+namespace tovalen {
+namespace {
+
+constexpr std::string_view kUnitsKey = "units";
+
+// One unit as an object of the envelope's units array (depth 2), keys in ascending order
+// as the JSON value of a unit would have them.
+bool write_unit(PrettyJsonOut& out, const Unit& u) {
+  const auto member = [&](std::string_view key, std::string_view value, bool last) {
+    out.indent(3);
+    out.raw("\"");
+    out.raw(key);
+    out.raw("\": ");
+    if (!out.string(value)) return false;
+    out.raw(last ? "\n" : ",\n");
+    return true;
+  };
+  out.raw("{\n");
+  const bool ok = member("id", u.id, false) && member("kind", u.kind, false) && member("label", u.label, false) &&
+                  (!u.note || member("note", *u.note, false)) && member("text", u.text, false) &&
+                  member("textSha256", u.textSha256, true);
+  if (!ok) return false;
+  out.indent(2);
+  out.raw("}");
+  return true;
+}
+
+bool write_units(PrettyJsonOut& out, const std::vector<Unit>& units) {
+  if (units.empty()) {
+    out.raw("[]");
+    return true;
+  }
+  out.raw("[\n");
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (i > 0) out.raw(",\n");
+    out.indent(2);
+    if (!write_unit(out, units[i])) return false;
+  }
+  out.raw("\n");
+  out.indent(1);
+  out.raw("]");
+  return true;
+}
+
+DispatchText printed(json envelope) {
+  std::string text = to_pretty_json(envelope).value_or("{}");
+  return {std::move(envelope), std::move(text)};
+}
+
+}  // namespace
+
+DispatchText dispatch_text(std::string_view action_id, const json& params) {
+  if (action_id != action::id::kDocumentInspect) return printed(dispatch(action_id, params));
+
+  auto doc = inspect_from_params(params);
+  if (!doc) return printed(failure_envelope(action_id, std::move(doc).error()));
+
+  const std::vector<Unit> units = std::move(doc->units);
+  doc->units.clear();
+  json envelope = success_envelope(action_id, to_json(*doc));  // "units": [] holds the place
+  std::optional<std::string> text = write_pretty_json(
+      envelope, kUnitsKey, [&](PrettyJsonOut& out, std::size_t) { return write_units(out, units); });
+  return {std::move(envelope), std::move(text).value_or("{}")};
+}
+
+}  // namespace tovalen

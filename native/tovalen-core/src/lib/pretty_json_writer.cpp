@@ -1,0 +1,184 @@
+#include "lib/pretty_json_writer.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "lib/utf8.h"
+
+namespace tovalen {
+namespace {
+
+// True for the bytes a JSON string cannot hold as they are.
+constexpr bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// Whether any of the eight bytes in `w` may need escaping (exact when none does; a byte
+// after one that does may be flagged too, which only costs a closer look).
+constexpr bool word_needs_escape(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const bool below_space = ((w - kOnes * 0x20) & ~w & kHighs) != 0;
+  return below_space || has_zero_byte(w ^ (kOnes * '"')) || has_zero_byte(w ^ (kOnes * '\\'));
+}
+
+template <class J>
+std::optional<std::string> write(const J& value) {
+  std::string out;
+  try {
+    PrettyJsonOut writer(out);
+    if (!writer.value(value, 0)) return std::nullopt;
+    if (writer.unusual()) return value.dump(2, ' ', false, J::error_handler_t::strict);
+  } catch (const typename J::exception&) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace
+
+template <class J>
+bool PrettyJsonOut::value(const J& v, std::size_t depth) {
+  switch (v.type()) {
+    case nlohmann::detail::value_t::object:
+      return object(v, depth);
+    case nlohmann::detail::value_t::array:
+      return array(v, depth);
+    case nlohmann::detail::value_t::string:
+      return string(v.template get_ref<const typename J::string_t&>());
+    case nlohmann::detail::value_t::boolean:
+      out_ += v.template get<bool>() ? "true" : "false";
+      return true;
+    case nlohmann::detail::value_t::number_integer:
+      integer(v.template get<std::int64_t>());
+      return true;
+    case nlohmann::detail::value_t::number_unsigned:
+      integer(v.template get<std::uint64_t>());
+      return true;
+    case nlohmann::detail::value_t::null:
+      out_ += "null";
+      return true;
+    case nlohmann::detail::value_t::number_float:
+      // The library's shortest round-trip form, so that the text stays the same.
+      out_ += v.dump();
+      return true;
+    default:
+      // Binary and discarded values never occur in our results.
+      unusual_ = true;
+      return true;
+  }
+}
+
+template <class J>
+bool PrettyJsonOut::object(const J& v, std::size_t depth) {
+  if (v.empty()) {
+    out_ += "{}";
+    return true;
+  }
+  out_ += "{\n";
+  bool first = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!first) out_ += ",\n";
+    first = false;
+    indent(depth + 1);
+    if (!string(it.key())) return false;
+    out_ += ": ";
+    if (!value(it.value(), depth + 1)) return false;
+  }
+  out_ += '\n';
+  indent(depth);
+  out_ += '}';
+  return true;
+}
+
+template <class J>
+bool PrettyJsonOut::array(const J& v, std::size_t depth) {
+  if (v.empty()) {
+    out_ += "[]";
+    return true;
+  }
+  out_ += "[\n";
+  bool first = true;
+  for (const J& element : v) {
+    if (!first) out_ += ",\n";
+    first = false;
+    indent(depth + 1);
+    if (!value(element, depth + 1)) return false;
+  }
+  out_ += '\n';
+  indent(depth);
+  out_ += ']';
+  return true;
+}
+
+bool PrettyJsonOut::string(std::string_view s) {
+  if (!utf8::is_valid(s)) return false;
+  out_ += '"';
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    // Skip eight plain bytes at a time.
+    while (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (word_needs_escape(w)) break;
+      i += 8;
+    }
+    if (i >= s.size()) break;
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (!needs_escape(c)) continue;
+    out_.append(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out_ += "\\\""; break;
+      case '\\': out_ += "\\\\"; break;
+      case '\b': out_ += "\\b"; break;
+      case '\f': out_ += "\\f"; break;
+      case '\n': out_ += "\\n"; break;
+      case '\r': out_ += "\\r"; break;
+      case '\t': out_ += "\\t"; break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0F]};
+        out_.append(escaped, sizeof escaped);
+      }
+    }
+  }
+  out_.append(s.data() + run, s.size() - run);
+  out_ += '"';
+  return true;
+}
+
+template <class Int>
+void PrettyJsonOut::integer(Int n) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+  out_.append(buf, static_cast<std::size_t>(end - buf));
+}
+
+template bool PrettyJsonOut::value<json>(const json&, std::size_t);
+template bool PrettyJsonOut::value<ordered_json>(const ordered_json&, std::size_t);
+
+std::optional<std::string> write_pretty_json(const json& value) { return write(value); }
+std::optional<std::string> write_pretty_json(const ordered_json& value) { return write(value); }
+
+std::optional<std::string> write_pretty_json(const json& object, std::string_view key, const MemberWriter& member) {
+  if (!object.is_object() || !object.contains(key)) return write(object);
+  std::string out;
+  PrettyJsonOut writer(out);
+  out += "{\n";
+  bool first = true;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (!first) out += ",\n";
+    first = false;
+    writer.indent(1);
+    if (!writer.string(it.key())) return std::nullopt;
+    out += ": ";
+    const bool written = it.key() == key ? member(writer, 1) : writer.value(it.value(), 1);
+    if (!written) return std::nullopt;
+  }
+  out += "\n}";
+  if (writer.unusual()) return std::nullopt;
+  return out;
+}
+
+}  // namespace tovalen

@@ -1,0 +1,58 @@
+// The pretty JSON text of a value, written in one pass into one string: two-space indent, one
+// member per line, UTF-8 kept as is, control characters escaped. The bytes are exactly those of
+// nlohmann's dump(2) with strict UTF-8 handling; this writer exists because inspection results
+// of large documents are tens of thousands of strings and the library's escaping walks them a
+// code point at a time.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/json_text.h"
+
+namespace tovalen {
+
+// None when a string or key holds invalid UTF-8.
+std::optional<std::string> write_pretty_json(const json& value);
+std::optional<std::string> write_pretty_json(const ordered_json& value);
+
+// Text under construction, for callers that write part of a value themselves.
+class PrettyJsonOut {
+ public:
+  explicit PrettyJsonOut(std::string& out) : out_(out) {}
+
+  // A value whose first line starts where the text stands now and whose nested lines are
+  // indented for `depth`. False when a string holds invalid UTF-8.
+  template <class J>
+  bool value(const J& v, std::size_t depth);
+  // A quoted, escaped string; false (nothing written) when it is not valid UTF-8.
+  bool string(std::string_view s);
+  void raw(std::string_view text) { out_ += text; }
+  void indent(std::size_t depth) { out_.append(depth * 2, ' '); }
+
+  // A binary or discarded value was met: the library has to write the whole value.
+  bool unusual() const { return unusual_; }
+
+ private:
+  template <class J>
+  bool object(const J& v, std::size_t depth);
+  template <class J>
+  bool array(const J& v, std::size_t depth);
+  template <class Int>
+  void integer(Int n);
+
+  std::string& out_;
+  bool unusual_ = false;
+};
+
+// Writes a JSON object whose member `key` is written by `member` rather than taken from
+// `object` (where it stands as a placeholder, so that it keeps its place among the keys).
+// `member` writes the member's value at nesting depth 1 and returns false to fail the whole
+// text. None on invalid UTF-8 or when `member` fails.
+using MemberWriter = std::function<bool(PrettyJsonOut& out, std::size_t depth)>;
+std::optional<std::string> write_pretty_json(const json& object, std::string_view key, const MemberWriter& member);
+
+}  // namespace tovalen

@@ -1,0 +1,84 @@
+#include "lib/pretty_json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace tovalen {
+namespace {
+
+std::string library_dump(const json& v) { return v.dump(2, ' ', false, json::error_handler_t::strict); }
+
+TEST(PrettyJsonWriter, WritesTheSameBytesAsTheLibrary) {
+  const std::string controls = [] {
+    std::string s;
+    for (int c = 0; c < 0x20; ++c) s += static_cast<char>(c);
+    return s + "\x7f\"\\/";
+  }();
+  const json cases[] = {
+      json(nullptr), json(true), json(false), json(0), json(-9223372036854775807LL - 1),
+      json(18446744073709551615ULL), json(0.1), json(-1.5e300), json(1e-7), json(3.0),
+      json(""), json(controls), json("段落 1 — ✓ 😀"), json::array(), json::object(),
+      json::parse(R"({"b":[1,[],{}],"a":{"z":null,"y":[{"k":"v"}]},"":""})"),
+      json::parse(R"([[[[]]],{"x":{}}])"),
+      json{{"键\n", "值\t"}, {"quote\"", "back\\slash"}},
+  };
+  for (const json& v : cases) {
+    SCOPED_TRACE(library_dump(v));
+    EXPECT_EQ(write_pretty_json(v), library_dump(v));
+  }
+}
+
+TEST(PrettyJsonWriter, KeepsTheFieldOrderOfOrderedValues) {
+  ordered_json v;
+  v["z"] = 1;
+  v["a"] = ordered_json::array({ordered_json{{"y", 2}, {"b", 3}}});
+  EXPECT_EQ(write_pretty_json(v), v.dump(2));
+}
+
+TEST(PrettyJsonWriter, RefusesInvalidUtf8InValuesAndKeys) {
+  for (const std::string bad : {"\xff", "ok\xc0\x80", "\xed\xa0\x80", "cut\xe6\xae"}) {
+    EXPECT_EQ(write_pretty_json(json{{"k", bad}}), std::nullopt);
+    EXPECT_EQ(write_pretty_json(json{{bad, 1}}), std::nullopt);
+    EXPECT_EQ(write_pretty_json(json::array({json::array({bad})})), std::nullopt);
+  }
+}
+
+// Random trees of every kind of value, with strings drawn from bytes that need escaping,
+// multi-byte characters and plain text.
+json random_value(std::mt19937& rng, int depth) {
+  static const char* const pieces[] = {"a", " ", "\"", "\\", "\n", "\x01", "\x1f", "\x7f", "é", "段", "😀", "/", "\t"};
+  auto text = [&] {
+    std::string s;
+    for (int n = rng() % 6; n > 0; --n) s += pieces[rng() % std::size(pieces)];
+    return s;
+  };
+  switch (depth > 3 ? rng() % 5 : rng() % 7) {
+    case 0: return nullptr;
+    case 1: return rng() % 2 == 0;
+    case 2: return static_cast<std::int64_t>(rng()) - (1LL << 31);
+    case 3: return static_cast<double>(rng()) / 7.0;
+    case 4: return text();
+    case 5: {
+      json a = json::array();
+      for (int n = rng() % 4; n > 0; --n) a.push_back(random_value(rng, depth + 1));
+      return a;
+    }
+    default: {
+      json o = json::object();
+      for (int n = rng() % 4; n > 0; --n) o[text()] = random_value(rng, depth + 1);
+      return o;
+    }
+  }
+}
+
+TEST(PrettyJsonWriter, AgreesWithTheLibraryOnRandomTrees) {
+  std::mt19937 rng(20261214);
+  for (int i = 0; i < 2000; ++i) {
+    const json v = random_value(rng, 0);
+    ASSERT_EQ(write_pretty_json(v), library_dump(v)) << library_dump(v);
+  }
+}
+
+}  // namespace
+}  // namespace tovalen
