@@ -6,6 +6,7 @@
 #include "cli/cli_run.h"
 #include "console_attach.h"
 #include "lib/utf8.h"
+#include "platform/heap_tuning.h"
 
 namespace tovalen::host {
 
@@ -31,6 +32,8 @@ int process_main(int argc, char** argv) {
     return 101;
   }
   if (choose_face(args) == Face::Console) {
+    // One command, then exit: memory is kept for reuse rather than returned (see the header).
+    platform::tune_heap_for_one_run();
     if (attach_parent_console()) {
       attach_console_handle(StdStream::Output);
       attach_console_handle(StdStream::Error);

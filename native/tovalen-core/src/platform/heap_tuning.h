@@ -1,0 +1,14 @@
+// Memory settings for a short-lived process that may read one large document.
+#pragma once
+
+namespace tovalen::platform {
+
+// Lets the allocator keep what it frees for the next allocation instead of handing it back to
+// the system and faulting it in again, and asks for large pages for the first stretch of heap.
+// A large inspection allocates and frees tens of megabytes in one run; on a virtual machine
+// each first touch of a small page is expensive, and with these settings such a run touches a
+// few hundred pages instead of several thousand. Call once, first thing; does nothing in a
+// build where a sanitizer supplies the allocator.
+void tune_heap_for_one_run();
+
+}  // namespace tovalen::platform
