@@ -26,12 +26,22 @@ Result<json> compare_snapshots(const ShadowDoc& before, const ShadowDoc& after) 
         input_error("format_mismatch", "只能对比同一格式的文件：" + before.format + " vs " + after.format),
         json{{"before", before.format}, {"after", after.format}});
   }
+  // Each id's sort key is worked out once, not at every comparison of the sort.
+  struct Keyed {
+    std::pair<std::string_view, std::uint64_t> key;
+    std::string_view id;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(before.units.size() + after.units.size());
+  for (const ShadowDoc* doc : {&before, &after}) {
+    for (const Unit& u : doc->units) keyed.push_back({unit_sort_key(u.id), u.id});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return unit_key_less(a.key, a.id, b.key, b.id); });
   std::vector<std::string_view> ids;
-  ids.reserve(before.units.size() + after.units.size());
-  for (const Unit& u : before.units) ids.push_back(u.id);
-  for (const Unit& u : after.units) ids.push_back(u.id);
-  std::sort(ids.begin(), ids.end(), [](std::string_view a, std::string_view b) { return unit_id_less(a, b); });
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  ids.reserve(keyed.size());
+  for (const Keyed& k : keyed) {
+    if (ids.empty() || ids.back() != k.id) ids.push_back(k.id);
+  }
 
   const auto before_index = index_first(before);
   const auto after_index = index_first(after);
@@ -41,8 +51,8 @@ Result<json> compare_snapshots(const ShadowDoc& before, const ShadowDoc& after) 
     const auto a = after_index.find(id);
     const Unit* bu = b == before_index.end() ? nullptr : b->second;
     const Unit* au = a == after_index.end() ? nullptr : a->second;
-    const std::string& before_text = bu ? bu->text : std::string();
-    const std::string& after_text = au ? au->text : std::string();
+    const std::string_view before_text = bu ? std::string_view(bu->text) : std::string_view();
+    const std::string_view after_text = au ? std::string_view(au->text) : std::string_view();
     if (before_text == after_text) continue;
     changes.push_back({{"id", id},
                        {"label", au ? au->label : bu->label},

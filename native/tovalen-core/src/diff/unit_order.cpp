@@ -13,8 +13,11 @@ std::pair<std::string_view, std::uint64_t> unit_sort_key(std::string_view id) {
 }
 
 bool unit_id_less(std::string_view a, std::string_view b) {
-  const auto ka = unit_sort_key(a);
-  const auto kb = unit_sort_key(b);
+  return unit_key_less(unit_sort_key(a), a, unit_sort_key(b), b);
+}
+
+bool unit_key_less(const std::pair<std::string_view, std::uint64_t>& ka, std::string_view a,
+                   const std::pair<std::string_view, std::uint64_t>& kb, std::string_view b) {
   // std::string_view compares bytes as unsigned char, so a proper prefix sorts first.
   if (const int c = ka.first.compare(kb.first); c != 0) return c < 0;
   if (ka.second != kb.second) return ka.second < kb.second;
