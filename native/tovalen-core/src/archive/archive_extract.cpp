@@ -5,6 +5,7 @@
 #include "archive/entry_path.h"
 #include "inspect/input_path.h"
 #include "platform/dir_fd.h"
+#include "platform/pending_file.h"
 #include "platform/path_text.h"
 #include "platform/windows_path.h"
 
@@ -42,8 +43,9 @@ Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, 
     folder = &parent;
   }
 
+  // Removed by its destructor on every path that does not publish it.
   platform::PendingFile file;
-  if (auto err = file.create(*folder)) return map_io_error(*err);
+  if (auto err = file.create_in(*folder, target.components.back())) return map_io_error(*err);
   auto reader = archive.open_entry(target.index);
   if (!reader) return std::move(reader).error();
   for (;;) {
@@ -52,7 +54,12 @@ Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, 
     if (*n == 0) break;
     if (auto err = file.write(std::string_view(buffer.data(), *n))) return map_io_error(*err);
   }
-  if (auto err = file.publish(target.components.back(), overwrite)) {
+  // A new file is not flushed on its own: a flush per file made extracting 2,000 small files
+  // over ten times slower (about 0.15 s against 2 s, and more on slower disks), while a crash
+  // can only cost files this run created, which extracting again with overwrite restores. A
+  // replaced file is flushed before the rename, so its earlier content is never lost.
+  const auto replace = overwrite ? platform::Replace::Yes : platform::Replace::No;
+  if (auto err = file.publish(replace, platform::Flush::WhenReplacing)) {
     // Taken since the check pass: still never replaced without overwrite.
     if (!overwrite && platform::is_name_taken(*err)) {
       return would_overwrite_error(platform::display_path(target.target), target.entry);

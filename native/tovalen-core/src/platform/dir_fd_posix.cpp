@@ -1,21 +1,13 @@
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "platform/dir_fd.h"
-#include "platform/temp_names_posix.h"
+#include "platform/dir_fd_access_posix.h"
 
 namespace tovalen::platform {
-
-class DirFdAccess {
- public:
-  static int fd(const DirFd& dir) { return dir.fd_; }
-  static DirFd adopt(int fd) { return DirFd(fd); }
-};
 
 namespace {
 
@@ -28,8 +20,6 @@ std::optional<IoError> adopt_directory(int fd, DirFd& out) {
   out = DirFdAccess::adopt(fd);
   return std::nullopt;
 }
-
-std::string unique_temp_name() { return detail::unique_temp_name(".part"); }
 
 }  // namespace
 
@@ -76,66 +66,5 @@ std::optional<IoError> open_child_directory(const DirFd& dir, const std::string&
 }
 
 bool is_link_in_the_way(const IoError& error) { return error.code == ELOOP; }
-
-bool is_name_taken(const IoError& error) { return error.code == EEXIST; }
-
-PendingFile::~PendingFile() { discard(); }
-
-void PendingFile::discard() {
-  if (fd_ >= 0) ::close(fd_);
-  if (dir_fd_ >= 0) {
-    if (!temp_name_.empty()) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
-    ::close(dir_fd_);
-  }
-  fd_ = -1;
-  dir_fd_ = -1;
-  temp_name_.clear();
-}
-
-std::optional<IoError> PendingFile::create(const DirFd& dir) {
-  discard();
-  dir_fd_ = ::fcntl(dir_of(dir), F_DUPFD_CLOEXEC, 0);
-  if (dir_fd_ < 0) return last_error();
-  for (int attempt = 0;; ++attempt) {
-    std::string name = unique_temp_name();
-    fd_ = ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      temp_name_ = std::move(name);
-      return std::nullopt;
-    }
-    if (errno != EEXIST || attempt == 8) {
-      IoError err = last_error();
-      discard();
-      return err;
-    }
-  }
-}
-
-std::optional<IoError> PendingFile::write(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
-std::optional<IoError> PendingFile::publish(const std::string& name, bool replace) {
-  // Only a replaced file has earlier content to lose if the rename outlived the data in a crash.
-  if (replace && ::fsync(fd_) != 0) return last_error();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) return last_error();
-  const int renamed = replace ? ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name.c_str())
-                              : detail::rename_no_replace(dir_fd_, temp_name_.c_str(), name.c_str());
-  if (renamed != 0) return last_error();
-  temp_name_.clear();
-  discard();
-  return std::nullopt;
-}
 
 }  // namespace tovalen::platform

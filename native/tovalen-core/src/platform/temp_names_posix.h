@@ -1,4 +1,4 @@
-// Shared by the writers that publish a file through a temporary sibling (POSIX only).
+// The temporary name and the no-replace rename behind PendingFile (POSIX only).
 #pragma once
 
 #include <fcntl.h>
@@ -8,17 +8,16 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <string_view>
 
 namespace tovalen::platform::detail {
 
-// ".tovalen-{pid}-{nanoseconds}{suffix}": unique enough that a clash is unlikely; callers still
+// ".tovalen-{pid}-{nanoseconds}.tmp": unique enough that a clash is unlikely; callers still
 // create it with O_EXCL and try another name when it is taken.
-inline std::string unique_temp_name(std::string_view suffix) {
+inline std::string unique_temp_name() {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
-  return ".tovalen-" + std::to_string(::getpid()) + "-" + std::to_string(ns < 0 ? 0 : ns) + std::string(suffix);
+  return ".tovalen-" + std::to_string(::getpid()) + "-" + std::to_string(ns < 0 ? 0 : ns) + ".tmp";
 }
 
 // renameat2(RENAME_NOREPLACE), or link-then-unlink where the file system lacks it; both refuse

@@ -3,9 +3,8 @@
 #include "inspect/input_path.h"
 #include "inspect/inspect_document.h"
 #include "lib/sha256.h"
-#include "platform/dir_fd.h"
 #include "platform/files.h"
-#include "platform/temp_sibling.h"
+#include "platform/pending_file.h"
 #include "platform/windows_path.h"
 
 namespace tovalen {
@@ -20,10 +19,10 @@ Result<PublishedCopy> publish_office_copy(const Package& package, const std::str
 
   {
     // Removed by its destructor on every path that does not publish it.
-    platform::TempSibling temp;
-    if (auto err = temp.create(output)) return map_io_error(*err);
+    platform::PendingFile temp;
+    if (auto err = temp.create_beside(output)) return map_io_error(*err);
     TOVALEN_TRY(write_package_to_fd(package, temp.fd()));
-    if (auto err = temp.publish()) {
+    if (auto err = temp.publish(platform::Replace::No)) {
       if (platform::is_name_taken(*err)) {
         return refused_error("output_exists", "输出文件已存在：" + platform::display_path(output));
       }

@@ -2,10 +2,9 @@
 
 #include "inspect/input_path.h"
 #include "lib/sha256.h"
-#include "platform/dir_fd.h"
 #include "platform/files.h"
-#include "platform/output_file.h"
 #include "platform/path_text.h"
+#include "platform/pending_file.h"
 #include "platform/windows_path.h"
 
 namespace tovalen {
@@ -60,20 +59,22 @@ Result<std::string> write_copy(const Package& package, const std::string& absolu
   // The folders now exist, so every form of the output path can be resolved.
   if (output_names_input(absolute_output, resolved_input)) return output_is_input_error(absolute_output);
 
-  platform::OutputFile file;
-  if (force) {
-    if (auto err = file.create_replacing(absolute_output)) return map_io_error(*err);
-  } else if (auto err = file.create_new(absolute_output)) {
-    // Made by someone else since the existence check: never replaced without --force.
-    if (platform::is_name_taken(*err)) return output_exists_error(absolute_output);
-    return map_io_error(*err);
-  }
+  // Removed by its destructor on every path that does not publish it, so the output's name
+  // never holds a partial or refused copy.
+  platform::PendingFile file;
+  if (auto err = file.create_beside(absolute_output)) return map_io_error(*err);
   TOVALEN_TRY(write_package_to_fd(package, file.fd()));
   std::string written;
   if (auto err = file.read_back(written)) return map_io_error(*err);
   TOVALEN_TRY(check(written));
+  // Without force nothing standing there is replaced, so the input cannot be; with it, the
+  // output may name the input by now (a link made meanwhile).
   if (force && output_names_input(absolute_output, resolved_input)) return output_is_input_error(absolute_output);
-  if (auto err = file.publish()) return map_io_error(*err);
+  if (auto err = file.publish(force ? platform::Replace::Yes : platform::Replace::No)) {
+    // Made by someone else since the existence check: never replaced without --force.
+    if (!force && platform::is_name_taken(*err)) return output_exists_error(absolute_output);
+    return map_io_error(*err);
+  }
   return sha256_hex(written);
 }
 

@@ -28,10 +28,11 @@ CoreError output_is_input_error(const std::string& absolute_output);
 // output_exists, with the hint that --force allows replacing the copy.
 CoreError output_exists_error(const std::string& absolute_output);
 
-// Writes the package to the output: missing folders are created; the file is created new, or
-// with `force` written beside it and renamed over it. `check` is given the bytes as written
-// (read back through the file) and may refuse them; the output is kept only when it passes and
-// the output still does not name the input. Returns the SHA-256 of the kept file.
+// Writes the package to the output: missing folders are created, and the copy is written beside
+// the output under a temporary name and renamed onto it, replacing what stands there only with
+// `force` (output_exists otherwise, a dangling link included). `check` is given the bytes as
+// written (read back through the file) and may refuse them; the output is published only when
+// they pass and the output still does not name the input. Returns the SHA-256 of the kept file.
 Result<std::string> write_copy(const Package& package, const std::string& absolute_output,
                                const std::string& resolved_input, bool force,
                                const std::function<Status(std::string_view written)>& check);
