@@ -25,6 +25,8 @@ Result<Package> read_package_entries(const std::string& path);
 // Parses package bytes already in memory (the bytes inspection read and hashed); nothing refers
 // to them afterwards. Refuses with bad_archive an empty or damaged archive and an entry that
 // cannot be opened (encrypted, unknown method); a read or CRC failure is io_error (internal).
+// The entries together may decompress to at most the size of `zip_bytes` plus 256 MiB; past
+// that, reading stops with input / package_too_large {"entry", "limitBytes"}.
 Result<Package> read_package_bytes(std::string_view zip_bytes);
 
 // Data of the first entry whose name equals `name` byte for byte, or null.

@@ -2,6 +2,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "inspect/input_path.h"
@@ -57,6 +58,24 @@ Result<Archive> open_archive(std::string_view zip_bytes) {
 constexpr zip_uint64_t kMaxDeflateRatio = 1032;
 constexpr zip_uint64_t kMaxFirstReservation = zip_uint64_t{256} << 20;
 
+// What decompression may add to the size of the package file, over all its entries together.
+// Stored media cost about what the file holds; a part that inflates a thousand times (a
+// decompression bomb) is cut off here instead of filling the memory.
+constexpr std::uint64_t kMaxInflatedGrowth = std::uint64_t{256} << 20;
+
+// The decompressed bytes the entries of one package may take together.
+struct InflateBudget {
+  std::uint64_t limit = 0;
+  std::uint64_t used = 0;
+};
+
+CoreError package_too_large_error(std::string_view entry, std::uint64_t limit) {
+  std::string message = "压缩包解压后超过 " + std::to_string(limit) + " 字节（读到条目 " + std::string(entry) +
+                        " 时），疑似压缩炸弹，已停止读取。";
+  return with_details(input_error("package_too_large", std::move(message)),
+                      json{{"entry", entry}, {"limitBytes", limit}});
+}
+
 // The first buffer for an entry's content: its declared size (plus one byte, so that an honest
 // entry ends without growing the buffer), but never more than the bytes the archive really
 // holds could inflate to, nor 256 MiB, so that a lying central directory cannot make us
@@ -70,17 +89,26 @@ std::size_t first_reservation(const zip_stat_t& stat, std::size_t archive_size) 
   return static_cast<std::size_t>(std::min(declared, bound)) + 1;
 }
 
-// The whole decompressed content; libzip checks the CRC when the entry ends.
-Result<std::string> read_entry_data(zip_file_t* file, std::size_t first_size) {
-  std::string data(first_size, '\0');
+// The whole decompressed content; libzip checks the CRC when the entry ends. The buffer never
+// grows past what the budget has left plus one byte, the byte that tells an entry over the
+// budget from one that fills it exactly: package_too_large {"entry", "limitBytes"}.
+Result<std::string> read_entry_data(zip_file_t* file, std::string_view name, std::size_t first_size,
+                                    InflateBudget& budget) {
+  const std::uint64_t left = budget.limit - budget.used;
+  const std::size_t cap = static_cast<std::size_t>(std::min<std::uint64_t>(left, SIZE_MAX - 1)) + 1;
+  std::string data(std::min(first_size, cap), '\0');
   std::size_t used = 0;
   for (;;) {
-    if (used == data.size()) data.resize(data.size() * 2);
+    if (used == data.size()) {
+      if (used > left) return package_too_large_error(name, budget.limit);
+      data.resize(std::min(data.size() * 2, cap));
+    }
     const zip_int64_t n = zip_fread(file, data.data() + used, data.size() - used);
     if (n < 0) return internal_error("io_error", zip_error_strerror(zip_file_get_error(file)));
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
+  budget.used += used;
   data.resize(used);
   if (data.capacity() - used > kFirstReadChunk) data.shrink_to_fit();
   return data;
@@ -98,6 +126,7 @@ Result<Package> read_package_bytes(std::string_view zip_bytes) {
   zip_t* archive = opened->get();
 
   const zip_int64_t count = zip_get_num_entries(archive, 0);
+  InflateBudget budget{zip_bytes.size() + kMaxInflatedGrowth, 0};
   Package package;
   package.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
   for (zip_int64_t index = 0; index < count; ++index) {
@@ -114,7 +143,8 @@ Result<Package> read_package_bytes(std::string_view zip_bytes) {
     }
     PackageEntry entry{stat.name, {}, names_directory(stat.name)};
     if (!entry.is_dir) {
-      Result<std::string> data = read_entry_data(file.get(), first_reservation(stat, zip_bytes.size()));
+      Result<std::string> data =
+          read_entry_data(file.get(), entry.name, first_reservation(stat, zip_bytes.size()), budget);
       if (!data) return std::move(data).error();
       entry.data = std::move(data).value();
     }

@@ -1,0 +1,438 @@
+// Hostile ZIP files through the executable: decompression bombs, archives whose directory lies
+// about sizes, counts and offsets, entries that share data, and entry names that try to leave
+// the extraction folder. Every run is checked by run_hostile_case (hostile_case.h); the rows
+// say which answer each input must get.
+#include <gtest/gtest.h>
+
+#include "hostile/hostile_case.h"
+#include "hostile/zip_bytes.h"
+
+namespace tovalen::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+const std::string kContentTypes =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+
+std::string word_document(const std::string& paragraph) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+         "<w:p><w:r><w:t>" +
+         paragraph + "</w:t></w:r></w:p></w:body></w:document>";
+}
+
+// 1 GiB of zeros deflated to about a megabyte; deflated once per test process.
+ZipRecord gigabyte_of_zeros(std::string name) {
+  static const ZipRecord zeros = [] {
+    Deflater d;
+    d.feed_repeated(std::string(1, '\0'), kGiB);
+    return streamed_record("", d);
+  }();
+  ZipRecord r = zeros;
+  r.name = std::move(name);
+  return r;
+}
+
+// --- generators -------------------------------------------------------------------------------
+
+std::string small_docx() {
+  return build_zip({deflated_record("[Content_Types].xml", kContentTypes),
+                    deflated_record("word/document.xml", word_document("small and honest"))});
+}
+
+// 1 GiB of zeros as the main part of a Word package, about a megabyte on disk.
+std::string zero_bomb_docx() {
+  return build_zip({deflated_record("[Content_Types].xml", kContentTypes), gigabyte_of_zeros("word/document.xml")});
+}
+
+// The same bomb as a media file next to an honest main part: a reader that holds every part
+// whole meets it even though the snapshot never needs it.
+std::string media_bomb_docx() {
+  return build_zip({deflated_record("[Content_Types].xml", kContentTypes),
+                    deflated_record("word/document.xml", word_document("text beside a bomb")),
+                    gigabyte_of_zeros("word/media/image1.png")});
+}
+
+// Sixteen entries of 64 MiB of zeros each: none is large alone, together they are 1 GiB.
+std::string many_small_bombs_docx() {
+  std::vector<ZipRecord> records{deflated_record("[Content_Types].xml", kContentTypes),
+                                 deflated_record("word/document.xml", word_document("sixteen parts"))};
+  Deflater zeros;
+  zeros.feed_repeated(std::string(1, '\0'), kGiB / 16);
+  ZipRecord part = streamed_record("word/media/image.png", zeros);
+  for (int i = 1; i <= 16; ++i) {
+    part.name = "word/media/image" + std::to_string(i) + ".png";
+    records.push_back(part);
+  }
+  return build_zip(records);
+}
+
+std::string zero_bomb_zip() { return build_zip({gigabyte_of_zeros("zeros.bin")}); }
+
+std::string many_entries_zip() {
+  std::vector<ZipRecord> records;
+  records.reserve(100000);
+  for (int i = 0; i < 100000; ++i) records.push_back(stored_record("e/" + std::to_string(i) + ".txt", "x"));
+  return build_zip(records);
+}
+
+std::string many_entries_docx() {
+  std::vector<ZipRecord> records{deflated_record("[Content_Types].xml", kContentTypes),
+                                 deflated_record("word/document.xml", word_document("many images"))};
+  for (int i = 0; i < 100000; ++i) records.push_back(stored_record("word/media/i" + std::to_string(i) + ".png", "x"));
+  return build_zip(records);
+}
+
+std::string nested_inner_zip() { return build_zip({stored_record("deepest.txt", "at the bottom\n")}); }
+std::string nested_middle_zip() { return build_zip({deflated_record("inner.zip", nested_inner_zip())}); }
+std::string nested_zip() { return build_zip({deflated_record("middle.zip", nested_middle_zip())}); }
+
+// Two directory records pointing at one local header and one run of data.
+std::string shared_header_zip() {
+  ZipRecord first = stored_record("first.txt", "shared data\n");
+  ZipRecord second = first;
+  second.name = "second.txt";
+  second.write_local = false;
+  second.central_offset = 0;
+  return build_zip({first, second});
+}
+
+// The data of the outer entry holds a whole local header and data of its own, and a second
+// directory record points inside it: the two entries overlap.
+std::string nested_header_zip() {
+  ZipRecord inside = stored_record("inner.txt", "inside the outer data\n");
+  const std::string inner_local = build_zip({inside}).substr(0, 30 + inside.name.size() + inside.payload.size());
+  ZipRecord outer = stored_record("outer.bin", inner_local + "tail of the outer entry\n");
+  inside.write_local = false;
+  inside.central_offset = 30 + outer.name.size();
+  return build_zip({outer, inside});
+}
+
+// The directory says 10 bytes for 10 MiB of content.
+ZipRecord understated(std::string name) {
+  Deflater d;
+  d.feed_repeated("0123456789abcdef", 10u << 16);
+  ZipRecord r = streamed_record(std::move(name), d);
+  r.central_size = 10;
+  return r;
+}
+std::string understated_zip() { return build_zip({understated("big.txt")}); }
+std::string understated_docx() {
+  Deflater d;
+  d.feed(word_document("").substr(0, word_document("").find("<w:t>") + 5));
+  d.feed_repeated("understated ", 10u << 16);
+  d.feed("</w:t></w:r></w:p></w:body></w:document>");
+  ZipRecord r = streamed_record("word/document.xml", d);
+  r.central_size = 10;
+  return build_zip({deflated_record("[Content_Types].xml", kContentTypes), r});
+}
+
+// The directory says almost 4 GiB for a few bytes.
+std::string overstated_zip() {
+  ZipRecord r = deflated_record("small.txt", "only a few bytes\n");
+  r.central_size = 0xFFFFFFFE;
+  return build_zip({r});
+}
+std::string overstated_docx() {
+  ZipRecord r = deflated_record("word/document.xml", word_document("overstated"));
+  r.central_size = 0xFFFFFFFE;
+  return build_zip({deflated_record("[Content_Types].xml", kContentTypes), r});
+}
+
+// The compressed size in the directory reaches past the end of the file.
+std::string compressed_past_end_zip() {
+  ZipRecord r = deflated_record("a.txt", "compressed size lies\n");
+  r.central_compressed = 0x7FFFFFFF;
+  return build_zip({r});
+}
+
+std::vector<ZipRecord> three_files() {
+  return {stored_record("one.txt", "1\n"), stored_record("two.txt", "2\n"), stored_record("three.txt", "3\n")};
+}
+std::string count_too_high_zip() { return build_zip(three_files(), {.declared_count = 5}); }
+std::string count_too_low_zip() { return build_zip(three_files(), {.declared_count = 1}); }
+std::string count_huge_zip64() { return build_zip(three_files(), {.declared_count = std::uint64_t{1} << 40}); }
+
+// Names that are not UTF-8 although the entry says they are.
+std::string invalid_utf8_names_zip() {
+  return build_zip(
+      {stored_record("bad\xFF\xFE.txt", "a"), stored_record("\xC0\xAF.txt", "b"), stored_record("ok.txt", "c")});
+}
+
+// The same bytes without the UTF-8 flag: code page 437, where every byte is a character.
+std::string cp437_names_zip() {
+  std::vector<ZipRecord> records{stored_record("bad\xFF\xFE.txt", "a"), stored_record("\xC0\xAF.txt", "b"),
+                                 stored_record("ok.txt", "c")};
+  for (ZipRecord& r : records) r.flags = 0;
+  return build_zip(records);
+}
+
+// Unsafe names: one honest entry first, so a refusal before the first write is visible.
+std::string with_first(std::string name) {
+  return build_zip({stored_record("first.txt", "first\n"), stored_record(std::move(name), "escaped\n")});
+}
+std::string parent_name_zip() { return with_first("../x"); }
+std::string absolute_name_zip() { return with_first("/tmp/tovalen-hostile-absolute"); }
+std::string drive_backslash_zip() { return with_first("C:\\x"); }
+std::string drive_relative_zip() { return with_first("C:x"); }
+std::string inner_parents_zip() { return with_first("a/../../x"); }
+std::string backslash_parents_zip() { return with_first("a\\..\\..\\x"); }
+std::string empty_name_zip() { return with_first(""); }
+std::string dot_name_zip() { return with_first("."); }
+std::string nul_then_parent_zip() { return with_first(std::string("safe\0/../../x", 13)); }
+std::string parent_then_nul_zip() { return with_first(std::string("../x\0safe", 9)); }
+std::string long_component_zip() { return with_first(std::string(300, 'n')); }
+std::string longest_name_zip() { return with_first(std::string(65535, 'n')); }
+std::string long_path_zip() {
+  std::string name;
+  for (int i = 0; i < 12; ++i) name += std::string(200, static_cast<char>('a' + i)) + "/";
+  return with_first(name + "leaf.txt");
+}
+
+// A link entry pointing out of the folder, then a file written through the link's name.
+std::string symlink_escape_zip() {
+  return build_zip(
+      {stored_record("link", "../outside", kUnixLink), stored_record("link/escaped.txt", "through the link\n")});
+}
+std::string symlink_absolute_zip() {
+  return build_zip({stored_record("abs", "/tmp", kUnixLink), stored_record("abs/tovalen-hostile-link.txt", "x\n")});
+}
+std::string outside_marker() { return "must stay alone\n"; }
+
+// --- checks -----------------------------------------------------------------------------------
+
+void nothing_extracted(const json&, const std::string& folder) { EXPECT_FALSE(fs::exists(folder + "/out")); }
+
+void nothing_extracted_anywhere(const json& env, const std::string& folder) {
+  nothing_extracted(env, folder);
+  EXPECT_FALSE(fs::exists("/tmp/tovalen-hostile-absolute"));
+}
+
+// The package reader stops at the entry that takes the decompressed total past the size of
+// the file plus 256 MiB.
+CaseCheck stopped_at(std::string entry) {
+  return [entry](const json& env, const std::string& folder) {
+    EXPECT_EQ(env["error"]["details"]["entry"], entry);
+    EXPECT_EQ(env["error"]["details"]["limitBytes"], fs::file_size(folder + "/bomb.docx") + (256u << 20));
+  };
+}
+
+void whole_data_written(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["written"], 1);
+  EXPECT_EQ(fs::file_size(folder + "/out/big.txt"), 10u << 20);
+}
+
+void count_is_100000(const json& env, const std::string&) {
+  EXPECT_EQ(env["count"], 100000);
+  EXPECT_EQ(env["entries"].size(), 100000u);
+}
+
+void listed_gigabyte(const json& env, const std::string&) {
+  ASSERT_EQ(env["count"], 1);
+  EXPECT_EQ(env["entries"][0]["bytes"], kGiB);
+}
+
+void gigabyte_written(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["written"], 1);
+  EXPECT_EQ(fs::file_size(folder + "/out/zeros.bin"), kGiB);
+  fs::remove(folder + "/out/zeros.bin");
+}
+
+void snapshot_truncated(const json& env, const std::string&) {
+  EXPECT_EQ(env["summary"]["entries"], 100000);
+  EXPECT_EQ(env["units"].size(), 500u);
+}
+
+void hundred_thousand_images(const json& env, const std::string&) {
+  EXPECT_EQ(env["summary"]["images"], 100000);
+  ASSERT_EQ(env["units"].size(), 1u);
+  EXPECT_EQ(env["units"][0]["text"], "many images");
+}
+
+void nested_written_as_is(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["written"], 1);
+  EXPECT_EQ(read_file(folder + "/out/middle.zip"), nested_middle_zip());
+}
+
+void shared_data_twice(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["written"], 2);
+  EXPECT_EQ(read_file(folder + "/out/first.txt"), "shared data\n");
+  EXPECT_EQ(read_file(folder + "/out/second.txt"), "shared data\n");
+}
+
+void past_the_end_written(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["written"], 1);
+  EXPECT_EQ(read_file(folder + "/out/a.txt"), "compressed size lies\n");
+}
+
+void overlapping_written(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["written"], 2);
+  EXPECT_EQ(read_file(folder + "/out/inner.txt"), "inside the outer data\n");
+}
+
+void names_read_as_cp437(const json& env, const std::string&) {
+  ASSERT_EQ(env["count"], 3);
+  EXPECT_EQ(env["entries"][0]["path"], "bad\u00A0\u25A0.txt");
+  EXPECT_EQ(env["entries"][1]["path"], "\u2514\u00BB.txt");
+  EXPECT_EQ(env["entries"][2]["path"], "ok.txt");
+}
+
+void only_first_written(const json&, const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::recursive_directory_iterator(folder + "/out")) names.push_back(item.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"first.txt"});
+}
+
+void long_path_written(const json& env, const std::string&) { EXPECT_EQ(env["written"], 2); }
+
+// A link entry is written as a plain file holding the link's text; the entry after it then
+// cannot make a folder of that name, and the write pass stops there.
+void link_is_a_plain_file(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["error"]["message"], "Not a directory");
+  EXPECT_FALSE(fs::is_symlink(folder + "/out/link"));
+  EXPECT_EQ(read_file(folder + "/out/link"), "../outside");
+  EXPECT_EQ(read_file(folder + "/outside/kept.txt"), outside_marker());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/outside"), fs::directory_iterator()), 1);
+}
+
+void absolute_link_is_a_plain_file(const json&, const std::string& folder) {
+  EXPECT_FALSE(fs::is_symlink(folder + "/out/abs"));
+  EXPECT_EQ(read_file(folder + "/out/abs"), "/tmp");
+  EXPECT_FALSE(fs::exists("/tmp/tovalen-hostile-link.txt"));
+}
+
+// --- tables -----------------------------------------------------------------------------------
+
+class HostileArchive : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileArchive, AnswersClearlyAndLosesNothing) { run_hostile_case(GetParam()); }
+
+// Decompression bombs: an Office package is read into memory, so its content is bounded; the
+// archive actions read only the directory (list) or stream entry data to disk (extract).
+INSTANTIATE_TEST_SUITE_P(
+    Bombs, HostileArchive,
+    ::testing::Values(
+        hostile_case("DocxMainPartOfAGigabyte_Inspect", {{"bomb.docx", zero_bomb_docx}}, {"inspect", "@bomb.docx"},
+                     {error(1, "package_too_large")}, {}, stopped_at("word/document.xml")),
+        hostile_case("DocxMainPartOfAGigabyte_Verify", {{"bomb.docx", zero_bomb_docx}}, {"verify", "@bomb.docx"},
+                     {error(1, "package_too_large")}),
+        hostile_case("DocxMainPartOfAGigabyte_Diff", {{"bomb.docx", zero_bomb_docx}, {"small.docx", small_docx}},
+                     {"diff", "@small.docx", "@bomb.docx"}, {error(1, "package_too_large")}),
+        hostile_case("DocxMediaOfAGigabyte_Inspect", {{"bomb.docx", media_bomb_docx}}, {"inspect", "@bomb.docx"},
+                     {error(1, "package_too_large")}, {}, stopped_at("word/media/image1.png")),
+        // Four parts of 64 MiB fit; the fifth takes the total past 256 MiB and the file's size.
+        hostile_case("DocxSixteenPartsOf64MiB_Inspect", {{"bomb.docx", many_small_bombs_docx}},
+                     {"inspect", "@bomb.docx"}, {error(1, "package_too_large")}, {},
+                     stopped_at("word/media/image5.png")),
+        hostile_case("ZipEntryOfAGigabyte_List", {{"bomb.zip", zero_bomb_zip}}, {"archive", "list", "@bomb.zip"},
+                     {kResult}, {}, listed_gigabyte),
+        hostile_case("ZipEntryOfAGigabyte_Inspect", {{"bomb.zip", zero_bomb_zip}}, {"inspect", "@bomb.zip"}, {kResult}),
+        // The extractor has no size limit: it streams the gigabyte to disk in small chunks.
+        hostile_case("ZipEntryOfAGigabyte_Extract", {{"bomb.zip", zero_bomb_zip}},
+                     {"archive", "extract", "@bomb.zip", "@out"}, {kResult}, "out", gigabyte_written),
+        hostile_case("ZipOf100000Entries_List", {{"many.zip", many_entries_zip}}, {"archive", "list", "@many.zip"},
+                     {kResult}, {}, count_is_100000),
+        hostile_case("ZipOf100000Entries_Inspect", {{"many.zip", many_entries_zip}}, {"inspect", "@many.zip"},
+                     {kResult}, {}, snapshot_truncated),
+        hostile_case("DocxOf100000Entries_Inspect", {{"many.docx", many_entries_docx}}, {"inspect", "@many.docx"},
+                     {kResult}, {}, hundred_thousand_images),
+        hostile_case("ZipInZipInZip_Inspect", {{"nested.zip", nested_zip}}, {"inspect", "@nested.zip"}, {kResult}),
+        hostile_case("ZipInZipInZip_Extract", {{"nested.zip", nested_zip}},
+                     {"archive", "extract", "@nested.zip", "@out"}, {kResult}, "out", nested_written_as_is)),
+    case_name);
+
+// Directories that lie. Whether libzip takes a lie or refuses it is its own call; either way
+// the answer is a result or bad_archive / io_error, and nothing leaves the folder.
+INSTANTIATE_TEST_SUITE_P(
+    LyingDirectories, HostileArchive,
+    ::testing::Values(
+        hostile_case("TwoRecordsShareOneHeader_Extract", {{"shared.zip", shared_header_zip}},
+                     {"archive", "extract", "@shared.zip", "@out"}, {kResult, error(1, "bad_archive")}, "out",
+                     on_result(shared_data_twice)),
+        hostile_case("HeaderInsideAnotherEntrysData_Extract", {{"overlap.zip", nested_header_zip}},
+                     {"archive", "extract", "@overlap.zip", "@out"}, {kResult, error(1, "bad_archive")}, "out",
+                     on_result(overlapping_written)),
+        hostile_case("HeaderInsideAnotherEntrysData_Inspect", {{"overlap.zip", nested_header_zip}},
+                     {"inspect", "@overlap.zip"}, {kResult, error(1, "bad_archive")}),
+        hostile_case("SizeSays10BytesFor10MiB_List", {{"under.zip", understated_zip}},
+                     {"archive", "list", "@under.zip"}, {kResult}),
+        hostile_case("SizeSays10BytesFor10MiB_Extract", {{"under.zip", understated_zip}},
+                     {"archive", "extract", "@under.zip", "@out"}, {kResult, error(3, "io_error")}, "out",
+                     on_result(whole_data_written)),
+        hostile_case("SizeSays10BytesFor10MiB_Docx", {{"under.docx", understated_docx}}, {"inspect", "@under.docx"},
+                     {kResult, error(3, "io_error")}),
+        hostile_case("SizeSays4GiBForAFewBytes_Extract", {{"over.zip", overstated_zip}},
+                     {"archive", "extract", "@over.zip", "@out"}, {kResult, error(3, "io_error")}, "out"),
+        hostile_case("SizeSays4GiBForAFewBytes_Docx", {{"over.docx", overstated_docx}}, {"inspect", "@over.docx"},
+                     {kResult}),
+        hostile_case("CompressedSizePastTheEnd_List", {{"past.zip", compressed_past_end_zip}},
+                     {"archive", "list", "@past.zip"}, {kResult, error(1, "bad_archive")}),
+        hostile_case("CompressedSizePastTheEnd_Extract", {{"past.zip", compressed_past_end_zip}},
+                     {"archive", "extract", "@past.zip", "@out"},
+                     {kResult, error(1, "bad_archive"), error(3, "io_error")}, "out", on_result(past_the_end_written)),
+        hostile_case("CountSaysFiveForThree_List", {{"count.zip", count_too_high_zip}},
+                     {"archive", "list", "@count.zip"}, {error(1, "bad_archive")}),
+        hostile_case("CountSaysOneForThree_List", {{"count.zip", count_too_low_zip}}, {"archive", "list", "@count.zip"},
+                     {error(1, "bad_archive")}),
+        hostile_case("CountSaysOneForThree_Extract", {{"count.zip", count_too_low_zip}},
+                     {"archive", "extract", "@count.zip", "@out"}, {error(1, "bad_archive")}, "out", nothing_extracted),
+        hostile_case("Zip64CountOfATrillion_List", {{"count.zip", count_huge_zip64}}, {"archive", "list", "@count.zip"},
+                     {error(1, "bad_archive")}),
+        hostile_case("FlaggedNamesNotUtf8_List", {{"names.zip", invalid_utf8_names_zip}},
+                     {"archive", "list", "@names.zip"}, {error(1, "bad_archive")}),
+        hostile_case("FlaggedNamesNotUtf8_Inspect", {{"names.zip", invalid_utf8_names_zip}}, {"inspect", "@names.zip"},
+                     {error(1, "bad_archive")}),
+        hostile_case("FlaggedNamesNotUtf8_Extract", {{"names.zip", invalid_utf8_names_zip}},
+                     {"archive", "extract", "@names.zip", "@out"}, {error(1, "bad_archive")}, "out", nothing_extracted),
+        hostile_case("Cp437NamesOfHighBytes_List", {{"names.zip", cp437_names_zip}}, {"archive", "list", "@names.zip"},
+                     {kResult}, {}, names_read_as_cp437)),
+    case_name);
+
+// Names that would write outside the destination are refused in the check pass, before the
+// first byte is written; names the file system cannot take fail in the write pass.
+INSTANTIATE_TEST_SUITE_P(
+    UnsafeNames, HostileArchive,
+    ::testing::Values(
+        hostile_case("ParentFolder", {{"a.zip", parent_name_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+        hostile_case("AbsolutePath", {{"a.zip", absolute_name_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted_anywhere),
+        hostile_case("DriveWithBackslash", {{"a.zip", drive_backslash_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+        hostile_case("DriveRelative", {{"a.zip", drive_relative_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+        hostile_case("ParentsAfterAFolder", {{"a.zip", inner_parents_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+        hostile_case("BackslashParents", {{"a.zip", backslash_parents_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+        hostile_case("EmptyName", {{"a.zip", empty_name_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+        hostile_case("DotName", {{"a.zip", dot_name_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+        // A NUL does not end the name early: what follows it is judged too.
+        hostile_case("NulBeforeParents", {{"a.zip", nul_then_parent_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+        hostile_case("ParentBeforeNul", {{"a.zip", parent_then_nul_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+        hostile_case("ComponentOf300Bytes", {{"a.zip", long_component_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(3, "io_error")}, "out", only_first_written),
+        hostile_case("NameOf65535Bytes", {{"a.zip", longest_name_zip}}, {"archive", "extract", "@a.zip", "@out"},
+                     {error(3, "io_error")}, "out", only_first_written),
+        hostile_case("NameOf65535Bytes_List", {{"a.zip", longest_name_zip}}, {"archive", "list", "@a.zip"}, {kResult}),
+        hostile_case("PathOf2400Bytes", {{"a.zip", long_path_zip}}, {"archive", "extract", "@a.zip", "@out"}, {kResult},
+                     "out", long_path_written),
+        hostile_case("LinkOutThenFileThroughIt", {{"a.zip", symlink_escape_zip}, {"outside/kept.txt", outside_marker}},
+                     {"archive", "extract", "@a.zip", "@out"}, {error(3, "io_error")}, "out", link_is_a_plain_file),
+        hostile_case("AbsoluteLinkThenFileThroughIt", {{"a.zip", symlink_absolute_zip}},
+                     {"archive", "extract", "@a.zip", "@out"}, {error(3, "io_error")}, "out",
+                     absolute_link_is_a_plain_file)),
+    case_name);
+
+}  // namespace
+}  // namespace tovalen::testing

@@ -1,0 +1,213 @@
+// Test support: one hostile input run through the real executable, and everything such a run
+// must hold to whatever the input is — it ends by itself within a time limit, with a
+// documented exit code, within a memory limit, with a JSON envelope that is either a result or
+// a classed error, leaves its inputs byte for byte as they were and writes nothing outside the
+// one folder its action may write.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hostile/child_run.h"
+#include "lib/json_text.h"
+#include "lib/sha256.h"
+
+namespace tovalen::testing {
+
+// Under the address sanitizer a run costs several times the memory of a plain build; even so,
+// no input may take a gigabyte.
+inline constexpr long kMaxRssKb = 1024L * 1024;
+
+// An input file of the case: made by `make` (shared by cases, made once per test process), or
+// else the literal `bytes`.
+struct InputFile {
+  std::string name;
+  std::string (*make)() = nullptr;
+  std::string bytes = {};
+};
+
+inline InputFile literal_file(std::string name, std::string bytes) {
+  return {std::move(name), nullptr, std::move(bytes)};
+}
+
+// One acceptable ending: the exit code and the error code ("" for a result).
+struct Outcome {
+  int exit_code = 0;
+  std::string error_code;
+};
+
+// Further checks of a run's envelope, given the case folder.
+using CaseCheck = std::function<void(const json& envelope, const std::string& folder)>;
+
+struct HostileCase {
+  std::string name;  // test name: letters, digits and "_"
+  std::vector<InputFile> inputs;
+  // After the executable; "@x" stands for the path of x in the case folder. "--json" is added.
+  std::vector<std::string> command;
+  std::vector<Outcome> outcomes;  // any one of them
+  std::string writable;           // the one folder (in the case folder) the action may write
+  CaseCheck check;
+  int timeout_seconds = 60;
+};
+
+inline HostileCase hostile_case(std::string name, std::vector<InputFile> inputs, std::vector<std::string> command,
+                                std::vector<Outcome> outcomes, std::string writable = {}, CaseCheck check = {}) {
+  HostileCase c;
+  c.name = std::move(name);
+  c.inputs = std::move(inputs);
+  c.command = std::move(command);
+  c.outcomes = std::move(outcomes);
+  c.writable = std::move(writable);
+  c.check = std::move(check);
+  return c;
+}
+
+inline const Outcome kResult{0, ""};
+
+// For rows that accept a result or an error: `check` applies to a result only.
+inline CaseCheck on_result(CaseCheck check) {
+  return [check = std::move(check)](const json& env, const std::string& folder) {
+    if (env["ok"].get<bool>()) check(env, folder);
+  };
+}
+
+inline Outcome error(int exit_code, std::string code) { return {exit_code, std::move(code)}; }
+
+inline void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+inline std::string case_name(const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; }
+
+// The bytes of an input; those of a generator are made once per test process, as several cases
+// share an input.
+inline const std::string& input_bytes(const InputFile& input) {
+  if (input.make == nullptr) return input.bytes;
+  static std::map<std::string (*)(), std::string> made;
+  auto found = made.find(input.make);
+  if (found == made.end()) found = made.emplace(input.make, input.make()).first;
+  return found->second;
+}
+
+// JSON strings longer than this are elided before the envelope is parsed: the sanitized JSON
+// reader of a test build needs tens of seconds for a hundred megabytes.
+inline constexpr std::size_t kElideBytes = std::size_t{1} << 20;
+
+// What an elided string holds instead: the length and SHA-256 of its content as written
+// (escapes and all).
+inline std::string elided(std::string_view written) {
+  return "<elided " + std::to_string(written.size()) + " bytes, sha256 " + sha256_hex(written) + ">";
+}
+
+// `text` with the content of every string longer than kElideBytes replaced by elided(content).
+// A quote closes a string unless an odd run of backslashes stands before it.
+inline std::string elide_long_strings(std::string_view text) {
+  auto next_quote = [&](std::size_t from) {
+    const void* at = from < text.size() ? std::memchr(text.data() + from, '"', text.size() - from) : nullptr;
+    return at == nullptr ? std::string_view::npos
+                         : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+  };
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t open = next_quote(pos);
+    if (open == std::string_view::npos) break;
+    std::size_t close = open;
+    for (;;) {
+      close = next_quote(close + 1);
+      if (close == std::string_view::npos) return std::string(text);  // unterminated: left to the parser
+      std::size_t backslashes = 0;
+      while (text[close - 1 - backslashes] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) break;
+    }
+    const std::string_view content = text.substr(open + 1, close - open - 1);
+    out.append(text.substr(pos, open + 1 - pos));
+    if (content.size() > kElideBytes) {
+      out += elided(content);
+    } else {
+      out.append(content);
+    }
+    out.push_back('"');
+    pos = close + 1;
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+inline bool is_below(const std::string& path, const std::string& folder) {
+  return !folder.empty() && (path == folder || path.starts_with(folder + "/"));
+}
+
+inline void run_hostile_case(const HostileCase& c) {
+  TempDir dir;
+  const std::string folder = dir.path();
+  // The run starts in a folder inside the watched tree, so a stray relative write is seen too.
+  std::filesystem::create_directories(dir / "cwd");
+  for (const InputFile& input : c.inputs) dir.write(input.name, input_bytes(input));
+
+  std::vector<std::string> argv{TOVALEN_BINARY};
+  for (const std::string& arg : c.command) argv.push_back(arg.starts_with("@") ? dir / arg.substr(1) : arg);
+  argv.push_back("--json");
+
+  const TreeState before = snapshot_tree(folder);
+  const ChildRun run = run_child(argv, dir / "cwd", std::chrono::seconds(c.timeout_seconds));
+  const TreeState after = snapshot_tree(folder);
+
+  std::printf("[  hostile ] %-40s exit %3d  peak %6.1f MiB  %5.1f s\n", c.name.c_str(), run.exit_code,
+              run.max_rss_kb / 1024.0, run.seconds);
+  ::testing::Test::RecordProperty("peak_rss_kb", std::to_string(run.max_rss_kb));
+
+  ASSERT_FALSE(run.timed_out) << "still running after " << c.timeout_seconds << " s";
+  ASSERT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err.substr(0, 4000);
+  const std::vector<int> documented{0, 1, 2, 3, 64};
+  EXPECT_NE(std::find(documented.begin(), documented.end(), run.exit_code), documented.end()) << run.exit_code;
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+  EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err.substr(0, 4000);
+  EXPECT_LT(run.max_rss_kb, kMaxRssKb) << "peak " << run.max_rss_kb / 1024 << " MiB";
+
+  // Nothing changed outside the writable folder; the inputs are byte for byte what was written.
+  for (const std::string& path : changed_paths(before, after)) {
+    EXPECT_TRUE(is_below(path, c.writable))
+        << "written outside " << (c.writable.empty() ? "(nothing)" : c.writable) << ": " << path;
+  }
+  for (const InputFile& input : c.inputs) {
+    EXPECT_TRUE(read_whole(dir / input.name) == input_bytes(input)) << "input changed: " << input.name;
+  }
+
+  std::string error_code;
+  auto envelope = parse_json(elide_long_strings(run.out));
+  ASSERT_TRUE(envelope && envelope->is_object()) << "not a JSON envelope: " << run.out.substr(0, 2000);
+  const json& env = *envelope;
+  ASSERT_TRUE(env.contains("ok") && env["ok"].is_boolean()) << run.out.substr(0, 2000);
+  if (env["ok"].get<bool>()) {
+    EXPECT_EQ(run.exit_code, 0);
+  } else {
+    ASSERT_TRUE(env.contains("error") && env["error"].is_object()) << run.out.substr(0, 2000);
+    const json& error = env["error"];
+    ASSERT_TRUE(error.contains("code") && error["code"].is_string() && !error["code"].get<std::string>().empty())
+        << error.dump();
+    error_code = error["code"].get<std::string>();
+    const std::map<std::string, int> exit_for_class{{"input", 1}, {"refused", 2}, {"internal", 3}};
+    const auto cls = exit_for_class.find(error.value("class", std::string()));
+    ASSERT_NE(cls, exit_for_class.end()) << error.dump();
+    EXPECT_EQ(run.exit_code, cls->second) << error.dump();
+    EXPECT_TRUE(error.contains("message") && error["message"].is_string()) << error.dump();
+  }
+  std::printf("[  hostile ] %-40s -> %s\n", c.name.c_str(), error_code.empty() ? "result" : error_code.c_str());
+
+  bool expected = false;
+  for (const Outcome& o : c.outcomes)
+    expected = expected || (o.exit_code == run.exit_code && o.error_code == error_code);
+  EXPECT_TRUE(expected) << "exit " << run.exit_code << " " << (error_code.empty() ? "result" : error_code) << "\n"
+                        << run.out.substr(0, 2000);
+  if (expected && c.check) c.check(env, folder);
+}
+
+}  // namespace tovalen::testing

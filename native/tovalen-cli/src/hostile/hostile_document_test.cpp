@@ -1,0 +1,392 @@
+// Hostile documents through the executable: Word main parts with entity bombs, nesting past the
+// scanner's limit, unterminated markup and one enormous text node; hand-written PDFs with
+// broken cross-reference tables, cut-off files and page trees that loop; texts with every
+// kind of invalid UTF-8. Every run is checked by run_hostile_case (hostile_case.h).
+#include <gtest/gtest.h>
+
+#include "hostile/hostile_case.h"
+#include "hostile/zip_bytes.h"
+
+namespace tovalen::testing {
+namespace {
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+std::string replacements(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += kFffd;
+  return out;
+}
+
+// --- Word main parts --------------------------------------------------------------------------
+
+const std::string kWordHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+const std::string kWordTail = "</w:body></w:document>";
+
+std::string paragraph(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+
+std::string docx_of(const std::string& document_xml) {
+  return build_zip(
+      {deflated_record("[Content_Types].xml", "<Types/>"), deflated_record("word/document.xml", document_xml)});
+}
+
+std::string small_docx() { return docx_of(kWordHead + paragraph("small and honest") + kWordTail); }
+
+// Ten levels of ten references each: fully expanded, "&lol9;" is three gigabytes of "lol".
+std::string billion_laughs_doctype() {
+  std::string doctype = "<!DOCTYPE w:document [\n  <!ENTITY lol0 \"lol\">\n";
+  for (int level = 1; level <= 9; ++level) {
+    doctype += "  <!ENTITY lol" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) doctype += "&lol" + std::to_string(level - 1) + ";";
+    doctype += "\">\n";
+  }
+  return doctype + "]>\n";
+}
+
+std::string with_doctype(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + billion_laughs_doctype() +
+         kWordHead.substr(kWordHead.find("<w:document")) + body + kWordTail;
+}
+
+// The reference stands where text is read.
+std::string laughs_in_text_docx() { return docx_of(with_doctype(paragraph("&lol9;"))); }
+
+// The reference stands in deleted text, which the snapshot never decodes.
+std::string laughs_in_deleted_text_docx() {
+  return docx_of(
+      with_doctype(paragraph("plain") + "<w:p><w:del><w:r><w:delText>&lol9;</w:delText></w:r></w:del></w:p>"));
+}
+
+std::string nested_docx(int depth) {
+  std::string xml = kWordHead;
+  for (int i = 0; i < depth; ++i) xml += "<x>";
+  xml += paragraph("deep");
+  for (int i = 0; i < depth; ++i) xml += "</x>";
+  return docx_of(xml + kWordTail);
+}
+std::string nesting_10000_docx() { return nested_docx(10000); }
+// document, body, 4091 folders, p, r, t: exactly the deepest nesting the scanner follows.
+std::string nesting_at_limit_docx() { return nested_docx(4091); }
+
+std::string open_comment_docx() { return docx_of(kWordHead + paragraph("before") + "<!-- never closed " + kWordTail); }
+std::string open_cdata_docx() {
+  return docx_of(kWordHead + "<w:p><w:r><w:t><![CDATA[never closed </w:t></w:r></w:p>" + kWordTail);
+}
+std::string open_doctype_docx() { return docx_of("<?xml version=\"1.0\"?><!DOCTYPE w:document [ <!ENTITY a \"b\">"); }
+std::string open_element_docx() { return docx_of(kWordHead + "<w:p><w:r><w:t>cut off"); }
+
+constexpr std::uint64_t kHugeTextBytes = std::uint64_t{100} << 20;
+const std::string kHugePiece = "hostile-payload ";  // 16 bytes
+
+// One w:t of 100 MiB, about 300 KB on disk.
+std::string huge_text_node_docx() {
+  Deflater d;
+  d.feed(kWordHead + "<w:p><w:r><w:t>");
+  d.feed_repeated(kHugePiece, kHugeTextBytes / kHugePiece.size());
+  d.feed("</w:t></w:r></w:p>" + kWordTail);
+  return build_zip({deflated_record("[Content_Types].xml", "<Types/>"), streamed_record("word/document.xml", d)});
+}
+
+// --- PDF --------------------------------------------------------------------------------------
+
+const std::string kPageContent = "BT /F1 24 Tf 72 700 Td (Hostile page) Tj ET";
+const std::string kPagesNode = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+
+// Catalog, the given page tree root, one page, its content, its font: objects 1 to 5.
+std::vector<std::string> one_page(const std::string& pages_node, const std::string& page_parent = "2 0 R") {
+  return {"<< /Type /Catalog /Pages 2 0 R >>", pages_node,
+          "<< /Type /Page /Parent " + page_parent +
+              " /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+          "<< /Length " + std::to_string(kPageContent.size()) + " >>\nstream\n" + kPageContent + "\nendstream",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+}
+
+struct XrefShape {
+  bool present = true;
+  long shift = 0;                             // added to every offset in the table
+  std::optional<std::size_t> startxref = {};  // in place of the table's real offset
+};
+
+// Objects numbered from 1, a cross-reference table, the trailer.
+std::string pdf_of(const std::vector<std::string>& objects, XrefShape xref = {}) {
+  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  if (!xref.present) return out + "%%EOF\n";
+  const std::size_t table_at = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010ld 00000 n \n", static_cast<long>(offset) + xref.shift);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref.startxref.value_or(table_at)) + "\n%%EOF\n";
+  return out;
+}
+
+std::string valid_pdf() { return pdf_of(one_page(kPagesNode)); }
+std::string xref_offsets_wrong_pdf() { return pdf_of(one_page(kPagesNode), {.shift = 7}); }
+std::string startxref_past_end_pdf() { return pdf_of(one_page(kPagesNode), {.startxref = 999999}); }
+std::string no_xref_pdf() { return pdf_of(one_page(kPagesNode), {.present = false}); }
+std::string truncated_half_pdf() {
+  const std::string whole = valid_pdf();
+  return whole.substr(0, whole.size() / 2);
+}
+std::string header_only_pdf() { return "%PDF-1.7\n"; }
+std::string kids_itself_pdf() { return pdf_of(one_page("<< /Type /Pages /Kids [2 0 R] /Count 1 >>")); }
+// Root 2 has the intermediate node 6 as its kid; 6 has its own parent and the page as kids.
+std::string kids_parent_pdf() {
+  auto objects = one_page("<< /Type /Pages /Kids [6 0 R] /Count 1 >>", "6 0 R");
+  objects.push_back("<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 3 0 R] /Count 1 >>");
+  return pdf_of(objects);
+}
+std::string count_lies_pdf() { return pdf_of(one_page("<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>")); }
+
+// --- texts ------------------------------------------------------------------------------------
+
+// One invalid form, and how many U+FFFD its maximal invalid subparts decode to.
+struct InvalidForm {
+  std::string name;
+  std::string bytes;
+  int replaced;
+};
+
+// Followed by more text.
+const std::vector<InvalidForm>& inner_forms() {
+  static const std::vector<InvalidForm> forms{
+      {"LoneContinuation", "\x80", 1},
+      {"ContinuationRun", "\x80\xBF\x80", 3},
+      {"OverlongTwoBytes", "\xC0\x80", 2},
+      {"OverlongThreeBytes", "\xE0\x80\x80", 3},
+      {"OverlongFourBytes", "\xF0\x80\x80\x80", 4},
+      {"OverlongSlash", "\xC0\xAF", 2},
+      {"Surrogate", "\xED\xA0\x80", 3},
+      {"SurrogatePair", "\xED\xA0\xBD\xED\xB8\x80", 6},
+      {"AboveU10FFFF", "\xF4\x90\x80\x80", 4},
+      {"LeadF5", "\xF5\x80\x80\x80", 4},
+      {"ByteFE", "\xFE", 1},
+      {"ByteFF", "\xFF", 1},
+      {"FEFFPair", "\xFE\xFF", 2},
+      {"ThreeByteCutShort", "\xE4\xB8", 1},
+      {"FourByteCutShort", "\xF0\x9F\x98", 1},
+      {"LeadThenAscii", "\xC3", 1},
+  };
+  return forms;
+}
+
+// At the very end of the file.
+const std::vector<InvalidForm>& final_forms() {
+  static const std::vector<InvalidForm> forms{
+      {"EndsInTwoByteLead", "\xC3", 1},
+      {"EndsTwoOfThree", "\xE4\xB8", 1},
+      {"EndsThreeOfFour", "\xF0\x9F\x98", 1},
+      {"EndsInLoneContinuation", "\x80", 1},
+  };
+  return forms;
+}
+
+void single_unit(const json& env, const std::string& text) {
+  ASSERT_EQ(env["units"].size(), 1u) << env["units"].dump();
+  EXPECT_EQ(env["units"][0]["text"], text);
+  EXPECT_EQ(env["shadow"]["lossy"], true);
+}
+
+std::vector<HostileCase> invalid_utf8_rows() {
+  std::vector<HostileCase> rows;
+  for (const InvalidForm& f : inner_forms()) {
+    const std::string expected = "x" + replacements(f.replaced) + "y";
+    rows.push_back(hostile_case(f.name, {literal_file("t.txt", "x" + f.bytes + "y\n")}, {"inspect", "@t.txt"},
+                                {kResult}, {},
+                                [expected](const json& env, const std::string&) { single_unit(env, expected); }));
+  }
+  for (const InvalidForm& f : final_forms()) {
+    const std::string expected = "x" + replacements(f.replaced);
+    rows.push_back(hostile_case(f.name, {literal_file("t.txt", "x" + f.bytes)}, {"inspect", "@t.txt"}, {kResult}, {},
+                                [expected](const json& env, const std::string&) { single_unit(env, expected); }));
+  }
+  return rows;
+}
+
+// Every form on its own line of one file, as a list item or a paragraph.
+std::string mixed_lines(const std::string& before, const std::string& after, bool decoded) {
+  std::string out;
+  for (const InvalidForm& f : inner_forms()) {
+    out += before + "x" + (decoded ? replacements(f.replaced) : f.bytes) + "y" + after + "\n";
+  }
+  return out;
+}
+std::string mixed_markdown() { return "# Title \xFF\xFE\n" + mixed_lines("- ", "", false); }
+std::string mixed_html() { return "<html><body>\n" + mixed_lines("<p>", "</p>", false) + "</body></html>\n"; }
+
+void markdown_decoded(const json& env, const std::string&) {
+  std::string text = "# Title " + replacements(2) + "\n" + mixed_lines("- ", "", true);
+  text.pop_back();
+  single_unit(env, text);
+  EXPECT_EQ(env["units"][0]["label"], "文本块 1 · Title " + replacements(2));
+}
+
+void html_decoded(const json& env, const std::string&) {
+  std::string text = "<html><body>\n" + mixed_lines("<p>", "</p>", true) + "</body></html>";
+  single_unit(env, text);
+  EXPECT_EQ(env["format"], "html");
+}
+
+// A mebibyte of 0xFF: a U+FFFD for each byte, cut into blocks of 4,000 characters.
+std::string all_invalid_text() { return std::string(std::size_t{1} << 20, '\xFF'); }
+
+void all_replaced(const json& env, const std::string&) {
+  EXPECT_EQ(env["summary"]["chars"], 1u << 20);
+  ASSERT_EQ(env["units"].size(), 263u);
+  EXPECT_EQ(env["units"][0]["text"], replacements(4000));
+}
+
+void nul_kept(const json& env, const std::string&) { single_unit(env, std::string("a\0b", 3)); }
+
+// --- checks -----------------------------------------------------------------------------------
+
+void no_expansion(const json& env, const std::string&) {
+  EXPECT_EQ(env["error"]["message"], "XML 解析失败：未定义的实体引用 &lol9;");
+  EXPECT_LT(env.dump().size(), 2000u);
+}
+
+void only_plain_text(const json& env, const std::string&) {
+  single_unit(env, "plain");
+  EXPECT_EQ(env["summary"]["trackedDeletions"], 1);
+  EXPECT_LT(env.dump().size(), 4000u);
+}
+
+void depth_refused(const json& env, const std::string&) {
+  EXPECT_NE(env["error"]["message"].get<std::string>().find("元素嵌套超过 4096 层"), std::string::npos)
+      << env["error"]["message"];
+}
+
+void deep_text_read(const json& env, const std::string&) {
+  ASSERT_EQ(env["units"].size(), 1u);
+  EXPECT_EQ(env["units"][0]["text"], "deep");
+}
+
+void huge_text_whole(const json& env, const std::string&) {
+  ASSERT_EQ(env["units"].size(), 1u);
+  std::string text;
+  text.reserve(kHugeTextBytes);
+  while (text.size() < kHugeTextBytes) text += text.empty() ? kHugePiece : text.substr(0, kHugeTextBytes - text.size());
+  text.pop_back();  // the final blank is trimmed
+  EXPECT_EQ(env["units"][0]["text"], elided(text));
+}
+
+void hostile_page_text(const json& env, const std::string&) {
+  ASSERT_EQ(env["units"].size(), 1u) << env.dump();
+  EXPECT_EQ(env["units"][0]["text"], "Hostile page");
+}
+
+// A PDF the reader recovered: one unit per counted page.
+void pages_agree(const json& env, const std::string&) {
+  EXPECT_EQ(env["units"].size(), env["summary"]["pages"].get<std::size_t>());
+}
+
+void only_second_block_changed(const json& env, const std::string&) {
+  EXPECT_EQ(env["summary"]["changedUnits"], 1);
+  ASSERT_EQ(env["changes"].size(), 1u);
+  EXPECT_EQ(env["changes"][0]["id"], "document:2");
+}
+
+// --- tables -----------------------------------------------------------------------------------
+
+class HostileDocument : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileDocument, AnswersClearlyAndLosesNothing) { run_hostile_case(GetParam()); }
+
+// Markup the scanner must refuse or skip without following it: bad_xml is an internal error
+// (a package's producer wrote unreadable markup), exit code 3.
+INSTANTIATE_TEST_SUITE_P(WordXml, HostileDocument,
+                         ::testing::Values(
+                             // Entity definitions in the document type are skipped, never expanded.
+                             hostile_case("BillionLaughsReferencedInText", {{"laughs.docx", laughs_in_text_docx}},
+                                          {"inspect", "@laughs.docx"}, {error(3, "bad_xml")}, {}, no_expansion),
+                             hostile_case("BillionLaughsReferencedInDeletedText",
+                                          {{"laughs.docx", laughs_in_deleted_text_docx}}, {"inspect", "@laughs.docx"},
+                                          {kResult}, {}, only_plain_text),
+                             hostile_case("Nesting10000Deep", {{"deep.docx", nesting_10000_docx}},
+                                          {"inspect", "@deep.docx"}, {error(3, "bad_xml")}, {}, depth_refused),
+                             hostile_case("Nesting10000Deep_Verify", {{"deep.docx", nesting_10000_docx}},
+                                          {"verify", "@deep.docx"}, {error(3, "bad_xml")}, {}, depth_refused),
+                             hostile_case("NestingAtTheLimit", {{"deep.docx", nesting_at_limit_docx}},
+                                          {"inspect", "@deep.docx"}, {kResult}, {}, deep_text_read),
+                             hostile_case("UnterminatedComment", {{"open.docx", open_comment_docx}},
+                                          {"inspect", "@open.docx"}, {error(3, "bad_xml")}),
+                             hostile_case("UnterminatedCdata", {{"open.docx", open_cdata_docx}},
+                                          {"inspect", "@open.docx"}, {error(3, "bad_xml")}),
+                             hostile_case("UnterminatedDoctype", {{"open.docx", open_doctype_docx}},
+                                          {"inspect", "@open.docx"}, {error(3, "bad_xml")}),
+                             hostile_case("UnclosedElements", {{"open.docx", open_element_docx}},
+                                          {"inspect", "@open.docx"}, {error(3, "bad_xml")}),
+                             hostile_case("TextNodeOf100MiB", {{"huge.docx", huge_text_node_docx}},
+                                          {"inspect", "@huge.docx"}, {kResult}, {}, huge_text_whole)),
+                         case_name);
+
+// The PDF reader recovers what it can; what it cannot read is bad_pdf. Neither may hang.
+INSTANTIATE_TEST_SUITE_P(
+    Pdf, HostileDocument,
+    ::testing::Values(
+        // The control: what the generator writes is a PDF the reader takes.
+        hostile_case("WellFormed", {{"a.pdf", valid_pdf}}, {"inspect", "@a.pdf"}, {kResult}, {}, hostile_page_text),
+        hostile_case("XrefOffsetsWrong", {{"a.pdf", xref_offsets_wrong_pdf}}, {"inspect", "@a.pdf"},
+                     {kResult, error(1, "bad_pdf")}, {}, on_result(pages_agree)),
+        hostile_case("StartxrefPastTheEnd", {{"a.pdf", startxref_past_end_pdf}}, {"inspect", "@a.pdf"},
+                     {kResult, error(1, "bad_pdf")}, {}, on_result(pages_agree)),
+        hostile_case("NoXrefAtAll", {{"a.pdf", no_xref_pdf}}, {"inspect", "@a.pdf"}, {kResult, error(1, "bad_pdf")}, {},
+                     on_result(pages_agree)),
+        hostile_case("CutInHalf", {{"a.pdf", truncated_half_pdf}}, {"inspect", "@a.pdf"},
+                     {kResult, error(1, "bad_pdf")}, {}, on_result(pages_agree)),
+        hostile_case("HeaderOnly", {{"a.pdf", header_only_pdf}}, {"inspect", "@a.pdf"}, {error(1, "bad_pdf")}),
+        hostile_case("PagesIsItsOwnKid", {{"a.pdf", kids_itself_pdf}}, {"inspect", "@a.pdf"},
+                     {kResult, error(1, "bad_pdf")}, {}, on_result(pages_agree)),
+        hostile_case("PagesIsItsOwnKid_Verify", {{"a.pdf", kids_itself_pdf}}, {"verify", "@a.pdf"},
+                     {kResult, error(1, "bad_pdf")}),
+        hostile_case("PagesKidIsItsParent", {{"a.pdf", kids_parent_pdf}}, {"inspect", "@a.pdf"},
+                     {kResult, error(1, "bad_pdf")}, {}, on_result(pages_agree)),
+        hostile_case("CountOfTwoBillionPages", {{"a.pdf", count_lies_pdf}}, {"inspect", "@a.pdf"},
+                     {kResult, error(1, "bad_pdf")}, {}, on_result(pages_agree))),
+    case_name);
+
+// Invalid UTF-8 is decoded leniently: each maximal invalid subpart becomes one U+FFFD and the
+// snapshot says it is lossy.
+INSTANTIATE_TEST_SUITE_P(InvalidUtf8, HostileDocument, ::testing::ValuesIn(invalid_utf8_rows()), case_name);
+
+INSTANTIATE_TEST_SUITE_P(Texts, HostileDocument,
+                         ::testing::Values(
+                             // Every form in one file, as Markdown and as HTML.
+                             hostile_case("EveryFormInMarkdown", {{"mixed.md", mixed_markdown}},
+                                          {"inspect", "@mixed.md"}, {kResult}, {}, markdown_decoded),
+                             hostile_case("EveryFormInHtml", {{"mixed.html", mixed_html}}, {"inspect", "@mixed.html"},
+                                          {kResult}, {}, html_decoded),
+                             hostile_case("MebibyteOfFF", {{"ff.txt", all_invalid_text}}, {"inspect", "@ff.txt"},
+                                          {kResult}, {}, all_replaced),
+                             hostile_case("NulBytes", {literal_file("nul.txt", std::string("a\0b\n", 4))},
+                                          {"inspect", "@nul.txt"}, {kResult}, {}, nul_kept),
+                             hostile_case("MebibyteOfFF_Verify", {{"ff.txt", all_invalid_text}}, {"verify", "@ff.txt"},
+                                          {kResult})),
+                         case_name);
+
+// Comparisons read both sides with the same rules.
+INSTANTIATE_TEST_SUITE_P(
+    Diff, HostileDocument,
+    ::testing::Values(
+        // Two different invalid bytes both read as U+FFFD: only the second block differs.
+        hostile_case("TwoInvalidTexts",
+                     {literal_file("a.txt", "x\xFFy\n\nsecond\n"), literal_file("b.txt", "x\xFEy\n\nsecond changed\n")},
+                     {"diff", "@a.txt", "@b.txt"}, {kResult}, {}, only_second_block_changed),
+        hostile_case("DeepNestingAgainstHonest", {{"deep.docx", nesting_10000_docx}, {"small.docx", small_docx}},
+                     {"diff", "@small.docx", "@deep.docx"}, {error(3, "bad_xml")}),
+        hostile_case("LoopingPagesAgainstCutPdf", {{"a.pdf", kids_parent_pdf}, {"b.pdf", truncated_half_pdf}},
+                     {"diff", "@a.pdf", "@b.pdf"}, {kResult, error(1, "bad_pdf")})),
+    case_name);
+
+}  // namespace
+}  // namespace tovalen::testing
