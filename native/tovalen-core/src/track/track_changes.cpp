@@ -84,15 +84,9 @@ void turn_on_tracking(Package& package) {
   package_set_entry(package, kSettingsPart, std::move(out));
 }
 
-// The copy as written must still hold a document part our XML scanner reads to the end.
-Status check_written_copy(std::string_view written) {
-  auto package = read_package_bytes(written);
-  if (!package) {
-    return internal_error("output_check_failed", "写出的新副本读不回来：" + package.error().message);
-  }
-  const std::string* document = find_package_entry(*package, kDocumentPart);
-  if (document == nullptr) return internal_error("output_check_failed", "写出的新副本缺少 word/document.xml");
-  XmlScanner scanner(*document);
+// The document part of the copy must be XML our scanner reads to the end.
+Status check_document_part(std::string_view document) {
+  XmlScanner scanner(document);
   for (;;) {
     auto event = scanner.next();
     if (!event) {
@@ -103,6 +97,18 @@ Status check_written_copy(std::string_view written) {
     }
     if (event->kind == XmlEventKind::EndOfInput) return ok_status();
   }
+}
+
+// The copy as written must still hold that document part: this catches the writer, the same
+// check on the part in memory (made before anything is written) catches the content.
+Status check_written_copy(std::string_view written) {
+  auto package = read_package_bytes(written);
+  if (!package) {
+    return internal_error("output_check_failed", "写出的新副本读不回来：" + package.error().message);
+  }
+  const std::string* document = find_package_entry(*package, kDocumentPart);
+  if (document == nullptr) return internal_error("output_check_failed", "写出的新副本缺少 word/document.xml");
+  return check_document_part(*document);
 }
 
 }  // namespace
@@ -157,7 +163,10 @@ Result<Audit> apply_track_changes_at(std::string_view input, const Patch& patch,
     TOVALEN_TRY(document.replace(i, change.old, change.new_text, revision_attributes(id, options.author, audit.createdAt)));
     audit.applied.push_back(AppliedChange{i, change.op, change.old, change.new_text, change.reason, id});
   }
-  package_set_entry(*package, kDocumentPart, document.text());
+  // Refused on its content before any folder or file is made for the output.
+  std::string rewritten = document.text();
+  TOVALEN_TRY(check_document_part(rewritten));
+  package_set_entry(*package, kDocumentPart, std::move(rewritten));
   turn_on_tracking(*package);
 
   auto output_sha256 = write_copy(*package, *absolute_output, *resolved, options.force, check_written_copy);
