@@ -290,7 +290,9 @@ std::optional<Host> parse_domain(std::string_view input) {
       }
       host.serialized += text;
     } else {
-      if (label.find(U'\uFFFD') != std::u32string::npos) return std::nullopt;
+      // The same rule as for a decoded label, so that every label written is read back (a C1
+      // control, for one, is refused here rather than in the "xn--" form).
+      if (!is_valid_decoded_label(label)) return std::nullopt;
       const std::optional<std::string> encoded = punycode_encode(label);
       if (!encoded) return std::nullopt;
       host.serialized += "xn--" + *encoded;

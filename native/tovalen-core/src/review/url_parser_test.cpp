@@ -70,5 +70,14 @@ TEST(UrlParser, EncodedLabelsWithAsciiPunctuationParseAgain) {
   }
 }
 
+// Found by fuzzing: a host with a C1 control (U+009E) was encoded to an "xn--" label that the
+// parser refuses when reading it back. Such a host is refused in the first place, as a decoded
+// label holding it would be.
+TEST(UrlParser, HostsWithC1ControlsAreRefusedInEitherForm) {
+  for (const std::string input : {"https:`\xc2\x9e/", "https://a\xc2\x80b/", "https://xn--`-0ba/"}) {
+    EXPECT_FALSE(parse_url(input)) << input;
+  }
+}
+
 }  // namespace
 }  // namespace tovalen::url
