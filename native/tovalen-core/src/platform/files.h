@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ struct IoError {
 
 // The whole file; reads until end of file whatever size it announced.
 std::optional<IoError> read_whole_file(const std::string& path, std::string& out);
+
+enum class ReadFrom : std::uint8_t {
+  CurrentOffset,  // read() from where the descriptor stands (pipes too)
+  Start,          // pread() from byte 0, the descriptor's offset untouched
+};
+// Everything left in an open descriptor, into `out` (replaced; cleared on failure).
+std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from);
 
 std::optional<IoError> current_directory(std::string& out);
 

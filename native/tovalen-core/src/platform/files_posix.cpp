@@ -44,10 +44,17 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   if (::fstat(file.fd, &st) != 0) return last_error();
   out.clear();
   if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  return read_to_end(file.fd, out, ReadFrom::CurrentOffset);
+}
+
+std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from) {
+  out.clear();
   std::size_t used = 0;
   for (;;) {
     if (out.size() - used < 65536) out.resize(used + std::max<std::size_t>(65536, used / 2));
-    const ssize_t n = ::read(file.fd, out.data() + used, out.size() - used);
+    const ssize_t n = from == ReadFrom::Start
+                          ? ::pread(fd, out.data() + used, out.size() - used, static_cast<off_t>(used))
+                          : ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       IoError err = last_error();

@@ -93,21 +93,7 @@ std::optional<IoError> PendingFile::write(std::string_view bytes) {
 std::optional<IoError> PendingFile::read_back(std::string& out) const {
   out.clear();
   if (fd_ < 0) return IoError{EBADF};
-  std::size_t used = 0;
-  for (;;) {
-    if (out.size() - used < 65536) out.resize(used + std::max<std::size_t>(65536, used / 2));
-    const ssize_t n = ::pread(fd_, out.data() + used, out.size() - used, static_cast<off_t>(used));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      IoError err = last_error();
-      out.clear();
-      return err;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  out.resize(used);
-  return std::nullopt;
+  return read_to_end(fd_, out, ReadFrom::Start);
 }
 
 std::optional<IoError> PendingFile::publish(Replace replace, Flush flush) {
