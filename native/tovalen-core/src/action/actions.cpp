@@ -33,7 +33,7 @@ Result<json> not_built(std::string_view action) {
 Result<json> document_inspect(const json& params) {
   auto doc = inspect_from_params(params);
   if (!doc) return std::move(doc).error();
-  return to_json(std::move(*doc));
+  return to_json(*doc);
 }
 
 Result<json> document_verify(const json& params) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "inspect/inspect_document.h"
+#include "inspect/office_snapshot_test_support.h"
 #include "lib/json_text.h"
 #include "lib/sha256.h"
 #include "testing/temp_dir.h"
@@ -12,9 +13,7 @@
 namespace tovalen {
 namespace {
 
-std::string fixture(std::string_view name) {
-  return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/inspect/testdata/office/" + std::string(name);
-}
+std::string fixture(std::string_view name) { return testing::office_fixture(name); }
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -58,29 +58,6 @@ json to_json(const ShadowDoc& doc) {
           {"units", std::move(units)}};
 }
 
-json to_json(ShadowDoc&& doc) {
-  json units = json::array();
-  units.get_ref<json::array_t&>().reserve(doc.units.size());
-  for (Unit& u : doc.units) {
-    json unit(json::value_t::object);
-    auto& fields = unit.get_ref<json::object_t&>();
-    fields.emplace("id", std::move(u.id));
-    fields.emplace("kind", std::move(u.kind));
-    fields.emplace("label", std::move(u.label));
-    fields.emplace("text", std::move(u.text));
-    fields.emplace("textSha256", std::move(u.textSha256));
-    if (u.note) fields.emplace("note", std::move(*u.note));
-    units.push_back(std::move(unit));
-  }
-  doc.units.clear();
-  doc.units.shrink_to_fit();
-  return {{"shadow", to_json(doc.shadow)},
-          {"format", std::move(doc.format)},
-          {"source", to_json(doc.source)},
-          {"summary", std::move(doc.summary)},
-          {"units", std::move(units)}};
-}
-
 ordered_json serialize_unit(const Unit& u) {
   ordered_json out;
   out["id"] = u.id;

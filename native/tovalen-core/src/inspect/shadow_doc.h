@@ -53,8 +53,6 @@ json to_json(const ShadowDescriptor& d);
 json to_json(const SourceInfo& s);
 json to_json(const Unit& u);
 json to_json(const ShadowDoc& doc);
-// The same, moving the units' texts instead of copying them (large documents).
-json to_json(ShadowDoc&& doc);
 
 // A unit in declaration order ("id", "kind", "label", "text", "textSha256", "note").
 ordered_json serialize_unit(const Unit& u);

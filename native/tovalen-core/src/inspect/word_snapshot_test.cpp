@@ -4,6 +4,7 @@
 
 #include "inspect/format_registry.h"
 #include "inspect/inspect_document.h"
+#include "inspect/office_snapshot_test_support.h"
 #include "lib/json_text.h"
 #include "lib/sha256.h"
 #include "testing/temp_dir.h"
@@ -11,17 +12,10 @@
 namespace tovalen {
 namespace {
 
-using Texts = std::vector<std::string>;
+using testing::Texts;
+using testing::texts_of;
 
-std::string fixture(std::string_view name) {
-  return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/inspect/testdata/office/" + std::string(name);
-}
-
-Texts texts_of(const ShadowDoc& doc) {
-  Texts out;
-  for (const Unit& u : doc.units) out.push_back(u.text);
-  return out;
-}
+std::string fixture(std::string_view name) { return testing::office_fixture(name); }
 
 TEST(WordSnapshot, UnitsAreTheNonEmptyOutermostParagraphs) {
   struct Case {
