@@ -143,5 +143,16 @@ TEST_F(ConsoleRun, OtherStartsAreNotConsoleRuns) {
   EXPECT_EQ(run_tovalen({"inspect", "bad\xFF.md"}, dir_.path()).code, 101);
 }
 
+TEST_F(ConsoleRun, TerminalShowsControlCharactersOfDocumentsAsEscapes) {
+  dir_.write("hostile.txt", "\x1b]0;retitled\x07\x1b[2Jhidden\xc2\x9b" "8m tail\n");
+  const auto text = run_tovalen({"inspect", "hostile.txt"}, dir_.path(), true);
+  EXPECT_EQ(text.code, 0);
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\\x1b]0;retitled\\x07\\x1b[2Jhidden\\x9b8m tail"), std::string::npos) << text.out;
+
+  const auto piped = run_tovalen({"inspect", "hostile.txt"}, dir_.path());
+  EXPECT_NE(piped.out.find("\\u001b]0;retitled"), std::string::npos) << piped.out;
+}
+
 }  // namespace
 }  // namespace tovalen

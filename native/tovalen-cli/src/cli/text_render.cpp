@@ -1,5 +1,8 @@
 #include "cli/text_render.h"
 
+#include <sstream>
+
+#include "cli/terminal_text.h"
 #include "lib/utf8.h"
 
 namespace tovalen::cli {
@@ -177,7 +180,9 @@ std::string shorten_command_arg(std::string_view text) {
   return "<提示词，见 --json 的 prompt>";
 }
 
-void render_text(const json& env, std::ostream& out, std::ostream& err) {
+namespace {
+
+void render_lines(const json& env, std::ostream& out, std::ostream& err) {
   if (!is_true(env, "ok")) {
     render_failure(env, out, err);
     return;
@@ -207,6 +212,18 @@ void render_text(const json& env, std::ostream& out, std::ostream& err) {
   } else {
     out << to_pretty_json(env).value_or("{}") << '\n';
   }
+}
+
+}  // namespace
+
+// The lines are made first and escaped as a whole: every text in them may come from a document,
+// an archive or a message that quotes one.
+void render_text(const json& env, std::ostream& out, std::ostream& err) {
+  std::ostringstream out_lines;
+  std::ostringstream err_lines;
+  render_lines(env, out_lines, err_lines);
+  out << escape_terminal_controls(out_lines.view());
+  err << escape_terminal_controls(err_lines.view());
 }
 
 }  // namespace tovalen::cli
