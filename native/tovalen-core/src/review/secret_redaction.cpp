@@ -59,9 +59,9 @@ void spellings(std::string_view text, std::size_t at, char32_t scalar, std::vect
     if (unicode_escape_at(text, at, scalar)) ends.push_back(at + 6);
   } else {
     const char32_t offset = scalar - 0x10000;
-    if (unicode_escape_at(text, at, 0xD800 + (offset >> 10)) && unicode_escape_at(text, at + 6, 0xDC00 + (offset & 0x3FF))) {
-      ends.push_back(at + 12);
-    }
+    const char32_t high = 0xD800 + (offset >> 10);
+    const char32_t low = 0xDC00 + (offset & 0x3FF);
+    if (unicode_escape_at(text, at, high) && unicode_escape_at(text, at + 6, low)) ends.push_back(at + 12);
   }
 }
 
