@@ -86,6 +86,46 @@ TEST_F(ConsoleRun, OwnArgumentErrorsExit64WithoutOutputOrCopies) {
   EXPECT_EQ(bad_patch.err.rfind("patch 不是合法 JSON：", 0), 0u) << bad_patch.err;
 }
 
+// "--params -" and "--params @FILE" keep parameters (an API key above all) off the command line.
+TEST_F(ConsoleRun, ParamsFromStandardInputOrAFile) {
+  dir_.write("p.json", R"({"path":"notes.md"})");
+  dir_.write("bad.json", "{\"path\":");
+  dir_.write("review.json", R"({"service":{"provider":"p","model":"m","endpoint":"https://ai.example/v1",
+                                "apiKey":"sk-from-file"},"path":"notes.md","requirement":"r"})");
+  std::filesystem::create_directory(dir_ / "folder");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;  // standard input: a file of the case folder, or /dev/null
+    int code;
+    std::string result;  // the error code of the envelope, "" for a result; or the start of the message on stderr
+  } cases[] = {
+      {{"call", "document.inspect", "--params", "-"}, "p.json", 0, ""},
+      {{"call", "document.inspect", "--params", "@p.json"}, "", 0, ""},
+      {{"call", "document.inspect", "--params=@p.json"}, "", 0, ""},
+      {{"call", "review.check", "--params", "@review.json"}, "", 2, "cloud_consent_required"},
+      {{"call", "document.inspect", "--params", "-"}, "", 64, "--params 不是合法 JSON："},
+      {{"call", "document.inspect", "--params", "-"}, "bad.json", 64, "--params 不是合法 JSON："},
+      {{"call", "document.inspect", "--params", "-"}, "folder", 64, "读不到标准输入中的 --params：Is a directory"},
+      {{"call", "document.inspect", "--params", "@bad.json"}, "", 64, "--params 不是合法 JSON："},
+      {{"call", "document.inspect", "--params", "@missing.json", "--out", "r.json"}, "", 64,
+       "读不到 --params 文件 missing.json：No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " < " + c.input);
+    const auto ran = run_tovalen(c.args, dir_.path(), false, c.input.empty() ? "" : dir_ / c.input);
+    EXPECT_EQ(ran.code, c.code) << ran.err;
+    if (c.code == 64) {
+      EXPECT_EQ(ran.out, "");
+      EXPECT_EQ(ran.err.rfind(c.result, 0), 0u) << ran.err;
+      continue;
+    }
+    auto env = parse_json(ran.out);
+    ASSERT_TRUE(env) << ran.out;
+    EXPECT_EQ(env->value("error", json::object()).value("code", ""), c.result);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "r.json"));
+}
+
 TEST_F(ConsoleRun, UsageHelpAndVersionStreams) {
   const auto version = run_tovalen({"--version"});
   EXPECT_EQ(version.code, 0);

@@ -38,8 +38,10 @@ inline void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
   }
 }
 
-// `args` without the program path; `cwd` empty keeps the current directory.
-inline Ran run_tovalen(const std::vector<std::string>& args, const std::string& cwd = {}, bool terminal = false) {
+// `args` without the program path; `cwd` empty keeps the current directory. Standard input is
+// the file `input` (empty: /dev/null) unless the run has a terminal.
+inline Ran run_tovalen(const std::vector<std::string>& args, const std::string& cwd = {}, bool terminal = false,
+                       const std::string& input = {}) {
   std::vector<std::string> argv_s{TOVALEN_BINARY};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -63,8 +65,8 @@ inline Ran run_tovalen(const std::vector<std::string>& args, const std::string& 
   }
   if (pid == 0) {
     ::dup2(err_pipe[1], 2);
-    int devnull = ::open("/dev/null", O_RDONLY);
-    if (!terminal) ::dup2(devnull, 0);
+    int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+    if (!terminal) ::dup2(in, 0);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);

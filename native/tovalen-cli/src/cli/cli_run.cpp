@@ -36,6 +36,27 @@ json local_actions() {
 
 json optional_text(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 
+// The JSON text of --params: "-" reads it from standard input and "@FILE" from a file, so that
+// parameters such as an API key need not stand on the command line, where every local user can
+// read them for as long as the run lasts. Neither form is a JSON text, so no JSON changes meaning.
+std::optional<ArgumentError> read_params_text(const std::string& params, std::string& text) {
+  if (params == "-") {
+    if (auto err = platform::read_standard_input(text)) {
+      return ArgumentError{"读不到标准输入中的 --params：" + err->message()};
+    }
+    return std::nullopt;
+  }
+  if (params.starts_with("@")) {
+    const std::string path = params.substr(1);
+    if (auto err = platform::read_whole_file(path, text)) {
+      return ArgumentError{"读不到 --params 文件 " + path + "：" + err->message()};
+    }
+    return std::nullopt;
+  }
+  text = params;
+  return std::nullopt;
+}
+
 std::variant<ActionCall, ArgumentError> to_call(const CliCommand& command) {
   namespace id = action::id;
   return std::visit(
@@ -81,8 +102,10 @@ std::variant<ActionCall, ArgumentError> to_call(const CliCommand& command) {
                        {"cwd", optional_text(c.cwd)}, {"timeoutSecs", c.timeout}, {"dryRun", c.dry_run}},
                       {}};
         } else {
+          std::string text;
+          if (auto unread = read_params_text(c.params, text)) return std::move(*unread);
           try {
-            return ActionCall{c.action, json::parse(c.params), {}};
+            return ActionCall{c.action, json::parse(text), {}};
           } catch (const json::exception& e) {
             return ArgumentError{std::string("--params 不是合法 JSON：") + e.what()};
           }

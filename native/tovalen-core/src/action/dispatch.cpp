@@ -2,6 +2,7 @@
 
 #include "action/action_table.h"
 #include "action/actions.h"
+#include "action/call_guard.h"
 #include "action/envelope.h"
 
 namespace tovalen {
@@ -9,7 +10,7 @@ namespace tovalen {
 json dispatch(std::string_view action_id, const json& params) {
   for (const ActionRow& row : ACTIONS) {
     if (row.id != action_id) continue;
-    Result<json> outcome = run_action(row.id, params);
+    Result<json> outcome = guarded_call(action_id, params, [&] { return run_action(row.id, params); });
     if (!outcome) return failure_envelope(action_id, std::move(outcome).error());
     return success_envelope(action_id, std::move(outcome).value());
   }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <new>
+
 #include "action/action_table.h"
+#include "action/call_guard.h"
+#include "action/dispatch_text.h"
 #include "action/envelope.h"
 #include "action/params.h"
 #include "testing/temp_dir.h"
@@ -66,6 +72,77 @@ TEST(Dispatch, RequiredStringParameters) {
   }
   // The empty text is present and reaches the inspection.
   EXPECT_NE(dispatch("document.inspect", {{"path", ""}})["error"]["code"], "missing_param");
+}
+
+// Parameters whose arrays and objects nest `levels` deep, the parameter object included.
+json nested_params(std::size_t levels, const std::string& key = "x") {
+  json inner = json::array();
+  for (std::size_t i = 2; i < levels; ++i) inner = json::array({std::move(inner)});
+  return json{{key, std::move(inner)}};
+}
+
+TEST(Dispatch, ParametersNestedTooDeepAreRefusedBeforeTheActionRuns) {
+  testing::TempDir dir;
+  // Built once and only borrowed: copying a value (as the library copies, by recursion) is
+  // what a hundred thousand levels must never meet.
+  const json at_limit = nested_params(kMaxParamsDepth);
+  const json over_limit = nested_params(kMaxParamsDepth + 1);
+  const json object_level = {{"x", {{"y", nested_params(kMaxParamsDepth - 1)}}}};
+  json deep_records = nested_params(100000, "records");
+  deep_records["output"] = dir / "report.json";
+  const struct {
+    std::string name;
+    std::string action;
+    const json& params;
+    std::string code;  // "" for a result
+  } cases[] = {
+      {"at the limit", "document.formats", at_limit, ""},
+      {"one level more", "document.formats", over_limit, "bad_json"},
+      {"an object level counts too", "document.formats", object_level, "bad_json"},
+      {"records a hundred thousand deep", "review.export", deep_records, "bad_json"},
+      {"an inspection, printed without dispatch", "document.inspect", over_limit, "bad_json"},
+      {"an unknown id is named first", "x.y", over_limit, "unknown_action"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const json& env : {dispatch(c.action, c.params), dispatch_text(c.action, c.params).envelope}) {
+      if (c.code.empty()) {
+        EXPECT_EQ(env["ok"], true) << env.dump();
+        continue;
+      }
+      EXPECT_EQ(env["error"]["code"], c.code);
+      EXPECT_EQ(env["error"]["class"], "input");
+      if (c.code == "bad_json") {
+        EXPECT_EQ(env["error"]["message"], "JSON 解析失败：参数嵌套超过 256 层");
+      }
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "report.json"));
+}
+
+TEST(Dispatch, MemoryRunningOutInsideAnActionIsAnInternalError) {
+  const struct {
+    std::string name;
+    std::function<Result<json>()> action;
+  } cases[] = {
+      {"bad_alloc", []() -> Result<json> { throw std::bad_alloc(); }},
+      {"length_error", []() -> Result<json> { return json(std::string().append(std::string::npos, 'x')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<json> outcome = guarded_call("review.export", json::object(), c.action);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().code, "out_of_memory");
+    EXPECT_EQ(outcome.error().cls, ErrorClass::Internal);
+    EXPECT_EQ(outcome.error().message, "内存不足，动作 review.export 未能完成");
+  }
+  bool ran = false;
+  const Result<json> refused = guarded_call("a.b", nested_params(kMaxParamsDepth + 1), [&]() -> Result<json> {
+    ran = true;
+    return json::object();
+  });
+  EXPECT_EQ(refused.error().code, "bad_json");
+  EXPECT_FALSE(ran);
 }
 
 TEST(Params, FlagsCountsAndOptionalTexts) {

@@ -2,6 +2,7 @@
 
 #include "action/action_table.h"
 #include "action/actions.h"
+#include "action/call_guard.h"
 #include "action/dispatch.h"
 #include "action/envelope.h"
 #include "lib/pretty_json_writer.h"
@@ -55,20 +56,25 @@ DispatchText printed(json envelope) {
   return {std::move(envelope), std::move(text)};
 }
 
-}  // namespace
-
-DispatchText dispatch_text(std::string_view action_id, const json& params) {
-  if (action_id != action::id::kDocumentInspect) return printed(dispatch(action_id, params));
-
+Result<DispatchText> inspection_text(std::string_view action_id, const json& params) {
   auto doc = inspect_from_params(params);
-  if (!doc) return printed(failure_envelope(action_id, std::move(doc).error()));
+  if (!doc) return std::move(doc).error();
 
   const std::vector<Unit> units = std::move(doc->units);
   doc->units.clear();
   json envelope = success_envelope(action_id, to_json(*doc));  // "units": [] holds the place
   std::optional<std::string> text = write_pretty_json(
       envelope, kUnitsKey, [&](PrettyJsonOut& out, std::size_t) { return write_units(out, units); });
-  return {std::move(envelope), std::move(text).value_or("{}")};
+  return DispatchText{std::move(envelope), std::move(text).value_or("{}")};
+}
+
+}  // namespace
+
+DispatchText dispatch_text(std::string_view action_id, const json& params) {
+  if (action_id != action::id::kDocumentInspect) return printed(dispatch(action_id, params));
+  Result<DispatchText> answer = guarded_call(action_id, params, [&] { return inspection_text(action_id, params); });
+  if (!answer) return printed(failure_envelope(action_id, std::move(answer).error()));
+  return std::move(answer).value();
 }
 
 }  // namespace tovalen

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "lib/utf8.h"
 
@@ -37,13 +38,60 @@ std::optional<std::string> write(const J& value) {
 
 }  // namespace
 
+// Containers are walked with a stack of their own rather than by recursion, so that no value,
+// however deeply nested, can exhaust the thread's stack.
 template <class J>
-bool PrettyJsonOut::value(const J& v, std::size_t depth) {
+bool PrettyJsonOut::value(const J& root, std::size_t depth) {
+  struct Open {
+    typename J::const_iterator next, end;
+    std::size_t depth;
+    bool object;
+    bool started = false;
+  };
+  std::vector<Open> open;
+  const J* v = &root;
+  for (;;) {
+    if (v->is_structured() && !v->empty()) {
+      out_ += v->is_object() ? "{\n" : "[\n";
+      open.push_back(Open{v->cbegin(), v->cend(), depth, v->is_object()});
+    } else if (!scalar(*v)) {
+      return false;
+    }
+    // The next member or element to write, closing every container that has none left.
+    for (;;) {
+      if (open.empty()) return true;
+      Open& top = open.back();
+      if (top.next == top.end) {
+        out_ += '\n';
+        indent(top.depth);
+        out_ += top.object ? '}' : ']';
+        open.pop_back();
+        continue;
+      }
+      if (top.started) out_ += ",\n";
+      top.started = true;
+      indent(top.depth + 1);
+      if (top.object) {
+        if (!string(top.next.key())) return false;
+        out_ += ": ";
+      }
+      v = &*top.next;
+      ++top.next;
+      depth = top.depth + 1;
+      break;
+    }
+  }
+}
+
+template <class J>
+bool PrettyJsonOut::scalar(const J& v) {
   switch (v.type()) {
     case nlohmann::detail::value_t::object:
-      return object(v, depth);
+      out_ += "{}";
+      return true;
     case nlohmann::detail::value_t::array:
-      return array(v, depth);
+      out_ += "[]";
+      return true;
     case nlohmann::detail::value_t::string:
       return string(v.template get_ref<const typename J::string_t&>());
     case nlohmann::detail::value_t::boolean:
@@ -67,48 +115,6 @@ bool PrettyJsonOut::value(const J& v, std::size_t depth) {
       unusual_ = true;
       return true;
   }
-}
-
-template <class J>
-bool PrettyJsonOut::object(const J& v, std::size_t depth) {
-  if (v.empty()) {
-    out_ += "{}";
-    return true;
-  }
-  out_ += "{\n";
-  bool first = true;
-  for (auto it = v.begin(); it != v.end(); ++it) {
-    if (!first) out_ += ",\n";
-    first = false;
-    indent(depth + 1);
-    if (!string(it.key())) return false;
-    out_ += ": ";
-    if (!value(it.value(), depth + 1)) return false;
-  }
-  out_ += '\n';
-  indent(depth);
-  out_ += '}';
-  return true;
-}
-
-template <class J>
-bool PrettyJsonOut::array(const J& v, std::size_t depth) {
-  if (v.empty()) {
-    out_ += "[]";
-    return true;
-  }
-  out_ += "[\n";
-  bool first = true;
-  for (const J& element : v) {
-    if (!first) out_ += ",\n";
-    first = false;
-    indent(depth + 1);
-    if (!value(element, depth + 1)) return false;
-  }
-  out_ += '\n';
-  indent(depth);
-  out_ += ']';
-  return true;
 }
 
 bool PrettyJsonOut::string(std::string_view s) {

@@ -25,7 +25,8 @@ class PrettyJsonOut {
   explicit PrettyJsonOut(std::string& out) : out_(out) {}
 
   // A value whose first line starts where the text stands now and whose nested lines are
-  // indented for `depth`. False when a string holds invalid UTF-8.
+  // indented for `depth`. False when a string holds invalid UTF-8. Any nesting depth is
+  // written without recursion.
   template <class J>
   bool value(const J& v, std::size_t depth);
   // A quoted, escaped string; false (nothing written) when it is not valid UTF-8.
@@ -37,10 +38,9 @@ class PrettyJsonOut {
   bool unusual() const { return unusual_; }
 
  private:
+  // Anything but a non-empty array or object.
   template <class J>
-  bool object(const J& v, std::size_t depth);
-  template <class J>
-  bool array(const J& v, std::size_t depth);
+  bool scalar(const J& v);
   template <class Int>
   void integer(Int n);
 

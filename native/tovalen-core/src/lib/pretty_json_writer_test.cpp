@@ -1,7 +1,9 @@
 #include "lib/pretty_json_writer.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <random>
 
 namespace tovalen {
@@ -42,6 +44,35 @@ TEST(PrettyJsonWriter, RefusesInvalidUtf8InValuesAndKeys) {
     EXPECT_EQ(write_pretty_json(json{{bad, 1}}), std::nullopt);
     EXPECT_EQ(write_pretty_json(json::array({json::array({bad})})), std::nullopt);
   }
+}
+
+// Runs `work` on a thread whose stack holds only `bytes`.
+void on_small_stack(std::size_t bytes, std::function<void()> work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  const auto body = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// Thousands of nested arrays and objects need no more stack than one: a writer that recursed
+// would need several hundred kilobytes here.
+TEST(PrettyJsonWriter, NestingDepthNeedsNoStack) {
+  constexpr int kDepth = 1000;
+  std::string text;
+  for (int i = 0; i < kDepth; ++i) text += "[{\"k\":";
+  text += "[]";
+  for (int i = 0; i < kDepth; ++i) text += "}]";
+  const json deep = json::parse(text);
+  std::optional<std::string> written;
+  on_small_stack(64 * 1024, [&] { written = write_pretty_json(deep); });
+  EXPECT_TRUE(written == library_dump(deep));
 }
 
 // Random trees of every kind of value, with strings drawn from bytes that need escaping,

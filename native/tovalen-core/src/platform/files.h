@@ -24,6 +24,9 @@ enum class ReadFrom : std::uint8_t {
   CurrentOffset,  // read() from where the descriptor stands (pipes too)
   Start,          // pread() from byte 0, the descriptor's offset untouched
 };
+// Everything the process's standard input holds, read to its end.
+std::optional<IoError> read_standard_input(std::string& out);
+
 // Everything left in an open descriptor, into `out` (replaced; cleared on failure).
 std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from);
 

@@ -47,6 +47,10 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   return read_to_end(file.fd, out, ReadFrom::CurrentOffset);
 }
 
+std::optional<IoError> read_standard_input(std::string& out) {
+  return read_to_end(STDIN_FILENO, out, ReadFrom::CurrentOffset);
+}
+
 std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from) {
   out.clear();
   std::size_t used = 0;

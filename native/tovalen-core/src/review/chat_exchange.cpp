@@ -7,6 +7,7 @@
 #include "review/ai_endpoint.h"
 #include "review/chat_answer.h"
 #include "review/chat_request.h"
+#include "review/secret_redaction.h"
 
 namespace tovalen {
 namespace {
@@ -19,13 +20,15 @@ std::chrono::milliseconds timeout_of(std::uint64_t secs) {
   return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(secs, kLimit)) * 1000);
 }
 
-CoreError transport_error(const TransportError& failure, std::uint64_t timeout_secs, std::string_view key) {
+CoreError transport_error(const TransportError& failure, std::uint64_t timeout_secs) {
   if (failure.kind == TransportFailure::Timeout) {
     return input_error("ai_timeout", "AI 请求超过 " + std::to_string(timeout_secs) + " 秒未完成");
   }
-  return input_error("network_failure", "AI 网络请求失败：" + redact_secret(failure.description, key));
+  return input_error("network_failure", "AI 网络请求失败：" + failure.description);
 }
 
+// The key is masked before the body is cut: a cut through the key would leave a part that no
+// later masking recognises.
 CoreError http_error(long status, const std::string& body, std::string_view key) {
   const std::string shown(utf8::take_scalars(redact_secret(body, key), kHttpErrorBodyChars));
   return with_details(input_error("ai_http_error", "AI 服务返回 HTTP " + std::to_string(status)),
@@ -38,7 +41,7 @@ Result<std::vector<Issue>> attempt(const ShadowDoc& batch, const ServiceConfig& 
   const std::uint64_t timeout_secs = config.timeoutSecs == 0 ? kDefaultAiTimeoutSecs : config.timeoutSecs;
   auto opened = services.transport.open_client(timeout_of(timeout_secs));
   if (auto* why = std::get_if<std::string>(&opened)) {
-    return internal_error("network_setup_failed", redact_secret(*why, config.apiKey));
+    return internal_error("network_setup_failed", *why);
   }
   HttpClient& client = *std::get<std::unique_ptr<HttpClient>>(opened);
 
@@ -56,7 +59,7 @@ Result<std::vector<Issue>> attempt(const ShadowDoc& batch, const ServiceConfig& 
   for (;;) {
     PostOutcome outcome = client.post(request);
     if (const auto* failure = std::get_if<TransportError>(&outcome)) {
-      return transport_error(*failure, timeout_secs, config.apiKey);
+      return transport_error(*failure, timeout_secs);
     }
     const HttpAnswer& answer = std::get<HttpAnswer>(outcome);
     const std::uint64_t wait = retry_after_wait(answer.retry_after);
@@ -71,20 +74,7 @@ Result<std::vector<Issue>> attempt(const ShadowDoc& batch, const ServiceConfig& 
   }
 }
 
-void replace_all(std::string& text, std::string_view what) {
-  if (what.empty()) return;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 3)) {
-    text.replace(at, what.size(), "***");
-  }
-}
-
 }  // namespace
-
-std::string redact_secret(std::string text, std::string_view secret) {
-  replace_all(text, secret);
-  if (utf8::is_valid(secret)) replace_all(text, utf8::trim(secret));
-  return text;
-}
 
 Result<std::vector<Issue>> review_send_batch(const ShadowDoc& batch, std::string_view requirement,
                                              const ServiceConfig& config, ExchangeServices& services) {

@@ -26,11 +26,9 @@ struct ExchangeServices {
 // The batch's issues in the service's order, or the first error: bad_json,
 // network_setup_failed (internal), ai_timeout, network_failure, ai_http_error (details body and
 // status), an unusable answer on both attempts, or a validation error. The API key is sent
-// only in the Authorization header and is removed from every text this returns.
+// only in the Authorization header; the error body's excerpt has it masked, and review.check
+// masks it in every other text it answers.
 Result<std::vector<Issue>> review_send_batch(const ShadowDoc& batch, std::string_view requirement,
                                              const ServiceConfig& config, ExchangeServices& services);
-
-// `text` with every occurrence of `secret` (and of its trimmed form) replaced by "***".
-std::string redact_secret(std::string text, std::string_view secret);
 
 }  // namespace tovalen

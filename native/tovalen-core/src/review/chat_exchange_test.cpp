@@ -221,18 +221,24 @@ TEST(ChatExchange, TimeOutSettingAndClientSetupFailure) {
   EXPECT_EQ(setup.result.error().message, "no TLS backend");
 }
 
-TEST(ChatExchange, TheKeyNeverAppearsInAnError) {
-  FakeTransport echo;
-  echo.script = {answer(401, "{\"error\":\"bad key " + kKey + "\"}")};
-  const Exchanged run = exchange(echo);
-  EXPECT_EQ(run.result.error().details->at("body"), "{\"error\":\"bad key ***\"}");
-
-  FakeTransport network;
-  network.script = {TransportError{TransportFailure::Other, "proxy said " + kKey}};
-  EXPECT_EQ(exchange(network).result.error().message, "AI 网络请求失败：proxy said ***");
-
-  EXPECT_EQ(redact_secret("a  key  b key", "  key  "), "a***b ***");
-  EXPECT_EQ(redact_secret("text", ""), "text");
+// review.check masks the key in whatever it answers; only the error body's excerpt is masked
+// here, before it is cut, so that the cut cannot leave a part of the key.
+TEST(ChatExchange, TheErrorBodyIsMaskedBeforeItIsCut) {
+  const struct {
+    std::string name;
+    std::string body;
+    std::string shown;
+  } cases[] = {
+      {"echoed", "{\"error\":\"bad key " + kKey + "\"}", "{\"error\":\"bad key ***\"}"},
+      {"across the cut", std::string(495, 'x') + kKey, std::string(495, 'x') + "***"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTransport echo;
+    echo.script = {answer(401, c.body)};
+    const Exchanged run = exchange(echo);
+    EXPECT_EQ(run.result.error().details->at("body"), c.shown);
+  }
 }
 
 TEST(ChatExchange, HttpsAndRemoteEndpointsUseTheEnvironmentsProxy) {

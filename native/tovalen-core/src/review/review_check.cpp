@@ -12,6 +12,7 @@
 #include "review/plugin_http_transport.h"
 #include "review/review_batches.h"
 #include "review/review_waves.h"
+#include "review/secret_redaction.h"
 
 namespace tovalen {
 namespace {
@@ -70,6 +71,21 @@ Result<ShadowDoc> inspect_for_review(const std::string& path) {
   error.code = "file_parse_failed";
   error.message = "文件解析失败：" + path + "；" + error.message;
   return error;
+}
+
+// The key as the caller gave it, in either form of the service record, so that it is hidden
+// also when the service parameter as a whole cannot be read.
+std::string api_key_of(const json& params) {
+  const json* service = find_param(params, "service");
+  if (service == nullptr) return {};
+  const json* key = nullptr;
+  if (service->is_object()) {
+    const auto it = service->find("apiKey");
+    if (it != service->end()) key = &*it;
+  } else if (service->is_array() && service->size() > 3) {
+    key = &(*service)[3];  // provider, model, endpoint, apiKey, ...
+  }
+  return key != nullptr && key->is_string() ? key->get<std::string>() : std::string();
 }
 
 // The issues in order, each id kept at its first occurrence.
@@ -146,10 +162,15 @@ Result<ReviewResult> review_document(const ShadowDoc& doc, const std::string& re
   return result;
 }
 
-Result<json> review_check_action(const json& params) {
-  Result<ReviewResult> result = review_check(params, default_review_services());
-  if (!result) return std::move(result).error();
-  return write_review_result(*result);
+Result<json> review_check_action(const json& params, const ReviewServices& services) {
+  const std::string key = api_key_of(params);
+  Result<ReviewResult> result = review_check(params, services);
+  if (!result) return redact_secret_in(std::move(result).error(), key);
+  json value = write_review_result(*result);
+  redact_secret_in(value, key);
+  return value;
 }
+
+Result<json> review_check_action(const json& params) { return review_check_action(params, default_review_services()); }
 
 }  // namespace tovalen

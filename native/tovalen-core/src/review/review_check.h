@@ -34,7 +34,10 @@ Result<ReviewResult> review_check(const json& params, const ReviewServices& serv
 Result<ReviewResult> review_document(const ShadowDoc& doc, const std::string& requirement, const ServiceConfig& config,
                                      const ReviewServices& services, std::chrono::steady_clock::time_point started);
 
-// The action as dispatch runs it: the ReviewResult as a JSON value.
-Result<json> review_check_action(const json& params);
+// The action as dispatch runs it: the ReviewResult as a JSON value. This is where the API key
+// is masked (redact_secret) in everything that leaves the review: the error's message and
+// details and every text of the result, whatever the service echoed into them.
+Result<json> review_check_action(const json& params, const ReviewServices& services);
+Result<json> review_check_action(const json& params);  // with default_review_services()
 
 }  // namespace tovalen

@@ -212,6 +212,82 @@ TEST(ReviewCheck, ReviewsATextFileAndBuildsTheResult) {
   EXPECT_EQ(env["error"]["message"], "缺少参数 service");
 }
 
+// Whatever the service echoes, the key leaves review.check in no text: not whole, not in part,
+// not JSON-escaped.
+TEST(ReviewCheck, TheKeyLeavesInNoTextOfTheAnswer) {
+  testing::TempDir dir;
+  const std::string doc = dir.write("doc.txt", "Hello wrold\n");
+  const std::string key = "sk-live/Key+9";
+  json service = kService;
+  service["apiKey"] = key;
+  const std::string escaped = "sk-live\\/Key+9";
+  json extra_field = ai_issue("document:1", 6, 11, "wrold");
+  extra_field[key] = 1;
+  json severity = ai_issue("document:1", 6, 11, "wrold");
+  severity["severity"] = key;
+  json echoing = ai_issue("document:1", 6, 11, "wrold", "world " + key);
+  echoing["reason"] = "because " + key;
+  echoing["issueType"] = "type \\u0073k-live\\/Key+9";  // a spelling the service chose, kept as text
+
+  const struct {
+    std::string name;
+    std::vector<PostOutcome> answers;  // each given twice when the exchange asks again
+    std::optional<std::string> setup_failure;
+    std::string code;  // "" for a result
+    std::string message_start;
+  } cases[] = {
+      {"body that is not JSON", {testing::answer(200, "{\"error\":\"" + key + "\x01\"}")}, {},
+       "ai_response_invalid_json", "AI 响应不是合法 JSON："},
+      {"body broken inside the key", {testing::answer(200, "{\"error\":\"sk-live\x01/Key+9\"}")}, {},
+       "ai_response_invalid_json", "AI 响应不是合法 JSON："},
+      {"content that is not JSON", {testing::answer(200, testing::chat_body("{\"issues\":\"" + key + "\x01"))}, {},
+       "ai_response_schema_error", "AI 结构化内容无法解析："},
+      {"unknown field named after the key", {issues_answer(json::array({extra_field}))}, {},
+       "ai_response_schema_error", "AI 问题数据不符合约定：unknown field `***`"},
+      {"severity", {issues_answer(json::array({severity}))}, {}, "ai_response_schema_error",
+       "AI 问题数据不符合约定：unknown variant `***`"},
+      {"unit id", {issues_answer(json::array({ai_issue(key, 0, 1, "H")}))}, {}, "ai_location_invalid",
+       "issues[0] 引用了不存在的 unitId：***"},
+      {"error body, escaped", {testing::answer(401, "{\"error\":\"bad key " + escaped + "\"}")}, {}, "ai_http_error",
+       "AI 服务返回 HTTP 401"},
+      {"network failure", {TransportError{TransportFailure::Other, "proxy refused " + key}}, {}, "network_failure",
+       "AI 网络请求失败：proxy refused ***"},
+      {"client setup", {}, "no backend for " + key, "network_setup_failed", "no backend for ***"},
+      {"suggestion and reason of an issue", {issues_answer(json::array({echoing}))}, {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    for (const PostOutcome& a : c.answers) h.transport.script.insert(h.transport.script.end(), {a, a});
+    h.transport.setup_failure = c.setup_failure;
+    const Result<json> r = review_check_action(params_for(doc, service), h.services());
+    std::string answered;
+    if (c.code.empty()) {
+      ASSERT_TRUE(r) << r.error().message;
+      answered = r->dump();
+      EXPECT_EQ(r->at("issues")[0]["suggestion"], "world ***");
+      EXPECT_EQ(r->at("issues")[0]["reason"], "because ***");
+      EXPECT_EQ(r->at("issues")[0]["issueType"], "type ***");
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().code, c.code);
+      EXPECT_EQ(r.error().message.rfind(c.message_start, 0), 0u) << r.error().message;
+      answered = r.error().message + (r.error().details ? r.error().details->dump() : "");
+    }
+    EXPECT_EQ(answered.find("sk-live"), std::string::npos) << answered;
+    EXPECT_EQ(answered.find("Key+9"), std::string::npos) << answered;
+  }
+}
+
+TEST(ReviewCheck, ShortTokensStayInTheReadersDescription) {
+  testing::TempDir dir;
+  Harness h;
+  h.transport.script = {testing::answer(200, "<html>"), testing::answer(200, "<html>")};
+  const Result<json> r = review_check_action(params_for(dir.write("doc.txt", "Hello\n")), h.services());
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find("last read: '<'"), std::string::npos) << r.error().message;
+}
+
 std::string office_fixture(const std::string& name) {
   return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/inspect/testdata/office/" + name;
 }
