@@ -118,8 +118,13 @@ Result<ApplyResult> review_apply(const ApplyRequest& request, const ApplyHooks& 
   auto output = check_output_path(request.input, request.output);
   if (!output) return std::move(output).error();
 
+  // One id names one issue: otherwise an accepted id would apply every issue that carries it.
   std::unordered_set<std::string_view> known;
-  for (const Issue& issue : request.issues) known.insert(issue.id);
+  for (const Issue& issue : request.issues) {
+    if (!known.insert(issue.id).second) {
+      return input_error("duplicate_issue_id", "问题列表包含重复的问题 ID：" + issue.id);
+    }
+  }
   for (const std::string& id : request.acceptedIds) {
     if (!known.contains(id)) return input_error("unknown_issue", "采用列表包含未知问题：" + id);
   }

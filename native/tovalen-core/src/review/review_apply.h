@@ -51,7 +51,7 @@ struct ApplyHooks {
 Result<ApplyRequest> read_apply_params(const json& params);
 
 // Refuses, before anything is written: no accepted id, the source's inspection errors, an
-// unsafe output, unknown accepted ids, accepted issues that need a confirmation they lack, that
+// unsafe output, issues that repeat an id, unknown accepted ids, accepted issues that need a confirmation they lack, that
 // are stale or that overlap, PDF and other formats, a source that changed since it was
 // inspected, and any failing edit. Then publishes the copy create-new (office_copy_publish.h).
 Result<ApplyResult> review_apply(const ApplyRequest& request, const ApplyHooks& hooks = {});

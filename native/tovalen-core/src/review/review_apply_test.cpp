@@ -85,6 +85,12 @@ TEST_F(ReviewApply, RefusesInOrderAndWritesNothing) {
   inside_char.location.endUtf8 = 5;
   const Issue first = issue({"paragraph:3", "Gamma three", "G3"});
   const Issue second = issue({"paragraph:3", "three", "3"});
+  // A second issue carrying the id of the first: accepting that id must not apply both.
+  Issue forged = issue({"paragraph:2", "two", "2"});
+  forged.id = typo.id;
+  const Issue untouched = issue({"paragraph:2", "Beta", "B"});
+  Issue forged_skipped = issue({"paragraph:3", "three", "3"});
+  forged_skipped.id = untouched.id;
 
   const std::string missing = dir_ / "missing.docx";
   std::ofstream(dir_ / "taken.docx") << "taken";
@@ -121,6 +127,10 @@ TEST_F(ReviewApply, RefusesInOrderAndWritesNothing) {
        "问题 " + typo.id + " 的源文件或定位已变化，请重新检查。"},
       {"overlapping spans", request({first, second}, {first.id, second.id}), "overlapping_issues",
        ErrorClass::Refused, "问题 " + second.id + " 与 " + first.id + " 位置重叠，不能在同一批次自动修改。"},
+      {"two issues share an accepted id", request({typo, forged}, {typo.id}), "duplicate_issue_id",
+       ErrorClass::Input, "问题列表包含重复的问题 ID：" + typo.id},
+      {"two skipped issues share an id", request({typo, untouched, forged_skipped}, {typo.id}), "duplicate_issue_id",
+       ErrorClass::Input, "问题列表包含重复的问题 ID：" + untouched.id},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
