@@ -231,6 +231,34 @@ TEST_F(OfficeEdits, ExcelIssuesMustNameTheirCellAndStayInItsValue) {
   EXPECT_EQ(r.error().message, "找不到 Excel 单元格 A1");
 }
 
+TEST_F(OfficeEdits, RewrittenPartsHoldOnlyCharactersXmlAllows) {
+  // The sources refer to characters no reader accepts; the snapshot decodes them all the same.
+  const auto slide = [](std::string_view text) { return "<p:sld><p:sp><a:t>" + std::string(text) + "</a:t></p:sp></p:sld>"; };
+  const struct {
+    std::string name, ext;
+    Package package;
+    IssueSpec spec;
+    std::string part, message;
+  } cases[] = {
+      {"Excel, the edited cell", "xlsx", workbook("<c r=\"A1\" t=\"inlineStr\"><is><t>teh&#11;</t></is></c>"),
+       {"sheet:1", "teh", "the", "A1"}, "xl/worksheets/sheet1.xml",
+       "生成的 Office 副本无法重新解析：部件 xl/worksheets/sheet1.xml 含有 XML 不允许的字符 U+000B"},
+      {"Excel, another cell", "xlsx",
+       workbook("<c r=\"A1\"><v>10</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>&#xFFFE;</t></is></c>"),
+       {"sheet:1", "10", "11", "A1"}, "xl/worksheets/sheet1.xml",
+       "生成的 Office 副本无法重新解析：部件 xl/worksheets/sheet1.xml 含有 XML 不允许的字符 &#xFFFE;"},
+      {"PowerPoint, the edited node", "pptx", Package{{"ppt/slides/slide1.xml", slide("teh&#x0001;")}},
+       {"slide:1", "teh", "the"}, "ppt/slides/slide1.xml",
+       "生成的 Office 副本无法重新解析：部件 ppt/slides/slide1.xml 含有 XML 不允许的字符 U+0001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(edited(c.package, c.ext, {c.spec}, c.part), "generated_file_invalid");
+    EXPECT_EQ(last_error_.cls, ErrorClass::Internal);
+    EXPECT_EQ(last_error_.message, c.message);
+  }
+}
+
 TEST_F(OfficeEdits, PowerPointEditsTheSlideTheOutlineNumbers) {
   const auto slide = [](std::string_view a, std::string_view b) {
     return "<p:sld><p:sp><a:t>" + std::string(a) + "</a:t></p:sp><p:sp><a:t>" + std::string(b) + "</a:t></p:sp></p:sld>";
