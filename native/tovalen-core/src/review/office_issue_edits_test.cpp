@@ -161,6 +161,11 @@ TEST_F(OfficeEdits, ExcelCellsBecomeInlineStringsWithOneTypeAttribute) {
       {"an inline string keeps its other runs' text", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>Hel</t></r><r><t>lo "
        "wrld</t></r></is></c>", "A1", "wrld", "world",
        "<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Hello world</t></is></c>"},
+      {"a cell beside an array formula's area",
+       "<c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c><c r=\"B2\" t=\"s\"><v>0</v></c>", "B2",
+       "word", "Word",
+       "<c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c><c r=\"B2\" t=\"inlineStr\"><is><t "
+       "xml:space=\"preserve\">Word</t></is></c>"},
       {"a prefixed cell keeps its prefix", "<x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>", "A1", "word", "a&b",
        "<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t xml:space=\"preserve\">a&amp;b</x:t></x:is></x:c>"},
   };
@@ -183,6 +188,24 @@ TEST_F(OfficeEdits, ExcelRefusals) {
        "单元格 A1 包含公式，为保护公式不允许自动替换；请手动确认。"},
       {"two cells with one reference", "<c r=\"A1\"><v>1</v></c><c r=\"A1\"><v>2</v></c>", "A1", "2",
        "ambiguous_cell", "工作表中出现多个 A1 单元格"},
+      // Excel fills these cells from a formula held by another cell and fills them again.
+      {"cell inside an array formula's area",
+       "<c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">B1:B3*2</f><v>2</v></c><c r=\"A2\"><v>4</v></c>", "A2", "4",
+       "formula_edit_requires_manual_confirmation", "单元格 A2 包含公式，为保护公式不允许自动替换；请手动确认。"},
+      {"cell inside a data table's area",
+       "<c r=\"B2\"><f t=\"dataTable\" ref=\"B2:C4\" dt2D=\"1\" dtr=\"0\" r1=\"A1\" r2=\"A2\"/><v>1</v></c>"
+       "<c r=\"C4\"><v>9</v></c>",
+       "C4", "9", "formula_edit_requires_manual_confirmation",
+       "单元格 C4 包含公式，为保护公式不允许自动替换；请手动确认。"},
+      {"cell inside a prefixed array formula's area written last to first",
+       "<x:c r=\"AA10\"><x:f t=\"array\" ref=\"AB11:AA10\">7</x:f><x:v>7</x:v></x:c><x:c r=\"AB11\"><x:v>42</x:v></x:c>",
+       "AB11", "42", "formula_edit_requires_manual_confirmation",
+       "单元格 AB11 包含公式，为保护公式不允许自动替换；请手动确认。"},
+      {"member of a shared formula",
+       "<c r=\"A1\"><f t=\"shared\" ref=\"A1:A2\" si=\"0\">B1*2</f><v>2</v></c><c r=\"A2\"><f t=\"shared\" "
+       "si=\"0\"/><v>4</v></c>",
+       "A2", "4", "formula_edit_requires_manual_confirmation",
+       "单元格 A2 包含公式，为保护公式不允许自动替换；请手动确认。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
