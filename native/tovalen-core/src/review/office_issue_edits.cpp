@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "inspect/powerpoint_snapshot.h"
+#include "inspect/workbook_sheets.h"
 #include "lib/utf8.h"
 #include "review/excel_cell_edit.h"
 #include "review/office_text_rewrite.h"
@@ -88,6 +89,9 @@ Status edit_excel(Package& package, const ShadowDoc& snapshot, const std::vector
                   std::set<std::string>& rewritten) {
   std::unordered_map<std::string_view, std::string_view> unit_texts;
   for (const Unit& unit : snapshot.units) unit_texts.emplace(unit.id, unit.text);
+  // The parts the snapshot read: edits change no workbook or relationship part.
+  auto sheets = read_workbook_sheets(package);
+  if (!sheets) return std::move(sheets).error();
   ExcelCellEditor editor(package);
   for (const Issue& issue : edits) {
     auto k = parse_unit_index(issue.location.unitId, "sheet");
@@ -98,7 +102,10 @@ Status edit_excel(Package& package, const ShadowDoc& snapshot, const std::vector
     auto span = cell_span_in_unit(issue, unit->second);
     if (!span) return std::move(span).error();
 
-    const std::string part = "xl/worksheets/sheet" + std::to_string(*k) + ".xml";
+    if (*k > sheets->size()) return refused_error("stale_issue", "找不到 " + issue.location.unitId);
+    const WorkbookSheet& sheet = (*sheets)[*k - 1];
+    if (!sheet.part) return input_error("missing_ooxml_part", "缺少 OOXML 部件：" + sheet.reference);
+    const std::string& part = *sheet.part;
     auto xml = package_part_text(package, part);
     if (!xml) return std::move(xml).error();
     auto edited = editor.apply(part, *xml, *span);

@@ -254,6 +254,21 @@ TEST_F(OfficeEdits, ExcelIssuesMustNameTheirCellAndStayInItsValue) {
   EXPECT_EQ(r.error().message, "找不到 Excel 单元格 A1");
 }
 
+TEST_F(OfficeEdits, ExcelEditsThePartTheWorkbookRelationshipNames) {
+  // The second sheet element is listed first and stored as sheet2.xml.
+  Package package = {
+      {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Public\" r:id=\"rId2\"/>"
+                          "<sheet name=\"Payroll\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                                     "<Relationship Id=\"rId2\" Target=\"/xl/worksheets/sheet2.xml\"/></Relationships>"},
+      {"xl/worksheets/sheet1.xml", sheet_xml("<c r=\"A1\"><v>100</v></c>")},
+      {"xl/worksheets/sheet2.xml", sheet_xml("<c r=\"A1\"><v>100</v></c>")}};
+  EXPECT_EQ(edited(package, "xlsx", {{"sheet:1", "100", "200", "A1"}}, "xl/worksheets/sheet2.xml"),
+            sheet_xml("<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">200</t></is></c>"));
+  EXPECT_EQ(edited(package, "xlsx", {{"sheet:1", "100", "200", "A1"}}, "xl/worksheets/sheet1.xml"),
+            sheet_xml("<c r=\"A1\"><v>100</v></c>"));
+}
+
 TEST_F(OfficeEdits, RewrittenPartsHoldOnlyCharactersXmlAllows) {
   // The sources refer to characters no reader accepts; the snapshot decodes them all the same.
   const auto slide = [](std::string_view text) { return "<p:sld><p:sp><a:t>" + std::string(text) + "</a:t></p:sp></p:sld>"; };

@@ -142,6 +142,15 @@ TEST_F(ReviewApplyOffice, XlsxwriterSharedStringKeepsItsWhiteSpace) {
   EXPECT_EQ(apply_testing::office_reading("xlsx", output_), expected);
 }
 
+TEST_F(ReviewApplyOffice, ReorderedSheetsAreEditedWhereTheyAreShown) {
+  // Public was dragged in front of Payroll: the first sheet listed is stored as sheet2.xml.
+  apply_all("reordered-sheets.xlsx", {{"sheet:1", "teh", "the", "A1"}});
+  json expected = apply_testing::office_reading("xlsx", source_);
+  ASSERT_EQ(expected["sheets"][0]["name"], "Public");
+  expected["sheets"][0]["cells"]["A1"]["value"] = "Notice: the office closes early";
+  EXPECT_EQ(apply_testing::office_reading("xlsx", output_), expected);
+}
+
 TEST_F(ReviewApplyOffice, SuggestionsHoldingCharactersXmlForbidsAreRefusedInEveryFormat) {
   const struct {
     std::string fixture;
