@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "inspect/workbook_sheets.h"
 #include "lib/decimal.h"
 #include "lib/utf8.h"
 #include "package/office_package.h"
@@ -16,7 +17,6 @@ namespace tovalen {
 namespace {
 
 constexpr std::string_view kSharedStringsPart = "xl/sharedStrings.xml";
-constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
 
 // Every si element yields one entry, empty ones included, so that a cell's index counts each
 // element before it. A workbook without the part has no shared strings.
@@ -25,21 +25,6 @@ Result<std::vector<std::string>> read_shared_strings(const Package& package) {
   auto xml = package_part_view(package, kSharedStringsPart);
   if (!xml) return std::move(xml).error();
   return collect_element_texts(*xml, "si", EmptyTargets::Keep);
-}
-
-// Names of the sheet elements in order; one without a name is "Sheet {position}".
-Result<std::vector<std::string>> read_sheet_names(std::string_view workbook_xml) {
-  std::vector<std::string> names;
-  XmlScanner scanner(workbook_xml);
-  while (true) {
-    auto event = scanner.next();
-    if (!event) return std::move(event).error();
-    if (event->kind == XmlEventKind::EndOfInput) return names;
-    if (!event->opens() || xml_local_name(event->name) != "sheet") continue;
-    auto name = xml_attribute_value(*event, "name");
-    if (!name) return std::move(name).error();
-    names.push_back(name->has_value() ? std::move(**name) : "Sheet " + std::to_string(names.size() + 1));
-  }
 }
 
 enum class CellTarget : std::uint8_t { None, Value, Formula, Inline };
@@ -151,25 +136,22 @@ Result<BuiltUnits> build_excel_snapshot(const BuildInput& input) {
   if (!package) return std::move(package).error();
   auto shared = read_shared_strings(*package);
   if (!shared) return std::move(shared).error();
-  auto workbook = package_part_view(*package, kWorkbookPart);
-  if (!workbook) return std::move(workbook).error();
-  auto names = read_sheet_names(*workbook);
-  if (!names) return std::move(names).error();
+  auto sheets = read_workbook_sheets(*package);
+  if (!sheets) return std::move(sheets).error();
 
   BuiltUnits built;
-  built.units.reserve(names->size());
-  for (std::size_t i = 0; i < names->size(); ++i) {
-    const std::string k = std::to_string(i + 1);
-    const std::string part = "xl/worksheets/sheet" + k + ".xml";
-    std::string id = "sheet:" + k;
-    std::string label = "工作表 " + (*names)[i];
-    if (find_package_entry(*package, part) == nullptr) {
+  built.units.reserve(sheets->size());
+  for (std::size_t i = 0; i < sheets->size(); ++i) {
+    const WorkbookSheet& sheet = (*sheets)[i];
+    std::string id = "sheet:" + std::to_string(i + 1);
+    std::string label = "工作表 " + sheet.name;
+    if (!sheet.part || find_package_entry(*package, *sheet.part) == nullptr) {
       Unit unit = make_unit_borrowed(std::move(id), std::move(label), "");
-      unit.note = "未找到工作表 XML：" + part;
+      unit.note = "未找到工作表 XML：" + sheet.reference;
       built.units.push_back(std::move(unit));
       continue;
     }
-    auto xml = package_part_view(*package, part);
+    auto xml = package_part_view(*package, *sheet.part);
     if (!xml) return std::move(xml).error();
     auto lines = sheet_cell_lines(*xml, *shared);
     if (!lines) return std::move(lines).error();

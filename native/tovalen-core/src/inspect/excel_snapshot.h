@@ -10,11 +10,12 @@
 
 namespace tovalen {
 
-// Units sheet:k labelled "工作表 {name}"; the k-th sheet reads xl/worksheets/sheet{k}.xml
-// (relationships are not followed). A missing sheet part gives an empty unit with the note
-// "未找到工作表 XML：{part}". Summary {"sheets"}. Errors: the package reader's
-// (missing_ooxml_part for the workbook; bad_encoding for a workbook, shared-string or sheet
-// part that is not UTF-8), bad_xml and bad_xml_attribute.
+// Units sheet:k labelled "工作表 {name}" for the k-th sheet element, read from the part its
+// relationship names (workbook_sheets.h). A sheet whose part is missing gives an empty unit
+// with the note "未找到工作表 XML：{part}" (the target or id as written when no part is
+// named). Summary {"sheets"}. Errors: the package reader's (missing_ooxml_part for the
+// workbook; bad_encoding for a workbook, relationship, shared-string or sheet part that is not
+// UTF-8), bad_xml and bad_xml_attribute.
 Result<BuiltUnits> build_excel_snapshot(const BuildInput& input);
 
 // The lines of one sheet part joined with "\n": values exactly as stored, shared strings

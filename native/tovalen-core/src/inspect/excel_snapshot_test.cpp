@@ -8,6 +8,7 @@
 #include "inspect/office_snapshot_test_support.h"
 #include "lib/json_text.h"
 #include "lib/sha256.h"
+#include "package/office_package.h"
 #include "testing/temp_dir.h"
 
 namespace tovalen {
@@ -67,6 +68,43 @@ TEST(ExcelSnapshot, OneUnitPerWorkbookSheetWithItsCellLines) {
   EXPECT_EQ(doc->units[2].label, "工作表 Sheet 3");
   EXPECT_EQ(doc->units[2].text, "");
   EXPECT_EQ(doc->units[2].note, "未找到工作表 XML：xl/worksheets/sheet3.xml");
+}
+
+TEST(ExcelSnapshot, EachSheetShowsThePartItsRelationshipNames) {
+  // Public was dragged in front of Payroll: it is listed first and stored as sheet2.xml.
+  auto reordered = inspect_document(fixture("reordered-sheets.xlsx"));
+  ASSERT_TRUE(reordered) << reordered.error().message;
+  ASSERT_EQ(reordered->units.size(), 2u);
+  EXPECT_EQ(reordered->units[0].id, "sheet:1");
+  EXPECT_EQ(reordered->units[0].label, "工作表 Public");
+  EXPECT_EQ(reordered->units[0].text, "A1=Opening hours");
+  EXPECT_EQ(reordered->units[1].id, "sheet:2");
+  EXPECT_EQ(reordered->units[1].label, "工作表 Payroll");
+  EXPECT_EQ(reordered->units[1].text, "A1=Salaries");
+
+  // A sheet that names no part, or a part the package lacks, is shown empty with a note.
+  testing::TempDir dir;
+  const std::string path = dir / "unresolved.xlsx";
+  const std::string sheet = "<worksheet><sheetData><row><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+  ASSERT_TRUE(write_package(
+      {{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Orphan\" r:id=\"rId7\"/>"
+                           "<sheet name=\"Outside\" r:id=\"rId2\"/><sheet name=\"Gone\" r:id=\"rId3\"/>"
+                           "<sheet name=\"Fine\" r:id=\"rId1\"/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                                      "<Relationship Id=\"rId2\" Target=\"../../xl/worksheets/sheet1.xml\"/>"
+                                      "<Relationship Id=\"rId3\" Target=\"worksheets/sheet3.xml\"/></Relationships>"},
+       {"xl/worksheets/sheet1.xml", sheet},
+       {"../../xl/worksheets/sheet1.xml", sheet}},
+      path));
+  auto unresolved = inspect_document(path);
+  ASSERT_TRUE(unresolved) << unresolved.error().message;
+  ASSERT_EQ(unresolved->units.size(), 4u);
+  const std::optional<std::string> notes[] = {"未找到工作表 XML：rId7", "未找到工作表 XML：../../xl/worksheets/sheet1.xml",
+                                              "未找到工作表 XML：xl/worksheets/sheet3.xml", std::nullopt};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(unresolved->units[i].note, notes[i]) << i;
+    EXPECT_EQ(unresolved->units[i].text, notes[i] ? "" : "A1=1") << i;
+  }
 }
 
 TEST(ExcelSnapshot, CellWalkRules) {

@@ -1,5 +1,6 @@
 #include "review/excel_cell_edit.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "lib/decimal.h"
@@ -123,6 +124,55 @@ Result<std::string> inline_string_start_tag(const XmlEvent& start) {
   return tag;
 }
 
+// "B12" as column 2, row 12: capital letters, then digits naming a row above 0. None for
+// anything else, and for numbers past 64 bits (no sheet holds such a cell).
+std::optional<CellPoint> parse_cell_point(std::string_view ref) {
+  CellPoint point;
+  std::size_t i = 0;
+  for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) {
+    if (point.column > (UINT64_MAX - 26) / 26) return std::nullopt;
+    point.column = point.column * 26 + static_cast<std::uint64_t>(ref[i] - 'A' + 1);
+  }
+  if (i == 0 || i == ref.size()) return std::nullopt;
+  for (; i < ref.size(); ++i) {
+    if (ref[i] < '0' || ref[i] > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(ref[i] - '0');
+    if (point.row > (UINT64_MAX - digit) / 10) return std::nullopt;
+    point.row = point.row * 10 + digit;
+  }
+  if (point.row == 0) return std::nullopt;
+  return point;
+}
+
+std::optional<CellArea> parse_cell_area(std::string_view ref) {
+  const std::size_t colon = ref.find(':');
+  const auto a = parse_cell_point(ref.substr(0, colon));
+  const auto b = colon == std::string_view::npos ? a : parse_cell_point(ref.substr(colon + 1));
+  if (!a || !b) return std::nullopt;
+  return CellArea{{std::min(a->column, b->column), std::min(a->row, b->row)},
+                  {std::max(a->column, b->column), std::max(a->row, b->row)}};
+}
+
+// The areas that array formulas and data tables fill. Only the first cell of such an area holds
+// the formula; Excel computes every cell of the area again, so an edit of any of them is lost.
+Result<std::vector<CellArea>> computed_areas(std::string_view sheet_xml) {
+  std::vector<CellArea> areas;
+  XmlScanner scanner(sheet_xml);
+  while (true) {
+    auto event = scanner.next();
+    if (!event) return std::move(event).error();
+    if (event->kind == XmlEventKind::EndOfInput) return areas;
+    if (!event->opens() || xml_local_name(event->name) != "f") continue;
+    auto type = xml_attribute_value(*event, "t");
+    if (!type) return std::move(type).error();
+    if (*type != "array" && *type != "dataTable") continue;
+    auto ref = xml_attribute_value(*event, "ref");
+    if (!ref) return std::move(ref).error();
+    if (!ref->has_value()) continue;
+    if (auto area = parse_cell_area(**ref)) areas.push_back(*area);
+  }
+}
+
 struct MatchedCell {
   XmlRange range;
   XmlEvent start;
@@ -177,14 +227,35 @@ Status ExcelCellEditor::load_shared_strings() {
   return ok_status();
 }
 
+Result<const std::vector<CellArea>*> ExcelCellEditor::computed_areas_of(const std::string& part,
+                                                                       std::string_view sheet_xml) {
+  auto kept = computed_.find(part);
+  if (kept == computed_.end()) {
+    auto areas = computed_areas(sheet_xml);
+    if (!areas) return std::move(areas).error();
+    kept = computed_.emplace(part, std::move(*areas)).first;
+  }
+  return &kept->second;
+}
+
 Result<std::string> ExcelCellEditor::apply(const std::string& part, std::string_view sheet_xml,
                                            const CellSpanEdit& edit) {
   auto match = find_cell(sheet_xml, edit.cell);
   if (!match) return std::move(match).error();
   const std::string_view element = match->range.of(sheet_xml);
-  if (element.find("<f") != std::string_view::npos || element.find(":f") != std::string_view::npos) {
+  const auto formula_cell = [&] {
     return refused_error("formula_edit_requires_manual_confirmation",
                          "单元格 " + edit.cell + " 包含公式，为保护公式不允许自动替换；请手动确认。");
+  };
+  if (element.find("<f") != std::string_view::npos || element.find(":f") != std::string_view::npos) {
+    return formula_cell();
+  }
+  auto areas = computed_areas_of(part, sheet_xml);
+  if (!areas) return std::move(areas).error();
+  if (const auto point = parse_cell_point(edit.cell)) {
+    for (const CellArea& area : **areas) {
+      if (area.contains(*point)) return formula_cell();
+    }
   }
 
   auto content = read_cell(element);

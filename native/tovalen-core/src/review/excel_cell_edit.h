@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,21 @@ struct CellSpanEdit {
 // into that prefix.
 Result<CellSpanEdit> cell_span_in_unit(const Issue& issue, std::string_view unit_text);
 
+// A cell position: column 1 is A, 27 is AA; rows count from 1.
+struct CellPoint {
+  std::uint64_t column = 0;
+  std::uint64_t row = 0;
+};
+
+// A rectangle of cells, from the smallest column and row to the largest.
+struct CellArea {
+  CellPoint first;
+  CellPoint last;
+  bool contains(const CellPoint& p) const {
+    return first.column <= p.column && p.column <= last.column && first.row <= p.row && p.row <= last.row;
+  }
+};
+
 // Edits cells of one workbook. Edits of one cell must come later span first, as review.apply
 // sorts them, so that each edit leaves the offsets of the ones still to come in place.
 class ExcelCellEditor {
@@ -41,17 +57,21 @@ class ExcelCellEditor {
   // `sheet_xml` (the current text of `part`) with the edit applied. Refuses: ambiguous_cell
   // (two cell elements carry the reference), stale_issue (no such cell, or its value no longer
   // holds `original` at the span), formula_edit_requires_manual_confirmation (the cell holds
-  // "<f" or ":f"); bad_xml and bad_xml_attribute when the part cannot be read.
+  // "<f" or ":f", or lies in the area an array formula or a data table fills); bad_xml and
+  // bad_xml_attribute when the part cannot be read.
   Result<std::string> apply(const std::string& part, std::string_view sheet_xml, const CellSpanEdit& edit);
 
  private:
   Status load_shared_strings();
+  // The filled areas of `part`, read once: edits never touch a formula.
+  Result<const std::vector<CellArea>*> computed_areas_of(const std::string& part, std::string_view sheet_xml);
 
   const Package& package_;
   std::optional<std::vector<std::string>> shared_;  // untrimmed, one entry per si element
   // White space a shared string's shown value leaves out in front, per (part, cell), kept from
   // the cell's first edit: once rewritten, the cell holds that white space inline.
   std::map<std::pair<std::string, std::string>, std::size_t> leads_;
+  std::map<std::string, std::vector<CellArea>> computed_;
 };
 
 }  // namespace tovalen

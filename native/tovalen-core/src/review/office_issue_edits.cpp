@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "inspect/powerpoint_snapshot.h"
+#include "inspect/workbook_sheets.h"
 #include "lib/utf8.h"
 #include "review/excel_cell_edit.h"
 #include "review/office_text_rewrite.h"
+#include "xml/xml_chars.h"
 #include "xml/xml_unescape.h"
 
 namespace tovalen {
@@ -42,7 +45,7 @@ Result<bool> paragraph_counts(std::string_view paragraph) {
   return utf8::has_non_white_space(text);
 }
 
-Status edit_word(Package& package, const std::vector<Issue>& edits) {
+Status edit_word(Package& package, const std::vector<Issue>& edits, std::set<std::string>& rewritten) {
   auto document = package_part_text(package, kDocumentPart);
   if (!document) return std::move(document).error();
   std::string& xml = *document;
@@ -78,12 +81,17 @@ Status edit_word(Package& package, const std::vector<Issue>& edits) {
     (*paragraphs)[index].end = new_end;
   }
   package_set_entry(package, kDocumentPart, std::move(xml));
+  rewritten.emplace(kDocumentPart);
   return ok_status();
 }
 
-Status edit_excel(Package& package, const ShadowDoc& snapshot, const std::vector<Issue>& edits) {
+Status edit_excel(Package& package, const ShadowDoc& snapshot, const std::vector<Issue>& edits,
+                  std::set<std::string>& rewritten) {
   std::unordered_map<std::string_view, std::string_view> unit_texts;
   for (const Unit& unit : snapshot.units) unit_texts.emplace(unit.id, unit.text);
+  // The parts the snapshot read: edits change no workbook or relationship part.
+  auto sheets = read_workbook_sheets(package);
+  if (!sheets) return std::move(sheets).error();
   ExcelCellEditor editor(package);
   for (const Issue& issue : edits) {
     auto k = parse_unit_index(issue.location.unitId, "sheet");
@@ -94,12 +102,16 @@ Status edit_excel(Package& package, const ShadowDoc& snapshot, const std::vector
     auto span = cell_span_in_unit(issue, unit->second);
     if (!span) return std::move(span).error();
 
-    const std::string part = "xl/worksheets/sheet" + std::to_string(*k) + ".xml";
+    if (*k > sheets->size()) return refused_error("stale_issue", "找不到 " + issue.location.unitId);
+    const WorkbookSheet& sheet = (*sheets)[*k - 1];
+    if (!sheet.part) return input_error("missing_ooxml_part", "缺少 OOXML 部件：" + sheet.reference);
+    const std::string& part = *sheet.part;
     auto xml = package_part_text(package, part);
     if (!xml) return std::move(xml).error();
     auto edited = editor.apply(part, *xml, *span);
     if (!edited) return std::move(edited).error();
     package_set_entry(package, part, std::move(*edited));
+    rewritten.insert(part);
   }
   return ok_status();
 }
@@ -117,7 +129,7 @@ std::vector<std::string> ordered_slide_parts(const Package& package) {
   return names;
 }
 
-Status edit_powerpoint(Package& package, const std::vector<Issue>& edits) {
+Status edit_powerpoint(Package& package, const std::vector<Issue>& edits, std::set<std::string>& rewritten_parts) {
   const std::vector<std::string> slides = ordered_slide_parts(package);
   for (const Issue& issue : edits) {
     const StableLocation& at = issue.location;
@@ -131,7 +143,20 @@ Status edit_powerpoint(Package& package, const std::vector<Issue>& edits) {
         replace_in_word_runs(*xml, at.startUtf8, at.endUtf8, issue.original, issue.suggestion, RunJoin::PowerPoint);
     if (!rewritten) return std::move(rewritten).error();
     package_set_entry(package, part, std::move(*rewritten));
+    rewritten_parts.insert(part);
   }
+  return ok_status();
+}
+
+// A rewritten part must be one every Office application and XML parser reads: a text node
+// that held a reference such as &#1; is written back with that character itself.
+Status check_rewritten_part(const std::string& part, std::string_view xml) {
+  const auto invalid = [](const std::string& why) {
+    return internal_error("generated_file_invalid", "生成的 Office 副本无法重新解析：" + why);
+  };
+  auto bad = non_xml_char_in_document(xml);
+  if (!bad) return invalid("部件 " + part + " " + bad.error().message);
+  if (*bad) return invalid("部件 " + part + " 含有 XML 不允许的字符 " + **bad);
   return ok_status();
 }
 
@@ -155,10 +180,18 @@ Result<std::uint64_t> parse_unit_index(std::string_view unit_id, std::string_vie
 }
 
 Status apply_issue_edits(Package& package, const ShadowDoc& snapshot, const std::vector<Issue>& edits) {
-  if (snapshot.format == "docx") return edit_word(package, edits);
-  if (snapshot.format == "xlsx") return edit_excel(package, snapshot, edits);
-  if (snapshot.format == "pptx-outline") return edit_powerpoint(package, edits);
-  return input_error("review_apply_format_unsupported", "审校修改暂不支持格式 " + snapshot.format);
+  std::set<std::string> rewritten;
+  if (snapshot.format == "docx") {
+    TOVALEN_TRY(edit_word(package, edits, rewritten));
+  } else if (snapshot.format == "xlsx") {
+    TOVALEN_TRY(edit_excel(package, snapshot, edits, rewritten));
+  } else if (snapshot.format == "pptx-outline") {
+    TOVALEN_TRY(edit_powerpoint(package, edits, rewritten));
+  } else {
+    return input_error("review_apply_format_unsupported", "审校修改暂不支持格式 " + snapshot.format);
+  }
+  for (const std::string& part : rewritten) TOVALEN_TRY(check_rewritten_part(part, *find_package_entry(package, part)));
+  return ok_status();
 }
 
 }  // namespace tovalen

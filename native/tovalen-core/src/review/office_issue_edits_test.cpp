@@ -161,6 +161,11 @@ TEST_F(OfficeEdits, ExcelCellsBecomeInlineStringsWithOneTypeAttribute) {
       {"an inline string keeps its other runs' text", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>Hel</t></r><r><t>lo "
        "wrld</t></r></is></c>", "A1", "wrld", "world",
        "<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Hello world</t></is></c>"},
+      {"a cell beside an array formula's area",
+       "<c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c><c r=\"B2\" t=\"s\"><v>0</v></c>", "B2",
+       "word", "Word",
+       "<c r=\"A1\"><f t=\"array\" ref=\"A1:A2\">1</f><v>1</v></c><c r=\"B2\" t=\"inlineStr\"><is><t "
+       "xml:space=\"preserve\">Word</t></is></c>"},
       {"a prefixed cell keeps its prefix", "<x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c>", "A1", "word", "a&b",
        "<x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t xml:space=\"preserve\">a&amp;b</x:t></x:is></x:c>"},
   };
@@ -183,6 +188,24 @@ TEST_F(OfficeEdits, ExcelRefusals) {
        "单元格 A1 包含公式，为保护公式不允许自动替换；请手动确认。"},
       {"two cells with one reference", "<c r=\"A1\"><v>1</v></c><c r=\"A1\"><v>2</v></c>", "A1", "2",
        "ambiguous_cell", "工作表中出现多个 A1 单元格"},
+      // Excel fills these cells from a formula held by another cell and fills them again.
+      {"cell inside an array formula's area",
+       "<c r=\"A1\"><f t=\"array\" ref=\"A1:A3\">B1:B3*2</f><v>2</v></c><c r=\"A2\"><v>4</v></c>", "A2", "4",
+       "formula_edit_requires_manual_confirmation", "单元格 A2 包含公式，为保护公式不允许自动替换；请手动确认。"},
+      {"cell inside a data table's area",
+       "<c r=\"B2\"><f t=\"dataTable\" ref=\"B2:C4\" dt2D=\"1\" dtr=\"0\" r1=\"A1\" r2=\"A2\"/><v>1</v></c>"
+       "<c r=\"C4\"><v>9</v></c>",
+       "C4", "9", "formula_edit_requires_manual_confirmation",
+       "单元格 C4 包含公式，为保护公式不允许自动替换；请手动确认。"},
+      {"cell inside a prefixed array formula's area written last to first",
+       "<x:c r=\"AA10\"><x:f t=\"array\" ref=\"AB11:AA10\">7</x:f><x:v>7</x:v></x:c><x:c r=\"AB11\"><x:v>42</x:v></x:c>",
+       "AB11", "42", "formula_edit_requires_manual_confirmation",
+       "单元格 AB11 包含公式，为保护公式不允许自动替换；请手动确认。"},
+      {"member of a shared formula",
+       "<c r=\"A1\"><f t=\"shared\" ref=\"A1:A2\" si=\"0\">B1*2</f><v>2</v></c><c r=\"A2\"><f t=\"shared\" "
+       "si=\"0\"/><v>4</v></c>",
+       "A2", "4", "formula_edit_requires_manual_confirmation",
+       "单元格 A2 包含公式，为保护公式不允许自动替换；请手动确认。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +252,49 @@ TEST_F(OfficeEdits, ExcelIssuesMustNameTheirCellAndStayInItsValue) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, "stale_issue");
   EXPECT_EQ(r.error().message, "找不到 Excel 单元格 A1");
+}
+
+TEST_F(OfficeEdits, ExcelEditsThePartTheWorkbookRelationshipNames) {
+  // The second sheet element is listed first and stored as sheet2.xml.
+  Package package = {
+      {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Public\" r:id=\"rId2\"/>"
+                          "<sheet name=\"Payroll\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                                     "<Relationship Id=\"rId2\" Target=\"/xl/worksheets/sheet2.xml\"/></Relationships>"},
+      {"xl/worksheets/sheet1.xml", sheet_xml("<c r=\"A1\"><v>100</v></c>")},
+      {"xl/worksheets/sheet2.xml", sheet_xml("<c r=\"A1\"><v>100</v></c>")}};
+  EXPECT_EQ(edited(package, "xlsx", {{"sheet:1", "100", "200", "A1"}}, "xl/worksheets/sheet2.xml"),
+            sheet_xml("<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">200</t></is></c>"));
+  EXPECT_EQ(edited(package, "xlsx", {{"sheet:1", "100", "200", "A1"}}, "xl/worksheets/sheet1.xml"),
+            sheet_xml("<c r=\"A1\"><v>100</v></c>"));
+}
+
+TEST_F(OfficeEdits, RewrittenPartsHoldOnlyCharactersXmlAllows) {
+  // The sources refer to characters no reader accepts; the snapshot decodes them all the same.
+  const auto slide = [](std::string_view text) { return "<p:sld><p:sp><a:t>" + std::string(text) + "</a:t></p:sp></p:sld>"; };
+  const struct {
+    std::string name, ext;
+    Package package;
+    IssueSpec spec;
+    std::string part, message;
+  } cases[] = {
+      {"Excel, the edited cell", "xlsx", workbook("<c r=\"A1\" t=\"inlineStr\"><is><t>teh&#11;</t></is></c>"),
+       {"sheet:1", "teh", "the", "A1"}, "xl/worksheets/sheet1.xml",
+       "生成的 Office 副本无法重新解析：部件 xl/worksheets/sheet1.xml 含有 XML 不允许的字符 U+000B"},
+      {"Excel, another cell", "xlsx",
+       workbook("<c r=\"A1\"><v>10</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>&#xFFFE;</t></is></c>"),
+       {"sheet:1", "10", "11", "A1"}, "xl/worksheets/sheet1.xml",
+       "生成的 Office 副本无法重新解析：部件 xl/worksheets/sheet1.xml 含有 XML 不允许的字符 &#xFFFE;"},
+      {"PowerPoint, the edited node", "pptx", Package{{"ppt/slides/slide1.xml", slide("teh&#x0001;")}},
+       {"slide:1", "teh", "the"}, "ppt/slides/slide1.xml",
+       "生成的 Office 副本无法重新解析：部件 ppt/slides/slide1.xml 含有 XML 不允许的字符 U+0001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(edited(c.package, c.ext, {c.spec}, c.part), "generated_file_invalid");
+    EXPECT_EQ(last_error_.cls, ErrorClass::Internal);
+    EXPECT_EQ(last_error_.message, c.message);
+  }
 }
 
 TEST_F(OfficeEdits, PowerPointEditsTheSlideTheOutlineNumbers) {

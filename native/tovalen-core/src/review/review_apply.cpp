@@ -15,6 +15,7 @@
 #include "platform/windows_path.h"
 #include "review/office_copy_publish.h"
 #include "review/office_issue_edits.h"
+#include "xml/xml_chars.h"
 
 namespace tovalen {
 namespace {
@@ -33,8 +34,8 @@ bool holds_original(std::string_view text, const StableLocation& at, std::string
          utf8::is_char_boundary(text, at.endUtf8) && text.substr(at.startUtf8, at.endUtf8 - at.startUtf8) == original;
 }
 
-// Step 6 for one accepted issue: confirmed when it must be, its unit still there, and its
-// hashes and span still those of the snapshot.
+// Step 6 for one accepted issue: confirmed when it must be, its unit still there, its hashes
+// and span still those of the snapshot, and a suggestion that can be written into XML.
 Status check_accepted(const Issue& issue, const ApplyRequest& request, const ShadowDoc& snapshot,
                       const std::unordered_map<std::string_view, const Unit*>& units) {
   if (issue.requiresConfirmation && !request.confirmedIds.contains(issue.id)) {
@@ -47,6 +48,11 @@ Status check_accepted(const Issue& issue, const ApplyRequest& request, const Sha
   if (at.sourceSha256 != snapshot.source.sha256 || at.unitTextSha256 != unit->second->textSha256 ||
       !holds_original(unit->second->text, at, issue.original)) {
     return refused_error("stale_issue", "问题 " + issue.id + " 的源文件或定位已变化，请重新检查。");
+  }
+  // No Office application opens a part holding such a character, escaped or not.
+  if (auto bad = first_non_xml_char(issue.suggestion)) {
+    return refused_error("unsafe_suggestion", "问题 " + issue.id + " 的建议含有 XML 不允许的字符 " +
+                                                  code_point_name(*bad) + "，写进 Office 副本将无法打开，拒绝修改。");
   }
   return ok_status();
 }
@@ -118,8 +124,13 @@ Result<ApplyResult> review_apply(const ApplyRequest& request, const ApplyHooks& 
   auto output = check_output_path(request.input, request.output);
   if (!output) return std::move(output).error();
 
+  // One id names one issue: otherwise an accepted id would apply every issue that carries it.
   std::unordered_set<std::string_view> known;
-  for (const Issue& issue : request.issues) known.insert(issue.id);
+  for (const Issue& issue : request.issues) {
+    if (!known.insert(issue.id).second) {
+      return input_error("duplicate_issue_id", "问题列表包含重复的问题 ID：" + issue.id);
+    }
+  }
   for (const std::string& id : request.acceptedIds) {
     if (!known.contains(id)) return input_error("unknown_issue", "采用列表包含未知问题：" + id);
   }

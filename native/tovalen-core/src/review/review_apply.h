@@ -51,9 +51,11 @@ struct ApplyHooks {
 Result<ApplyRequest> read_apply_params(const json& params);
 
 // Refuses, before anything is written: no accepted id, the source's inspection errors, an
-// unsafe output, unknown accepted ids, accepted issues that need a confirmation they lack, that
-// are stale or that overlap, PDF and other formats, a source that changed since it was
-// inspected, and any failing edit. Then publishes the copy create-new (office_copy_publish.h).
+// unsafe output, issues that repeat an id, unknown accepted ids, accepted issues that need a
+// confirmation they lack, that are stale, whose suggestion holds a character XML does not allow
+// (unsafe_suggestion) or that overlap, PDF and other formats, a source that changed since it
+// was inspected, and any failing edit. Then publishes the copy create-new
+// (office_copy_publish.h).
 Result<ApplyResult> review_apply(const ApplyRequest& request, const ApplyHooks& hooks = {});
 
 // Unit id as text ascending, then the later span first: the order in which edits are made, so

@@ -142,6 +142,40 @@ TEST_F(ReviewApplyOffice, XlsxwriterSharedStringKeepsItsWhiteSpace) {
   EXPECT_EQ(apply_testing::office_reading("xlsx", output_), expected);
 }
 
+TEST_F(ReviewApplyOffice, ReorderedSheetsAreEditedWhereTheyAreShown) {
+  // Public was dragged in front of Payroll: the first sheet listed is stored as sheet2.xml.
+  apply_all("reordered-sheets.xlsx", {{"sheet:1", "teh", "the", "A1"}});
+  json expected = apply_testing::office_reading("xlsx", source_);
+  ASSERT_EQ(expected["sheets"][0]["name"], "Public");
+  expected["sheets"][0]["cells"]["A1"]["value"] = "Notice: the office closes early";
+  EXPECT_EQ(apply_testing::office_reading("xlsx", output_), expected);
+}
+
+TEST_F(ReviewApplyOffice, SuggestionsHoldingCharactersXmlForbidsAreRefusedInEveryFormat) {
+  const struct {
+    std::string fixture;
+    IssueSpec spec;
+  } cases[] = {
+      {"python-docx.docx", {"paragraph:2", "teh", "the\x01"}},
+      {"openpyxl.xlsx", {"sheet:1", "recieve", "rec\x0B" "eive", "C3"}},
+      {"libreoffice.pptx", {"slide:1", "veiwer", "view\xEF\xBF\xBF" "er"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string source = apply_testing::copy_fixture(dir_, c.fixture);
+    const Issue issue = apply_testing::issue_on(apply_testing::snapshot_of(source), c.spec);
+    ApplyRequest request;
+    request.issues = {issue};
+    request.acceptedIds = {issue.id};
+    request.input = source;
+    request.output = dir_ / ("reviewed-" + c.fixture);
+    const Result<ApplyResult> r = review_apply(request);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, "unsafe_suggestion");
+    EXPECT_FALSE(std::filesystem::exists(request.output));
+  }
+}
+
 std::vector<std::string> paragraph_texts(const json& reading) {
   std::vector<std::string> texts;
   for (const json& p : reading["paragraphs"]) texts.push_back(p["text"].get<std::string>());

@@ -85,6 +85,20 @@ TEST_F(ReviewApply, RefusesInOrderAndWritesNothing) {
   inside_char.location.endUtf8 = 5;
   const Issue first = issue({"paragraph:3", "Gamma three", "G3"});
   const Issue second = issue({"paragraph:3", "three", "3"});
+  // A second issue carrying the id of the first: accepting that id must not apply both.
+  Issue forged = issue({"paragraph:2", "two", "2"});
+  forged.id = typo.id;
+  const Issue untouched = issue({"paragraph:2", "Beta", "B"});
+  Issue forged_skipped = issue({"paragraph:3", "three", "3"});
+  forged_skipped.id = untouched.id;
+  // Characters no XML 1.0 document may hold, not even as a character reference.
+  const auto suggesting = [&](std::string suggestion) {
+    Issue i = typo;
+    i.suggestion = std::move(suggestion);
+    return i;
+  };
+  Issue unsafe_and_stale = suggesting("\x01");
+  unsafe_and_stale.location.unitTextSha256 = std::string(64, '0');
 
   const std::string missing = dir_ / "missing.docx";
   std::ofstream(dir_ / "taken.docx") << "taken";
@@ -121,6 +135,20 @@ TEST_F(ReviewApply, RefusesInOrderAndWritesNothing) {
        "问题 " + typo.id + " 的源文件或定位已变化，请重新检查。"},
       {"overlapping spans", request({first, second}, {first.id, second.id}), "overlapping_issues",
        ErrorClass::Refused, "问题 " + second.id + " 与 " + first.id + " 位置重叠，不能在同一批次自动修改。"},
+      {"two issues share an accepted id", request({typo, forged}, {typo.id}), "duplicate_issue_id",
+       ErrorClass::Input, "问题列表包含重复的问题 ID：" + typo.id},
+      {"two skipped issues share an id", request({typo, untouched, forged_skipped}, {typo.id}), "duplicate_issue_id",
+       ErrorClass::Input, "问题列表包含重复的问题 ID：" + untouched.id},
+      {"suggestion with U+0001", request({suggesting("the\x01")}, {typo.id}), "unsafe_suggestion",
+       ErrorClass::Refused, "问题 " + typo.id + " 的建议含有 XML 不允许的字符 U+0001，写进 Office 副本将无法打开，拒绝修改。"},
+      {"suggestion with NUL", request({suggesting(std::string("t\0e", 3))}, {typo.id}), "unsafe_suggestion",
+       ErrorClass::Refused, "问题 " + typo.id + " 的建议含有 XML 不允许的字符 U+0000，写进 Office 副本将无法打开，拒绝修改。"},
+      {"suggestion with U+000B", request({suggesting("a\x0B")}, {typo.id}), "unsafe_suggestion",
+       ErrorClass::Refused, "问题 " + typo.id + " 的建议含有 XML 不允许的字符 U+000B，写进 Office 副本将无法打开，拒绝修改。"},
+      {"suggestion with U+FFFE", request({suggesting("\xEF\xBF\xBE")}, {typo.id}), "unsafe_suggestion",
+       ErrorClass::Refused, "问题 " + typo.id + " 的建议含有 XML 不允许的字符 U+FFFE，写进 Office 副本将无法打开，拒绝修改。"},
+      {"staleness is asked before the suggestion", request({unsafe_and_stale}, {typo.id}), "stale_issue",
+       ErrorClass::Refused, "问题 " + typo.id + " 的源文件或定位已变化，请重新检查。"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,6 +162,35 @@ TEST_F(ReviewApply, RefusesInOrderAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(output_));
   }
   EXPECT_EQ(apply_testing::read_file(dir_ / "taken.docx"), "taken");
+}
+
+TEST_F(ReviewApply, APartThatWouldHoldACharacterXmlForbidsIsNeverPublished) {
+  // The source refers to U+0001 (readers refuse it, but the snapshot shows it): a rewritten
+  // text node writes that character itself, and a reference elsewhere in the part stays.
+  const struct {
+    std::string name, paragraphs, found;
+  } cases[] = {
+      {"in the rewritten node", "<w:p><w:r><w:t>teh&#1;</w:t></w:r></w:p>", "U+0001"},
+      {"elsewhere in the rewritten part",
+       "<w:p><w:r><w:t>teh</w:t></w:r></w:p><w:p><w:r><w:t>x&#x1F;</w:t></w:r></w:p>", "&#x1F;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(std::filesystem::remove(source_));
+    ASSERT_TRUE(write_package({{"word/document.xml", "<w:document><w:body>" + c.paragraphs + "</w:body></w:document>"}},
+                              source_));
+    source_sha_ = apply_testing::file_sha256(source_);
+    doc_ = apply_testing::snapshot_of(source_);
+    const Issue typo = issue({"paragraph:1", "teh", "the"});
+    const Result<ApplyResult> r = review_apply(request({typo}, {typo.id}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, "generated_file_invalid");
+    EXPECT_EQ(r.error().cls, ErrorClass::Internal);
+    EXPECT_EQ(r.error().message,
+              "生成的 Office 副本无法重新解析：部件 word/document.xml 含有 XML 不允许的字符 " + c.found);
+    EXPECT_FALSE(std::filesystem::exists(output_));
+    EXPECT_TRUE(apply_testing::leftover_temporaries(dir_.path()).empty());
+  }
 }
 
 TEST_F(ReviewApply, RunsThatCrossTextNodesAreLeftToTheUser) {

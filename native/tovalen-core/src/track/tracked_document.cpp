@@ -1,11 +1,11 @@
 #include "track/tracked_document.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "lib/utf8.h"
 #include "track/escape_xml.h"
 #include "track/word_runs.h"
+#include "xml/xml_chars.h"
 
 namespace tovalen {
 namespace {
@@ -30,12 +30,6 @@ CoreError multi_text(std::size_t index, std::string_view old_text) {
 CoreError unsafe_rewrite(std::size_t index, std::string_view old_text, std::string why) {
   return with_details(refused_error("unsafe_run_rewrite", "changes[" + std::to_string(index) + "] " + why),
                       json{{"change_index", index}, {"old", old_text}});
-}
-
-std::string code_point(char32_t c) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
-  return text;
 }
 
 }  // namespace
@@ -76,11 +70,11 @@ Status TrackedDocument::replace(std::size_t change_index, std::string_view old_t
   // Word refuses a document holding these characters, escaped or not.
   if (auto bad = first_non_xml_char(new_text)) {
     return unsafe_rewrite(change_index, old_text,
-                          "的 new 含有 XML 不允许的字符 " + code_point(*bad) + "，写进去 Word 将打不开新副本，核心拒绝写入。");
+                          "的 new 含有 XML 不允许的字符 " + code_point_name(*bad) + "，写进去 Word 将打不开新副本，核心拒绝写入。");
   }
   if (auto bad = first_non_xml_char(revision_attributes)) {
     return unsafe_rewrite(change_index, old_text,
-                          "的修订作者含有 XML 不允许的字符 " + code_point(*bad) + "，写进去 Word 将打不开新副本，核心拒绝写入。");
+                          "的修订作者含有 XML 不允许的字符 " + code_point_name(*bad) + "，写进去 Word 将打不开新副本，核心拒绝写入。");
   }
 
   const RunTextNode node = *first_text_node(run);

@@ -336,11 +336,6 @@ TEST(TrackedDocument, BytesOutsideTheRewrittenRunsStayAsTheyWere) {
 TEST(EscapeXml, ReplacesTheFiveCharactersOnce) {
   EXPECT_EQ(escape_xml(R"(a&b<c>d"e'f &amp;)"), "a&amp;b&lt;c&gt;d&quot;e&apos;f &amp;amp;");
   EXPECT_EQ(escape_xml("中文\t\n"), "中文\t\n");
-  EXPECT_EQ(first_non_xml_char("ok\t\r\n中"), std::nullopt);
-  EXPECT_EQ(first_non_xml_char(std::string("a\0b", 3)), U'\0');
-  EXPECT_EQ(first_non_xml_char("\x1F"), U'\x1F');
-  EXPECT_EQ(first_non_xml_char("\xEF\xBF\xBE"), U'\xFFFE');
-  EXPECT_EQ(first_non_xml_char("\xEF\xBF\xBD"), std::nullopt);  // U+FFFD is fine
 }
 
 TEST(RevisionMarks, LargestIdCountsOnlyDigitRunsThatFit) {

@@ -217,6 +217,23 @@ def excel_fixtures():
     ])
     package("no-sheets.xlsx", [("xl/workbook.xml", workbook(""))])
 
+    # Sheets dragged into another order in Excel: the sheet elements trade places, while each
+    # keeps its relationship id and its part, so the first sheet listed is stored as sheet2.xml.
+    sheets = ['<sheet name="Payroll" sheetId="1" r:id="rId1"/>', '<sheet name="Public" sheetId="2" r:id="rId2"/>']
+    sheets.reverse()
+    relationship = ('<Relationship Id="rId{0}" Target="worksheets/sheet{0}.xml" Type="http://schemas.openxmlformats.org'
+                    '/officeDocument/2006/relationships/worksheet"/>')
+    package("reordered-sheets.xlsx", [
+        ("[Content_Types].xml", DECL + "<Types/>"),
+        ("xl/workbook.xml", workbook("".join(sheets))),
+        ("xl/_rels/workbook.xml.rels", DECL + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/'
+                                              'relationships">' + relationship.format(1) + relationship.format(2)
+                                              + "</Relationships>"),
+        ("xl/worksheets/sheet1.xml", worksheet('<row r="1"><c r="A1" t="inlineStr"><is><t>Salaries</t></is></c></row>')),
+        ("xl/worksheets/sheet2.xml", worksheet('<row r="1"><c r="A1" t="inlineStr"><is><t>Opening hours</t></is></c>'
+                                               '</row>')),
+    ])
+
     # Failures.
     package("missing-workbook.xlsx", [("xl/worksheets/sheet1.xml", worksheet(""))])
     package("bad-sheet-attribute.xlsx", [("xl/workbook.xml", workbook('<sheet sheetId=1 name="A"/>'))])

@@ -64,6 +64,38 @@ def openpyxl_file():
     wb.save(path_of("openpyxl.xlsx"))
 
 
+def reordered_workbook():
+    """Two sheets, then the second dragged in front of the first as Excel records it: the sheet
+    elements of xl/workbook.xml trade places, each keeping its relationship id and part."""
+    import openpyxl
+    import re
+    import zipfile
+
+    wb = openpyxl.Workbook()
+    wb.properties.created = STAMP
+    wb.properties.modified = STAMP
+    payroll = wb.active
+    payroll.title = "Payroll"
+    payroll["A1"] = "Salaries (teh payroll)"
+    payroll["B1"] = 5200
+    public = wb.create_sheet("Public")
+    public["A1"] = "Notice: teh office closes early"
+    name = path_of("reordered-sheets.xlsx")
+    wb.save(name)
+
+    with zipfile.ZipFile(name) as z:
+        entries = [(info, z.read(info)) for info in z.infolist()]
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        for info, data in entries:
+            if info.filename == "xl/workbook.xml":
+                text = data.decode()
+                first, second = re.findall(r"<sheet [^>]*/>", text)
+                text = text.replace(first + second, second + first)
+                assert text.index('name="Public"') < text.index('name="Payroll"')
+                data = text.encode()
+            z.writestr(info, data)
+
+
 def xlsxwriter_file():
     import xlsxwriter
 
@@ -154,6 +186,7 @@ def libreoffice_files():
 def main():
     python_docx_file()
     openpyxl_file()
+    reordered_workbook()
     xlsxwriter_file()
     minimal_pdf()
     libreoffice_files()

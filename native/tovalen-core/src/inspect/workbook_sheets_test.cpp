@@ -1,0 +1,117 @@
+#include "inspect/workbook_sheets.h"
+
+#include <gtest/gtest.h>
+
+namespace tovalen {
+namespace {
+
+TEST(WorkbookTargetPart, RelativeToTheWorkbookFolderOrThePackageRoot) {
+  const struct {
+    std::string target;
+    std::optional<std::string> part;
+  } cases[] = {
+      {"worksheets/sheet2.xml", "xl/worksheets/sheet2.xml"},
+      {"/xl/worksheets/sheet2.xml", "xl/worksheets/sheet2.xml"},
+      {"./worksheets/./sheet2.xml", "xl/worksheets/sheet2.xml"},
+      {"../xl/worksheets/sheet2.xml", "xl/worksheets/sheet2.xml"},
+      {"worksheets/../../data/sheet.xml", "data/sheet.xml"},
+      {"/sheet.xml", "sheet.xml"},
+      // Above the package root there is no part: never read a part of that name instead.
+      {"../../xl/worksheets/sheet1.xml", std::nullopt},
+      {"/../xl/worksheets/sheet1.xml", std::nullopt},
+      {"worksheets/../../../sheet1.xml", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(workbook_target_part(c.target), c.part) << c.target;
+}
+
+constexpr std::string_view kRelationshipsHead =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+
+Package workbook_package(const std::string& sheets, const std::optional<std::string>& relationships) {
+  Package package = {{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets>" + sheets + "</sheets></workbook>"}};
+  if (relationships) {
+    package.push_back({"xl/_rels/workbook.xml.rels", std::string(kRelationshipsHead) + *relationships +
+                                                         "</Relationships>"});
+  }
+  return package;
+}
+
+TEST(WorkbookSheets, EachSheetReadsThePartItsRelationshipNames) {
+  const struct {
+    std::string name;
+    std::string sheet;  // one sheet element
+    std::optional<std::string> relationships;
+    std::optional<std::string> part;
+    std::string reference;
+  } cases[] = {
+      {"no relationship part: by position", "<sheet name=\"A\" r:id=\"rId9\"/>", std::nullopt,
+       "xl/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+      {"relative target", "<sheet name=\"A\" r:id=\"rId9\"/>",
+       "<Relationship Id=\"rId9\" Target=\"worksheets/sheet7.xml\"/>", "xl/worksheets/sheet7.xml",
+       "xl/worksheets/sheet7.xml"},
+      {"any prefix of the id, escaped values decoded", "<sheet xmlns:rel=\"r\" name=\"A\" rel:id=\"a&amp;b\"/>",
+       "<Relationship Target=\"/xl/sheet &amp;.xml\" Id=\"a&amp;b\"/>", "xl/sheet &.xml", "xl/sheet &.xml"},
+      {"the first of a repeated id", "<sheet name=\"A\" r:id=\"rId1\"/>",
+       "<Relationship Id=\"rId1\" Target=\"worksheets/first.xml\"/><Relationship Id=\"rId1\" Target=\"worksheets/"
+       "second.xml\"/>",
+       "xl/worksheets/first.xml", "xl/worksheets/first.xml"},
+      {"a namespace declaration is not the relationship id", "<sheet xmlns:id=\"r\" name=\"A\" x:id=\"rId1\"/>",
+       "<Relationship Id=\"r\" Target=\"wrong.xml\"/><Relationship Id=\"rId1\" Target=\"right.xml\"/>",
+       "xl/right.xml", "xl/right.xml"},
+      {"an unprefixed id is not the relationship id", "<sheet name=\"A\" id=\"rId1\"/>",
+       "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>", std::nullopt, ""},
+      {"no relationship for the id", "<sheet name=\"A\" r:id=\"rId4\"/>",
+       "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>", std::nullopt, "rId4"},
+      {"an external target", "<sheet name=\"A\" r:id=\"rId1\"/>",
+       "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" TargetMode=\"External\"/>", std::nullopt,
+       "worksheets/sheet1.xml"},
+      {"a target above the package root", "<sheet name=\"A\" r:id=\"rId1\"/>",
+       "<Relationship Id=\"rId1\" Target=\"../../xl/worksheets/sheet1.xml\"/>", std::nullopt,
+       "../../xl/worksheets/sheet1.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sheets = read_workbook_sheets(workbook_package(c.sheet, c.relationships));
+    ASSERT_TRUE(sheets) << sheets.error().message;
+    ASSERT_EQ(sheets->size(), 1u);
+    EXPECT_EQ((*sheets)[0].name, "A");
+    EXPECT_EQ((*sheets)[0].part, c.part);
+    EXPECT_EQ((*sheets)[0].reference, c.reference);
+  }
+}
+
+TEST(WorkbookSheets, NamesAndErrors) {
+  auto sheets = read_workbook_sheets(workbook_package("<sheet name=\"B\" r:id=\"rId2\"/><sheet r:id=\"rId1\"/>",
+                                                      "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                                                      "<Relationship Id=\"rId2\" Target=\"worksheets/sheet2.xml\"/>"));
+  ASSERT_TRUE(sheets) << sheets.error().message;
+  ASSERT_EQ(sheets->size(), 2u);
+  EXPECT_EQ((*sheets)[0].name, "B");
+  EXPECT_EQ((*sheets)[0].part, "xl/worksheets/sheet2.xml");
+  EXPECT_EQ((*sheets)[1].name, "Sheet 2");
+  EXPECT_EQ((*sheets)[1].part, "xl/worksheets/sheet1.xml");
+
+  const struct {
+    std::string name;
+    Package package;
+    std::string code;
+  } failures[] = {
+      {"no workbook", {}, "missing_ooxml_part"},
+      {"relationships not XML", workbook_package("<sheet name=\"A\" r:id=\"rId1\"/>", "<Relationship>"), "bad_xml"},
+      {"relationship attribute without quotes",
+       workbook_package("<sheet name=\"A\" r:id=\"rId1\"/>", "<Relationship Id=rId1 Target=\"a.xml\"/>"),
+       "bad_xml_attribute"},
+      {"relationships not UTF-8",
+       {{"xl/workbook.xml", "<workbook/>"}, {"xl/_rels/workbook.xml.rels", "<Relationships>\xFF</Relationships>"}},
+       "bad_encoding"},
+  };
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.name);
+    auto failed = read_workbook_sheets(c.package);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, c.code);
+  }
+}
+
+}  // namespace
+}  // namespace tovalen
