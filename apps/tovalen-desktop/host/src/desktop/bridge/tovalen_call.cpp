@@ -28,13 +28,23 @@ struct KeyWiper {
   ~KeyWiper() { wipe_service_key(params); }
 };
 
-// dispatch, with an exception that escapes it contained as the failure of this one task.
+// Every occurrence of the key in a text that leaves the worker, replaced.
+std::string without_key(std::string text, std::string_view key) {
+  if (key.empty()) return text;
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 3)) {
+    text.replace(at, key.size(), "***");
+  }
+  return text;
+}
+
+// dispatch, with an exception that escapes it contained as the failure of this one task. Its
+// message is the bridge's own text, so the key that the parameters carry is taken out of it.
 json guarded_dispatch(const Dispatcher& dispatcher, std::string_view action, const json& params,
-                      std::uint64_t task_number) {
+                      std::uint64_t task_number, std::string_view key) {
   try {
     return dispatcher(action, params);
   } catch (const std::exception& e) {
-    const std::string message = e.what();
+    const std::string message = without_key(e.what(), key);
     return worker_failed(task_panicked(task_number, &message));
   } catch (...) {
     return worker_failed(task_panicked(task_number, nullptr));
@@ -55,6 +65,7 @@ Answer run_tovalen_call(const AiSettingsStore* settings, CallPayload payload, co
   const std::string& action_id = std::get<std::string>(action);
 
   KeyWiper wiper{params};
+  std::string_view key;
   if (action_id == action::id::kReviewCheck) {
     // Settings and key first, then the shape of the parameters.
     json service;
@@ -66,8 +77,9 @@ Answer run_tovalen_call(const AiSettingsStore* settings, CallPayload payload, co
       return resolve_json(reduced_failure("input", "invalid_params", "审校参数必须是对象"));
     }
     params["service"] = std::move(service);
+    key = params["service"]["apiKey"].get_ref<const json::string_t&>();
   }
-  return resolve_json(guarded_dispatch(dispatcher, action_id, params, task_number));
+  return resolve_json(guarded_dispatch(dispatcher, action_id, params, task_number, key));
 }
 
 CallBridge::CallBridge(Dispatcher dispatcher) : dispatcher_(std::move(dispatcher)) {}

@@ -145,6 +145,18 @@ TEST_F(ActionBridge, AnExceptionInsideDispatchFailsOnlyItsOwnCall) {
   EXPECT_NE(after.text.find(R"("ok":true)"), std::string::npos) << after.text;
 }
 
+TEST_F(ActionBridge, AnExceptionMessageNeverCarriesTheKey) {
+  make_state([](std::string_view, const json& params) -> json {
+    const std::string key = params.at("service").at("apiKey");
+    throw std::runtime_error("request with " + key + " failed; again " + key);
+  });
+  json input = kSettings;
+  input["apiKey"] = "sk-in-a-message";
+  save_settings(input);
+  expect_reduced(call("review.check", json::object()), "desktop_worker_failed",
+                 std::regex(R"(后台任务异常终止：task [1-9][0-9]* panicked with message "request with \*\*\* failed; again \*\*\*")"));
+}
+
 TEST_F(ActionBridge, ReviewCheckIsCompletedFromTheStoreSettingsAndKeyFirst) {
   make_state([](std::string_view, const json&) { return json{{"ok", true}}; });
   const json page_params = {{"path", "a.docx"}, {"requirement", "r"}, {"consentToCloud", false},
