@@ -6,7 +6,27 @@
 
 namespace tovalen::desktop {
 
-std::optional<std::string> annotations_text(const json& map) { return write_pretty_json(map); }
+bool write_annotations_text(const json& map, std::string& out) {
+  out.clear();
+  try {
+    PrettyJsonOut writer(out);
+    if (!writer.value(map, 0)) return false;
+    if (writer.unusual()) {  // a value no file holds: the library writes it
+      std::optional<std::string> text = write_pretty_json(map);
+      if (!text) return false;
+      out = std::move(*text);
+    }
+  } catch (const json::exception&) {
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> annotations_text(const json& map) {
+  std::string out;
+  if (!write_annotations_text(map, out)) return std::nullopt;
+  return out;
+}
 
 std::optional<json> annotations_from_text(std::string_view text) {
   std::optional<StrictObject> read = read_strict_object(text, kAnnotationsMaxDepth);

@@ -13,7 +13,10 @@ namespace tovalen::desktop {
 inline constexpr int kAnnotationsMaxDepth = 127;
 
 // Pretty JSON with a two-space indent, keys in ascending byte order, UTF-8 unescaped, "{}" for
-// an empty store, no final line break. None when a key or text is not valid UTF-8.
+// an empty store, no final line break, written into `out` (replaced; its capacity is kept, so a
+// store that reuses one buffer does not pay for fresh memory on every save). False when a key
+// or text is not valid UTF-8.
+bool write_annotations_text(const json& map, std::string& out);
 std::optional<std::string> annotations_text(const json& map);
 
 // The map a file's text holds: one JSON object (white space only around it, no byte-order

@@ -71,13 +71,12 @@ std::optional<std::string> AnnotationStore::persist() {
   if (!folder.empty()) {
     if (auto err = files_.create_folders(folder)) return "创建标注目录失败：" + err->text();
   }
-  const std::optional<std::string> text = annotations_text(map_);
-  if (!text) return "序列化标注失败：" + serialize_error(map_);
+  if (!write_annotations_text(map_, text_)) return "序列化标注失败：" + serialize_error(map_);
 
   const std::string temp = with_extension(path_, "json.tmp");
   const std::string backup = with_extension(path_, "json.bak");
   // Flushed before any rename: a name never holds content that a crash could still lose.
-  if (auto err = files_.write_synced(temp, *text, platform::FileAccess::Shared)) {
+  if (auto err = files_.write_synced(temp, text_, platform::FileAccess::Shared)) {
     return "写入临时标注文件失败：" + err->text();
   }
   if (present(files_, path_)) {

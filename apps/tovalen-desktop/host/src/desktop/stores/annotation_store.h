@@ -40,6 +40,7 @@ class AnnotationStore {
   std::mutex mutex_;
   bool broken_ = false;  // a change ended abnormally while holding the lock
   json map_;
+  std::string text_;  // the file text of the last save, its memory reused by the next
 };
 
 // The store at `path`: its file, else its backup (which is then copied over the main file,
