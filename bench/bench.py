@@ -45,6 +45,20 @@ def measure_pair(subject, reference, reps, prepare=None):
     return (statistics.median(s_times), s_rss), (statistics.median(r_times), r_rss)
 
 
+def run_in_process(cmd):
+    """The median seconds a benchmark program printed, and its peak RSS (KiB)."""
+    proc = subprocess.run([GNU_TIME, "-f", "%M"] + cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+    lines = proc.stderr.decode(errors="replace").strip().splitlines()
+    rss = int(lines[-1]) if lines and re.fullmatch(r"\d+", lines[-1]) else 0
+    return float(proc.stdout.decode().strip()), rss
+
+
+def median_run(cmd, reps, shell=False):
+    """Median wall seconds and peak RSS of `reps` runs of one command."""
+    runs = [run_timed(cmd, shell=shell) for _ in range(reps)]
+    return statistics.median(t for t, _ in runs), max(r for _, r in runs)
+
+
 def sha256_file(path):
     h = hashlib.sha256()
     with open(path, "rb") as f:
@@ -60,6 +74,7 @@ def fmt_time(t):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tovalen", required=True)
+    ap.add_argument("--desktop-bench", help="the desktop host's benchmark program (kv_set, read_file_bytes)")
     ap.add_argument("--quick", action="store_true")
     args = ap.parse_args()
     tv = os.path.abspath(args.tovalen)
@@ -145,6 +160,25 @@ def main():
         zt, zrss = run_timed([tv, "archive", "extract", zeros, dest_t, "--json"])
         rows.append(f"| extract one 1 GB entry | peak memory | {fmt_time(zt)} / {zrss / 1024:.1f} MB | — | "
                     f"{zrss / 1024:.1f} MB | < 64 MB |")
+        if args.desktop_bench:
+            # Both timed inside one process per case (the commands run inside the window's
+            # process); the references are the same work done by a standard tool.
+            desk = os.path.abspath(args.desktop_bench)
+            store_dir = os.path.join(work, "kv-store")
+            os.makedirs(store_dir)
+            kv = run_in_process([desk, "kv-set", store_dir, str(reps * 5)])
+            store_file = os.path.join(store_dir, "annotations.json")
+            store_mb = os.path.getsize(store_file) / 1e6
+            dd = median_run(f"dd if='{store_file}' of='{work}/dd-copy' bs=4M conv=fsync status=none", reps * 3, shell=True)
+            row(f"`kv_set`, 1,000 documents ({store_mb:.1f} MB of JSON), with fsync", "`dd conv=fsync` of the file",
+                kv, dd, "< 30 ms")
+            big_file = os.path.join(work, "big100m.bin")
+            bench_inputs.write_random_file(big_file, 100 * 1000 * 1000)
+            subprocess.run(["cat", big_file], stdout=subprocess.DEVNULL, check=True)  # into the page cache
+            rb = run_in_process([desk, "read-file-bytes", big_file, str(reps * 3)])
+            cat = median_run(f"cat '{big_file}' > /dev/null", reps * 3, shell=True)
+            row(f"`read_file_bytes` 100 MB from the page cache ({100e6 / rb[0] / 1e9:.1f} GB/s)",
+                "`cat file > /dev/null`", rb, cat, "≥ 1 GB/s, ≤ 1.5×")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

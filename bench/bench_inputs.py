@@ -152,3 +152,13 @@ def write_zero_entry_zip(path, size):
         with z.open("zeros.bin", "w", force_zip64=True) as f:
             for _ in range(size // len(chunk)):
                 f.write(chunk)
+
+
+def write_random_file(path, size):
+    """`size` bytes that no layer can compress or share."""
+    with open(path, "wb") as f:
+        left = size
+        while left:
+            chunk = min(left, 1 << 24)
+            f.write(os.urandom(chunk))
+            left -= chunk

@@ -1,0 +1,58 @@
+// tovalen_call, the bridge that carries every business action to `dispatch`. Each call runs on
+// a thread of its own, never on the caller's: reading its arguments, completing review.check
+// with the stored settings and the decrypted key, and `dispatch` itself, which may read large
+// files or wait minutes for the AI service. The answer goes back through the call's Reply from
+// that thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "desktop/call.h"
+#include "desktop/stores/ai_settings_store.h"
+#include "lib/json_text.h"
+
+namespace tovalen::desktop {
+
+// The action core's entry as the bridge calls it (tovalen::dispatch; tests put in their own).
+using Dispatcher = std::function<json(std::string_view action_id, const json& params)>;
+
+class CallBridge {
+ public:
+  explicit CallBridge(Dispatcher dispatcher);
+  // Waits for the calls still running.
+  ~CallBridge();
+  CallBridge(const CallBridge&) = delete;
+  CallBridge& operator=(const CallBridge&) = delete;
+
+  // Starts one call and returns at once. The call rejects only for argument errors (and a
+  // missing settings store); everything after that is an answer: the envelope of `dispatch`
+  // unchanged, or a reduced failure envelope (ai_settings_invalid, invalid_params,
+  // desktop_worker_failed). The decrypted key exists only in the call's parameters and is
+  // wiped when the call ends. `settings` must outlive the bridge.
+  void start(const AiSettingsStore* settings, CallPayload payload, Reply reply);
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void reap_finished();
+
+  Dispatcher dispatcher_;
+  std::atomic<std::uint64_t> next_task_{1};
+  std::mutex mutex_;
+  std::list<Worker> workers_;
+};
+
+// One call from start to answer, on the calling thread (what each worker thread runs).
+Answer run_tovalen_call(const AiSettingsStore* settings, CallPayload payload, const Dispatcher& dispatcher,
+                        std::uint64_t task_number);
+
+}  // namespace tovalen::desktop

@@ -1,0 +1,67 @@
+// Test support: one call through desktop_invoke_handler, waited for, with its answer in a form
+// a table can hold.
+#pragma once
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "desktop/invoke_handler.h"
+
+namespace tovalen::desktop::testing {
+
+struct Answered {
+  enum class Kind { Json, Bytes, Reject, NotFound, NoAnswer } kind = Kind::NoAnswer;
+  std::string text;               // the JSON text, the bytes, the rejection or not-found text
+  bool before_return = false;     // the reply came before the handler returned
+};
+
+inline const char* kind_name(Answered::Kind k) {
+  switch (k) {
+    case Answered::Kind::Json: return "json";
+    case Answered::Kind::Bytes: return "bytes";
+    case Answered::Kind::Reject: return "reject";
+    case Answered::Kind::NotFound: return "not found";
+    default: return "no answer";
+  }
+}
+
+inline Answered to_answered(Answer answer) {
+  Answered out;
+  if (auto* j = std::get_if<ResolveJson>(&answer)) {
+    out.kind = Answered::Kind::Json;
+    out.text = j->text;
+  } else if (auto* b = std::get_if<ResolveBytes>(&answer)) {
+    out.kind = Answered::Kind::Bytes;
+    out.text = std::string(b->bytes.view());
+  } else {
+    out.kind = Answered::Kind::Reject;
+    out.text = std::get<Reject>(answer).message;
+  }
+  return out;
+}
+
+// Starts the call and hands back the future of its answer; none when the name was not handled.
+inline std::optional<std::future<Answer>> start_call(DesktopState& state, std::string_view command, CallPayload payload) {
+  auto promise = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> future = promise->get_future();
+  const bool handled = desktop_invoke_handler(state, command, std::move(payload),
+                                              Reply([promise](Answer a) { promise->set_value(std::move(a)); }));
+  if (!handled) return std::nullopt;
+  return future;
+}
+
+inline Answered call(DesktopState& state, std::string_view command, CallPayload payload) {
+  std::optional<std::future<Answer>> future = start_call(state, command, std::move(payload));
+  if (!future) return Answered{Answered::Kind::NotFound, command_not_found_text(command), true};
+  const bool before_return = future->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  if (future->wait_for(std::chrono::seconds(60)) != std::future_status::ready) return {};
+  Answered out = to_answered(future->get());
+  out.before_return = before_return;
+  return out;
+}
+
+}  // namespace tovalen::desktop::testing
