@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/windows_path.h"
+#include "platform/work_folder.h"
 
 namespace tovalen {
 namespace {
@@ -116,6 +117,8 @@ DispatchReport initial_report(const AgentSpec& spec, const CheckedRequest& check
 }
 
 // Neither the real source nor the agent's read-only copy may differ from the hash taken first.
+// A copy that is no longer a file (a link, perhaps to the source itself, or a named pipe) has
+// been tampered with as much as a changed one.
 Status verify_untouched(const CheckedRequest& checked, const AgentWorkspace& ws) {
   std::string bytes;
   const bool readable = !platform::read_whole_file(checked.source, bytes);
@@ -128,8 +131,12 @@ Status verify_untouched(const CheckedRequest& checked, const AgentWorkspace& ws)
          {"expectedSha256", checked.source_hash},
          {"actualSha256", readable ? json(actual) : json(nullptr)}});
   }
-  if (auto err = platform::read_whole_file(ws.copy, bytes)) return map_io_error(*err);
-  if (sha256_hex(bytes) != checked.source_hash) {
+  platform::WorkEntry copy;
+  if (auto err = platform::open_work_entry(ws.folder, ws.copy_name, copy)) return map_io_error(*err);
+  if (copy.kind() == platform::WorkEntry::Kind::RegularFile) {
+    if (auto err = platform::read_work_entry(copy, bytes)) return map_io_error(*err);
+  }
+  if (copy.kind() != platform::WorkEntry::Kind::RegularFile || sha256_hex(bytes) != checked.source_hash) {
     return refused_error("agent_modified_input_copy", "Agent 试图修改输入文件，已隔离并丢弃本次结果；真实源文件没有变化。");
   }
   return ok_status();
@@ -163,7 +170,7 @@ Result<DispatchReport> agent_dispatch(const DispatchRequest& request) {
 
   auto workspace = create_workspace(checked.source, checked.output);
   if (!workspace) return std::move(workspace).error();
-  const AgentWorkspace& ws = *workspace;
+  AgentWorkspace& ws = *workspace;
   WorkspaceCleanup cleanup(ws);
 
   DispatchReport report = initial_report(
