@@ -12,9 +12,9 @@
 #include "inspect/input_path.h"
 #include "inspect/inspect_document.h"
 #include "lib/sha256.h"
-#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "platform/pending_file.h"
 #include "platform/windows_path.h"
 #include "platform/work_folder.h"
 
@@ -142,14 +142,32 @@ Status verify_untouched(const CheckedRequest& checked, const AgentWorkspace& ws)
   return ok_status();
 }
 
-// True when the target was published; a missing target publishes nothing.
-Result<bool> publish_output(const CheckedRequest& checked, const AgentWorkspace& ws) {
-  if (!platform::is_regular_file(ws.target)) return false;
-  if (auto failure = platform::copy_to_new_file(ws.target, checked.output)) {
-    if (failure->target_existed) return refused_error("output_exists", "输出文件已存在：" + checked.output_shown);
-    return map_io_error(failure->error);
+// Writes the target into `pending`, beside the output, not yet under its name; false when the
+// agent left no target. Only a file of the work directory is taken: a link there (symbolic or
+// a hard link to a file elsewhere), a folder or a pipe would publish something the agent was
+// never given.
+Result<bool> stage_output(const CheckedRequest& checked, const AgentWorkspace& ws, platform::PendingFile& pending) {
+  platform::WorkEntry target;
+  if (auto err = platform::open_work_entry(ws.folder, ws.target_name, target)) {
+    if (err->is_not_found()) return false;
+    return map_io_error(*err);
   }
+  if (!target.is_sole_regular_file()) {
+    return refused_error("agent_output_invalid",
+                         "Agent 的输出不是工作目录里的普通文件（可能是指向别处的链接），已拒绝发布本次结果。");
+  }
+  if (auto err = pending.create_beside(checked.output)) return map_io_error(*err);
+  if (auto err = platform::copy_work_entry(target, pending)) return map_io_error(*err);
   return true;
+}
+
+// Puts the staged output under its name, never over anything that got there meanwhile.
+Status publish_output(const CheckedRequest& checked, platform::PendingFile& pending) {
+  if (auto err = pending.publish(platform::Replace::No)) {
+    if (platform::is_name_taken(*err)) return refused_error("output_exists", "输出文件已存在：" + checked.output_shown);
+    return map_io_error(*err);
+  }
+  return ok_status();
 }
 
 Result<std::string> absolute_program(const std::string& found) {
@@ -198,9 +216,11 @@ Result<DispatchReport> agent_dispatch(const DispatchRequest& request) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
 
   TOVALEN_TRY(verify_untouched(checked, ws));
-  auto published = publish_output(checked, ws);
-  if (!published) return std::move(published).error();
-  report.outputExists = *published;
+  platform::PendingFile pending;
+  auto staged = stage_output(checked, ws, pending);
+  if (!staged) return std::move(staged).error();
+  if (*staged) TOVALEN_TRY(publish_output(checked, pending));
+  report.outputExists = *staged;
   return report;
 }
 

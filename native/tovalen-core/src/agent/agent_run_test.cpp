@@ -221,6 +221,13 @@ void expect_source_still_read_only(const json&, const FakeAgentOutcome& t) {
   EXPECT_EQ(fs::status(t.source()).permissions(), fs::perms(0444));
 }
 
+// The agent's output is to stand for docs/secret.txt, a file it was never given.
+void link_output_to_a_secret(FakeAgentOutcome& t) {
+  testing::write_file(t.docs() / "secret.txt", "a file outside the work directory\n");
+  t.set_env("FAKE_AGENT_LINK_TO", (t.docs() / "secret.txt").string());
+}
+
+constexpr const char* kOutputInvalid = "Agent 的输出不是工作目录里的普通文件（可能是指向别处的链接），已拒绝发布本次结果。";
 
 void expect_written(const json& env, const FakeAgentOutcome& t, const char* args) {
   const std::string cwd = env["cwd"];
@@ -357,6 +364,22 @@ const Outcome kOutcomes[] = {
     {.name = "replaces_its_copy_by_a_named_pipe",
      .mode = "fifo-copy",
      .error_code = "agent_modified_input_copy",
+     .error_class = ErrorClass::Refused},
+    {.name = "links_its_output_to_a_file_elsewhere",
+     .mode = "link-output",
+     .setup = link_output_to_a_secret,
+     .error_code = "agent_output_invalid",
+     .error_class = ErrorClass::Refused,
+     .message = kOutputInvalid},
+    {.name = "hard_links_its_output_to_a_file_elsewhere",
+     .mode = "hard-link-output",
+     .setup = link_output_to_a_secret,
+     .error_code = "agent_output_invalid",
+     .error_class = ErrorClass::Refused},
+    {.name = "links_its_output_to_the_command_line_of_the_reader",
+     .mode = "link-output",
+     .setup = [](FakeAgentOutcome& t) { t.set_env("FAKE_AGENT_LINK_TO", "/proc/self/cmdline"); },
+     .error_code = "agent_output_invalid",
      .error_class = ErrorClass::Refused},
     {.name = "leaves_links_to_the_source_folder_in_its_work_directory",
      .mode = "link-folders",

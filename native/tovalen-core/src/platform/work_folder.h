@@ -11,6 +11,7 @@
 
 #include "platform/dir_fd.h"
 #include "platform/files.h"
+#include "platform/pending_file.h"
 
 namespace tovalen::platform {
 
@@ -31,12 +32,16 @@ class WorkEntry {
   WorkEntry& operator=(const WorkEntry&) = delete;
 
   Kind kind() const { return kind_; }
+  // True for a regular file that has no other name: not a hard link to a file elsewhere.
+  bool is_sole_regular_file() const { return kind_ == Kind::RegularFile && links_ == 1; }
 
  private:
   friend std::optional<IoError> open_work_entry(const DirFd& dir, const std::string& name, WorkEntry& out);
   friend std::optional<IoError> read_work_entry(const WorkEntry& entry, std::string& out);
+  friend std::optional<IoError> copy_work_entry(const WorkEntry& entry, PendingFile& to);
   int fd_ = -1;
   Kind kind_ = Kind::Other;
+  std::uint64_t links_ = 0;
 };
 
 // Opens `name` inside `dir`. A symbolic link there is never followed (kind Link, nothing to
@@ -46,6 +51,9 @@ std::optional<IoError> open_work_entry(const DirFd& dir, const std::string& name
 
 // All bytes of a regular file entry; EINVAL for any other kind.
 std::optional<IoError> read_work_entry(const WorkEntry& entry, std::string& out);
+
+// Streams a regular file entry into `to` in 8 KiB chunks; EINVAL for any other kind.
+std::optional<IoError> copy_work_entry(const WorkEntry& entry, PendingFile& to);
 
 // The identity of the file at `name` inside `dir`, a link not followed.
 std::optional<FileIdentity> work_entry_identity(const DirFd& dir, const std::string& name);

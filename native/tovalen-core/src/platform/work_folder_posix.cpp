@@ -14,6 +14,8 @@
 namespace tovalen::platform {
 namespace {
 
+constexpr std::size_t kCopyChunk = 8192;
+
 IoError last_error() { return IoError{errno}; }
 
 int fd_of(const DirFd& dir) { return DirFdAccess::fd(dir); }
@@ -66,7 +68,7 @@ WorkEntry::~WorkEntry() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-WorkEntry::WorkEntry(WorkEntry&& other) noexcept : fd_(other.fd_), kind_(other.kind_) {
+WorkEntry::WorkEntry(WorkEntry&& other) noexcept : fd_(other.fd_), kind_(other.kind_), links_(other.links_) {
   other.fd_ = -1;
 }
 
@@ -75,6 +77,7 @@ WorkEntry& WorkEntry::operator=(WorkEntry&& other) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
     kind_ = other.kind_;
+    links_ = other.links_;
     other.fd_ = -1;
   }
   return *this;
@@ -98,6 +101,7 @@ std::optional<IoError> open_work_entry(const DirFd& dir, const std::string& name
   struct stat st {};
   if (::fstat(fd, &st) != 0) return last_error();
   out.kind_ = S_ISREG(st.st_mode) ? WorkEntry::Kind::RegularFile : WorkEntry::Kind::Other;
+  out.links_ = static_cast<std::uint64_t>(st.st_nlink);
   return std::nullopt;
 }
 
@@ -105,6 +109,20 @@ std::optional<IoError> read_work_entry(const WorkEntry& entry, std::string& out)
   out.clear();
   if (entry.kind_ != WorkEntry::Kind::RegularFile) return IoError{EINVAL};
   return read_to_end(entry.fd_, out, ReadFrom::Start);
+}
+
+std::optional<IoError> copy_work_entry(const WorkEntry& entry, PendingFile& to) {
+  if (entry.kind_ != WorkEntry::Kind::RegularFile) return IoError{EINVAL};
+  char buffer[kCopyChunk];
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = ::pread(entry.fd_, buffer, sizeof buffer, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return last_error();
+    if (n == 0) return std::nullopt;
+    if (auto err = to.write(std::string_view(buffer, static_cast<std::size_t>(n)))) return err;
+    offset += n;
+  }
 }
 
 std::optional<FileIdentity> work_entry_identity(const DirFd& dir, const std::string& name) {

@@ -17,6 +17,8 @@
 #   link-copy      replace the read-only copy by a symbolic link to the real source, write the target
 #   hard-link-copy replace the read-only copy by a hard link to the real source, write the target
 #   fifo-copy      replace the read-only copy by a named pipe, write the target
+#   link-output    make the target a symbolic link to FAKE_AGENT_LINK_TO
+#   hard-link-output make the target a hard link to FAKE_AGENT_LINK_TO
 #   link-folders   write the target and leave links to the source's folder in the work directory,
 #                  one of them in a folder of its own
 # FAKE_AGENT_STATE names a folder where it leaves what it saw (order, args, cwd, permission
@@ -134,6 +136,14 @@ case "$FAKE_AGENT_MODE" in
     write_target
     rm -f "$(copy_path)"
     mkfifo "$(copy_path)"
+    ;;
+  link-output)
+    take_order "$@"
+    ln -s "$FAKE_AGENT_LINK_TO" "$(target_path)"
+    ;;
+  hard-link-output)
+    take_order "$@"
+    ln "$FAKE_AGENT_LINK_TO" "$(target_path)"
     ;;
   link-folders)
     take_order "$@"
