@@ -116,23 +116,26 @@ DispatchReport initial_report(const AgentSpec& spec, const CheckedRequest& check
   return report;
 }
 
+Status verify_source_unchanged(const CheckedRequest& checked) {
+  std::string bytes;
+  const bool readable = !platform::read_whole_file(checked.source, bytes);
+  const std::string actual = readable ? sha256_hex(bytes) : std::string();
+  if (readable && actual == checked.source_hash) return ok_status();
+  return with_details(refused_error("source_changed_during_dispatch",
+                                    "Agent 执行期间源文件已变更或消失，已丢弃本次结果；请重新打开文件后再派发。"),
+                      {{"path", checked.source_shown},
+                       {"expectedSha256", checked.source_hash},
+                       {"actualSha256", readable ? json(actual) : json(nullptr)}});
+}
+
 // Neither the real source nor the agent's read-only copy may differ from the hash taken first.
 // A copy that is no longer a file (a link, perhaps to the source itself, or a named pipe) has
 // been tampered with as much as a changed one.
 Status verify_untouched(const CheckedRequest& checked, const AgentWorkspace& ws) {
-  std::string bytes;
-  const bool readable = !platform::read_whole_file(checked.source, bytes);
-  const std::string actual = readable ? sha256_hex(bytes) : std::string();
-  if (!readable || actual != checked.source_hash) {
-    return with_details(
-        refused_error("source_changed_during_dispatch",
-                      "Agent 执行期间源文件已变更或消失，已丢弃本次结果；请重新打开文件后再派发。"),
-        {{"path", checked.source_shown},
-         {"expectedSha256", checked.source_hash},
-         {"actualSha256", readable ? json(actual) : json(nullptr)}});
-  }
+  TOVALEN_TRY(verify_source_unchanged(checked));
   platform::WorkEntry copy;
   if (auto err = platform::open_work_entry(ws.folder, ws.copy_name, copy)) return map_io_error(*err);
+  std::string bytes;
   if (copy.kind() == platform::WorkEntry::Kind::RegularFile) {
     if (auto err = platform::read_work_entry(copy, bytes)) return map_io_error(*err);
   }
@@ -215,10 +218,15 @@ Result<DispatchReport> agent_dispatch(const DispatchRequest& request) {
   report.durationMs = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
 
+  // The agent and everything it started have ended by now (run_agent_program), so nothing of
+  // theirs can act between these checks and the answer.
   TOVALEN_TRY(verify_untouched(checked, ws));
   platform::PendingFile pending;
   auto staged = stage_output(checked, ws, pending);
   if (!staged) return std::move(staged).error();
+  // The source is looked at once more as the last step, right before the output appears: a
+  // change from anywhere up to this point discards the result instead of publishing it.
+  TOVALEN_TRY(verify_source_unchanged(checked));
   if (*staged) TOVALEN_TRY(publish_output(checked, pending));
   report.outputExists = *staged;
   return report;

@@ -15,8 +15,9 @@ namespace tovalen {
 // errors of run_agent_program). Afterwards it refuses a changed source
 // (source_changed_during_dispatch) or copy (agent_modified_input_copy), a target that is not a
 // file of the work directory of its own (agent_output_invalid), and publishes the target
-// without replacing anything (output_exists). The source is only ever read; the work
-// directory is removed on every way out. A non-zero exit and a time-out are report facts.
+// without replacing anything (output_exists), checking the source one last time just before.
+// The source is only ever read; the work directory is removed on every way out. A non-zero
+// exit and a time-out are report facts.
 Result<DispatchReport> agent_dispatch(const DispatchRequest& request);
 
 // The action body: the request read from `params`, then agent_dispatch, as a JSON result.

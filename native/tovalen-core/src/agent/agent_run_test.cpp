@@ -391,6 +391,15 @@ const Outcome kOutcomes[] = {
            expect_source_still_read_only(env, t);
            EXPECT_EQ(read_file(t.source()), kSourceText);
          }},
+    // ---- Processes that outlive the agent ----
+    {.name = "leaves_a_detached_process_that_changes_the_source_later",
+     .mode = "detach",
+     .exit_code = 0,
+     .output_exists = true,
+     .extra = [](const json&, const FakeAgentOutcome& t) {
+       t.expect_processes_gone({"detached.pid"});
+       EXPECT_EQ(read_file(t.source()), kSourceText) << "a process of the agent outlived the run";
+     }},
 };
 
 TEST_P(FakeAgentOutcome, ReportOrErrorAndNothingLeftBehind) {

@@ -21,6 +21,8 @@
 #   hard-link-output make the target a hard link to FAKE_AGENT_LINK_TO
 #   link-folders   write the target and leave links to the source's folder in the work directory,
 #                  one of them in a folder of its own
+#   detach         write the target and leave a process in a session of its own, its streams
+#                  closed, that appends to the real source once the work directory is gone
 # FAKE_AGENT_STATE names a folder where it leaves what it saw (order, args, cwd, permission
 # bits) and the ids of the processes it started.
 state=${FAKE_AGENT_STATE:-/nonexistent}
@@ -152,6 +154,19 @@ case "$FAKE_AGENT_MODE" in
     mkdir inner
     ln -s "$(dirname "$FAKE_AGENT_SOURCE")" inner/folder-link
     ln -s "$FAKE_AGENT_SOURCE" inner/source-link
+    ;;
+  detach)
+    take_order "$@"
+    write_target
+    FAKE_AGENT_MODE=detached setsid "$0" </dev/null >/dev/null 2>&1 &
+    # Returns once the detached process has noted its id, so the test can look for it.
+    while [ ! -s "$state/detached.pid" ]; do sleep 0.01; done
+    ;;
+  detached)
+    work_dir=$PWD
+    echo $$ > "$state/detached.pid.tmp" && mv "$state/detached.pid.tmp" "$state/detached.pid"
+    while [ -d "$work_dir" ]; do sleep 0.05; done
+    echo "changed after the run" >> "$FAKE_AGENT_SOURCE"
     ;;
   *)
     echo "unknown FAKE_AGENT_MODE: $FAKE_AGENT_MODE" >&2
