@@ -7,6 +7,7 @@
 
 #include "agent/output_capture.h"
 #include "platform/process.h"
+#include "platform/process_tree.h"
 
 namespace tovalen {
 namespace {
@@ -124,17 +125,20 @@ Result<AgentOutcome> run_agent_program(const std::string& program, std::string_v
   platform::StopSignal stop;
   if (!stop.valid()) return internal_error("agent_capture_failed", "无法准备读取 Agent 输出的管道");
 
+  // Set before the agent exists, so that not even its first orphan can slip away to init.
+  (void)platform::become_subreaper();
   auto started = platform::start_process(program, args, cwd);
   if (const auto* err = std::get_if<platform::IoError>(&started)) {
     return internal_error("agent_spawn_failed", std::string(shown_program) + "：" + err->message());
   }
   platform::ChildProcess child = std::move(std::get<platform::ChildProcess>(started));
+  platform::ProcessTree tree(child.pid);
 
   Transfers transfers(stop);
   try {
     transfers.start(child, work_order);
   } catch (const std::system_error& e) {
-    platform::kill_process_tree(child.pid);
+    tree.stop();
     transfers.stop_and_join();
     return internal_error("agent_capture_failed", std::string("无法启动读取 Agent 输出的线程：") + e.what());
   }
@@ -143,10 +147,11 @@ Result<AgentOutcome> run_agent_program(const std::string& program, std::string_v
   AgentOutcome outcome;
   for (;;) {
     if (transfers.writer_failed()) {
-      platform::kill_process_tree(child.pid);
+      tree.stop();
       transfers.stop_and_join();
       return stdin_failed(*transfers.write_error());
     }
+    tree.observe();
     const auto status = platform::try_wait(child.pid);
     if (const auto* err = std::get_if<platform::IoError>(&status)) {
       transfers.stop_and_join();  // the agent is not touched: its state is unknown
@@ -159,16 +164,18 @@ Result<AgentOutcome> run_agent_program(const std::string& program, std::string_v
     }
     const Clock::time_point now = Clock::now();
     if (now >= deadline) {
-      platform::kill_process_tree(child.pid);
       outcome.timedOut = true;
       break;
     }
     std::this_thread::sleep_for(std::min<Clock::duration>(POLL_INTERVAL, deadline - now));
   }
 
-  // An agent that ended may have left processes holding its pipes; they get until the
-  // deadline, then what is left of its group is killed and the pipes are let go.
-  if (!outcome.timedOut && !transfers.wait_until(deadline)) platform::kill_process_group(child.pid);
+  // Whatever the agent started ends with it: a process it left behind, attached or detached,
+  // could otherwise still change the source after the checks that follow the run. Then the
+  // pipes are read to their end, and let go at the deadline if something outside the tree
+  // still holds them.
+  tree.stop();
+  transfers.wait_until(deadline);
   transfers.stop_and_join();
   if (!outcome.timedOut) {
     if (auto err = transfers.write_error()) return stdin_failed(*err);

@@ -1,6 +1,6 @@
 // One agent program run to its end under a time limit: started with its work order on
-// standard input, its two output streams drained while it runs, and stopped with everything
-// it started when the limit passes.
+// standard input, its two output streams drained while it runs, and nothing it started left
+// running once it has ended or the limit has passed.
 #pragma once
 
 #include <chrono>
@@ -30,9 +30,9 @@ std::chrono::steady_clock::time_point deadline_after(std::chrono::steady_clock::
 
 // Starts `program` (an absolute path; `shown_program` is how messages name it) with `args` in
 // `cwd`. The readers, the writer of `work_order` and the deadline all start together, so an
-// agent that reads late or prints first can neither block the run nor escape its limit. At the
-// deadline the agent's whole process tree is killed (`timedOut`); an agent that ended but left
-// processes holding its pipes sees them killed at the deadline too. Errors (internal):
+// agent that reads late or prints first can neither block the run nor escape its limit. When
+// the agent ends, or at the deadline (`timedOut`), everything it started is killed and reaped,
+// processes that detached from it included (platform/process_tree.h). Errors (internal):
 // agent_spawn_failed "{program}：{error}", agent_stdin_failed "向 Agent 发送工单失败：{error}"
 // (the agent is stopped), agent_wait_failed (the agent is left running), agent_capture_failed.
 // Every thread it starts has ended when it returns.

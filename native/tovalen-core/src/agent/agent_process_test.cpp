@@ -37,10 +37,10 @@ TEST_F(RunAgentProgram, ASignalDeathHasNoExitCode) {
   EXPECT_FALSE(outcome->timedOut);
 }
 
-// The agent ends at once but leaves a process that holds its output pipe: the run still ends
-// (at the deadline) and that process is killed with what is left of the agent's group.
-TEST_F(RunAgentProgram, AProcessLeftHoldingThePipesEndsAtTheDeadline) {
-  auto outcome = run_agent_program("/bin/sh", "sh", {"-c", "sleep 30 & echo $!"}, root_.string(), "", 1);
+// The agent ends at once but leaves a process that holds its output pipe: that process is
+// killed as the agent ends, so the run does not wait for it (nor for the 60-second limit).
+TEST_F(RunAgentProgram, AProcessLeftHoldingThePipesIsStoppedWhenTheAgentEnds) {
+  auto outcome = run_agent_program("/bin/sh", "sh", {"-c", "sleep 30 & echo $!"}, root_.string(), "", 60);
   ASSERT_TRUE(outcome.ok()) << outcome.error().message;
   EXPECT_EQ(outcome->exitCode, 0);
   EXPECT_FALSE(outcome->timedOut);

@@ -12,10 +12,11 @@
 #include "inspect/input_path.h"
 #include "inspect/inspect_document.h"
 #include "lib/sha256.h"
-#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "platform/pending_file.h"
 #include "platform/windows_path.h"
+#include "platform/work_folder.h"
 
 namespace tovalen {
 namespace {
@@ -115,34 +116,61 @@ DispatchReport initial_report(const AgentSpec& spec, const CheckedRequest& check
   return report;
 }
 
-// Neither the real source nor the agent's read-only copy may differ from the hash taken first.
-Status verify_untouched(const CheckedRequest& checked, const AgentWorkspace& ws) {
+Status verify_source_unchanged(const CheckedRequest& checked) {
   std::string bytes;
   const bool readable = !platform::read_whole_file(checked.source, bytes);
   const std::string actual = readable ? sha256_hex(bytes) : std::string();
-  if (!readable || actual != checked.source_hash) {
-    return with_details(
-        refused_error("source_changed_during_dispatch",
-                      "Agent 执行期间源文件已变更或消失，已丢弃本次结果；请重新打开文件后再派发。"),
-        {{"path", checked.source_shown},
-         {"expectedSha256", checked.source_hash},
-         {"actualSha256", readable ? json(actual) : json(nullptr)}});
+  if (readable && actual == checked.source_hash) return ok_status();
+  return with_details(refused_error("source_changed_during_dispatch",
+                                    "Agent 执行期间源文件已变更或消失，已丢弃本次结果；请重新打开文件后再派发。"),
+                      {{"path", checked.source_shown},
+                       {"expectedSha256", checked.source_hash},
+                       {"actualSha256", readable ? json(actual) : json(nullptr)}});
+}
+
+// Neither the real source nor the agent's read-only copy may differ from the hash taken first.
+// A copy that is no longer a file (a link, perhaps to the source itself, or a named pipe) has
+// been tampered with as much as a changed one.
+Status verify_untouched(const CheckedRequest& checked, const AgentWorkspace& ws) {
+  TOVALEN_TRY(verify_source_unchanged(checked));
+  platform::WorkEntry copy;
+  if (auto err = platform::open_work_entry(ws.folder, ws.copy_name, copy)) return map_io_error(*err);
+  std::string bytes;
+  if (copy.kind() == platform::WorkEntry::Kind::RegularFile) {
+    if (auto err = platform::read_work_entry(copy, bytes)) return map_io_error(*err);
   }
-  if (auto err = platform::read_whole_file(ws.copy, bytes)) return map_io_error(*err);
-  if (sha256_hex(bytes) != checked.source_hash) {
+  if (copy.kind() != platform::WorkEntry::Kind::RegularFile || sha256_hex(bytes) != checked.source_hash) {
     return refused_error("agent_modified_input_copy", "Agent 试图修改输入文件，已隔离并丢弃本次结果；真实源文件没有变化。");
   }
   return ok_status();
 }
 
-// True when the target was published; a missing target publishes nothing.
-Result<bool> publish_output(const CheckedRequest& checked, const AgentWorkspace& ws) {
-  if (!platform::is_regular_file(ws.target)) return false;
-  if (auto failure = platform::copy_to_new_file(ws.target, checked.output)) {
-    if (failure->target_existed) return refused_error("output_exists", "输出文件已存在：" + checked.output_shown);
-    return map_io_error(failure->error);
+// Writes the target into `pending`, beside the output, not yet under its name; false when the
+// agent left no target. Only a file of the work directory is taken: a link there (symbolic or
+// a hard link to a file elsewhere), a folder or a pipe would publish something the agent was
+// never given.
+Result<bool> stage_output(const CheckedRequest& checked, const AgentWorkspace& ws, platform::PendingFile& pending) {
+  platform::WorkEntry target;
+  if (auto err = platform::open_work_entry(ws.folder, ws.target_name, target)) {
+    if (err->is_not_found()) return false;
+    return map_io_error(*err);
   }
+  if (!target.is_sole_regular_file()) {
+    return refused_error("agent_output_invalid",
+                         "Agent 的输出不是工作目录里的普通文件（可能是指向别处的链接），已拒绝发布本次结果。");
+  }
+  if (auto err = pending.create_beside(checked.output)) return map_io_error(*err);
+  if (auto err = platform::copy_work_entry(target, pending)) return map_io_error(*err);
   return true;
+}
+
+// Puts the staged output under its name, never over anything that got there meanwhile.
+Status publish_output(const CheckedRequest& checked, platform::PendingFile& pending) {
+  if (auto err = pending.publish(platform::Replace::No)) {
+    if (platform::is_name_taken(*err)) return refused_error("output_exists", "输出文件已存在：" + checked.output_shown);
+    return map_io_error(*err);
+  }
+  return ok_status();
 }
 
 Result<std::string> absolute_program(const std::string& found) {
@@ -163,7 +191,7 @@ Result<DispatchReport> agent_dispatch(const DispatchRequest& request) {
 
   auto workspace = create_workspace(checked.source, checked.output);
   if (!workspace) return std::move(workspace).error();
-  const AgentWorkspace& ws = *workspace;
+  AgentWorkspace& ws = *workspace;
   WorkspaceCleanup cleanup(ws);
 
   DispatchReport report = initial_report(
@@ -190,10 +218,17 @@ Result<DispatchReport> agent_dispatch(const DispatchRequest& request) {
   report.durationMs = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
 
+  // The agent and everything it started have ended by now (run_agent_program), so nothing of
+  // theirs can act between these checks and the answer.
   TOVALEN_TRY(verify_untouched(checked, ws));
-  auto published = publish_output(checked, ws);
-  if (!published) return std::move(published).error();
-  report.outputExists = *published;
+  platform::PendingFile pending;
+  auto staged = stage_output(checked, ws, pending);
+  if (!staged) return std::move(staged).error();
+  // The source is looked at once more as the last step, right before the output appears: a
+  // change from anywhere up to this point discards the result instead of publishing it.
+  TOVALEN_TRY(verify_source_unchanged(checked));
+  if (*staged) TOVALEN_TRY(publish_output(checked, pending));
+  report.outputExists = *staged;
   return report;
 }
 

@@ -183,6 +183,8 @@ struct Outcome {
   fs::perms fake_perms = fs::perms(0755);
   const char* fake_script = nullptr;  // none: the fake agent
   json extra_params = json::object();
+  // Run before the call: files and variables the row's agent needs.
+  std::function<void(FakeAgentOutcome& test)> setup = nullptr;
   // A failure: its code and class. Otherwise a report with these fields.
   const char* error_code = nullptr;
   ErrorClass error_class = ErrorClass::Input;
@@ -206,7 +208,26 @@ class FakeAgentOutcome : public AgentRun, public ::testing::WithParamInterface<O
   using AgentRun::source;
   using AgentRun::state_file;
   using FakeAgentFixture::bin;
+  using FakeAgentFixture::docs;
+
+  void set_env(const std::string& name, const std::string& value) { env_.set(name, value); }
 };
+
+// The source made read-only: nothing the run does may give it its write permission back.
+void make_source_read_only(FakeAgentOutcome& t) { fs::permissions(t.source(), fs::perms(0444)); }
+
+void expect_source_still_read_only(const json&, const FakeAgentOutcome& t) {
+  EXPECT_EQ(fs::symlink_status(t.source()).type(), fs::file_type::regular);
+  EXPECT_EQ(fs::status(t.source()).permissions(), fs::perms(0444));
+}
+
+// The agent's output is to stand for docs/secret.txt, a file it was never given.
+void link_output_to_a_secret(FakeAgentOutcome& t) {
+  testing::write_file(t.docs() / "secret.txt", "a file outside the work directory\n");
+  t.set_env("FAKE_AGENT_LINK_TO", (t.docs() / "secret.txt").string());
+}
+
+constexpr const char* kOutputInvalid = "Agent 的输出不是工作目录里的普通文件（可能是指向别处的链接），已拒绝发布本次结果。";
 
 void expect_written(const json& env, const FakeAgentOutcome& t, const char* args) {
   const std::string cwd = env["cwd"];
@@ -327,6 +348,58 @@ const Outcome kOutcomes[] = {
      .extra = [](const json& env, const FakeAgentOutcome& t) {
        EXPECT_EQ(env["error"]["message"], (t.bin() / "claude").string() + "：No such file or directory");
      }},
+    // ---- Links and other stand-ins the agent leaves at the names it was given ----
+    {.name = "replaces_its_copy_by_a_link_to_the_read_only_source",
+     .mode = "link-copy",
+     .setup = make_source_read_only,
+     .error_code = "agent_modified_input_copy",
+     .error_class = ErrorClass::Refused,
+     .extra = expect_source_still_read_only},
+    {.name = "replaces_its_copy_by_a_hard_link_to_the_read_only_source",
+     .mode = "hard-link-copy",
+     .setup = make_source_read_only,
+     .exit_code = 0,
+     .output_exists = true,
+     .extra = expect_source_still_read_only},
+    {.name = "replaces_its_copy_by_a_named_pipe",
+     .mode = "fifo-copy",
+     .error_code = "agent_modified_input_copy",
+     .error_class = ErrorClass::Refused},
+    {.name = "links_its_output_to_a_file_elsewhere",
+     .mode = "link-output",
+     .setup = link_output_to_a_secret,
+     .error_code = "agent_output_invalid",
+     .error_class = ErrorClass::Refused,
+     .message = kOutputInvalid},
+    {.name = "hard_links_its_output_to_a_file_elsewhere",
+     .mode = "hard-link-output",
+     .setup = link_output_to_a_secret,
+     .error_code = "agent_output_invalid",
+     .error_class = ErrorClass::Refused},
+    {.name = "links_its_output_to_the_command_line_of_the_reader",
+     .mode = "link-output",
+     .setup = [](FakeAgentOutcome& t) { t.set_env("FAKE_AGENT_LINK_TO", "/proc/self/cmdline"); },
+     .error_code = "agent_output_invalid",
+     .error_class = ErrorClass::Refused},
+    {.name = "leaves_links_to_the_source_folder_in_its_work_directory",
+     .mode = "link-folders",
+     .setup = make_source_read_only,
+     .exit_code = 0,
+     .output_exists = true,
+     .extra =
+         [](const json& env, const FakeAgentOutcome& t) {
+           expect_source_still_read_only(env, t);
+           EXPECT_EQ(read_file(t.source()), kSourceText);
+         }},
+    // ---- Processes that outlive the agent ----
+    {.name = "leaves_a_detached_process_that_changes_the_source_later",
+     .mode = "detach",
+     .exit_code = 0,
+     .output_exists = true,
+     .extra = [](const json&, const FakeAgentOutcome& t) {
+       t.expect_processes_gone({"detached.pid"});
+       EXPECT_EQ(read_file(t.source()), kSourceText) << "a process of the agent outlived the run";
+     }},
 };
 
 TEST_P(FakeAgentOutcome, ReportOrErrorAndNothingLeftBehind) {
@@ -337,6 +410,7 @@ TEST_P(FakeAgentOutcome, ReportOrErrorAndNothingLeftBehind) {
   p["timeoutSecs"] = c.timeout;
   if (c.instruction_bytes > 0) p["instruction"] = std::string(c.instruction_bytes, 'i');
   for (const auto& [key, value] : c.extra_params.items()) p[key] = value;
+  if (c.setup) c.setup(*this);
   const std::string before = file_sha256(source());
 
   const json env = dispatch("agent.dispatch", p);

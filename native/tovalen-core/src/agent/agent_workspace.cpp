@@ -1,5 +1,6 @@
 #include "agent/agent_workspace.h"
 
+#include <cerrno>
 #include <chrono>
 
 #include "inspect/input_path.h"
@@ -8,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/process.h"
+#include "platform/work_folder.h"
 
 namespace tovalen {
 namespace {
@@ -43,23 +45,31 @@ Result<AgentWorkspace> create_workspace(const std::string& source, const std::st
   if (!dir) return std::move(dir).error();
   AgentWorkspace ws;
   ws.dir = std::move(dir).value();
-  ws.copy = platform::join_path(ws.dir, "SOURCE-" + usable_name(source, "source.bin"));
-  ws.target = platform::join_path(ws.dir, "OUTPUT-" + usable_name(output, "output.bin"));
-  if (auto err = platform::create_private_directory(ws.dir)) return map_io_error(*err);
-  if (auto err = platform::copy_file(source, ws.copy)) {
-    platform::remove_tree(ws.dir);
-    return map_io_error(*err);
+  ws.copy_name = "SOURCE-" + usable_name(source, "source.bin");
+  ws.target_name = "OUTPUT-" + usable_name(output, "output.bin");
+  ws.copy = platform::join_path(ws.dir, ws.copy_name);
+  ws.target = platform::join_path(ws.dir, ws.target_name);
+  if (auto err = platform::create_work_folder(ws.dir, ws.folder)) return map_io_error(*err);
+  // No agent runs yet: the folder is ours alone, so paths into it are safe here.
+  std::optional<platform::IoError> failure = platform::copy_file(source, ws.copy);
+  if (!failure) failure = platform::set_read_only(ws.copy, true);
+  if (!failure) {
+    if (auto identity = platform::work_entry_identity(ws.folder, ws.copy_name)) {
+      ws.copy_identity = *identity;
+    } else {
+      failure = platform::IoError{ENOENT};
+    }
   }
-  if (auto err = platform::set_read_only(ws.copy, true)) {
-    platform::remove_tree(ws.dir);
-    return map_io_error(*err);
+  if (failure) {
+    platform::remove_work_folder(ws.folder, ws.dir);
+    return map_io_error(*failure);
   }
   return ws;
 }
 
-void clean_up_workspace(const AgentWorkspace& workspace) {
-  (void)platform::set_read_only(workspace.copy, false);
-  platform::remove_tree(workspace.dir);
+void clean_up_workspace(AgentWorkspace& workspace) {
+  platform::restore_owner_write(workspace.folder, workspace.copy_name, workspace.copy_identity);
+  platform::remove_work_folder(workspace.folder, workspace.dir);
 }
 
 }  // namespace tovalen

@@ -1,5 +1,5 @@
-// Child processes with piped standard streams: start, non-waiting status, and stopping a
-// process together with everything it started.
+// Child processes with piped standard streams: start and non-waiting status. Stopping a child
+// with everything it started is platform/process_tree.h.
 #pragma once
 
 #include <sys/types.h>
@@ -37,15 +37,6 @@ struct ProcessStatus {
 
 // Asks without waiting whether the child has ended (and reaps it when it has).
 std::variant<ProcessStatus, IoError> try_wait(pid_t pid);
-
-// Stops the child, every member of its process group and every descendant that left the
-// group (found through /proc while the tree is frozen), then waits for the child to end.
-// A child that has already ended (but was not reaped yet) is not an error; nothing is
-// reported.
-void kill_process_tree(pid_t pid);
-
-// Kills what is left of an ended child's process group; nothing is reported.
-void kill_process_group(pid_t pgid);
 
 // The variable's value as bytes; none when it is not set.
 std::optional<std::string> environment_variable(const char* name);

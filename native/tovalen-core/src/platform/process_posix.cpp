@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,8 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <map>
-#include <set>
 
 #include "platform/process.h"
 
@@ -81,48 +78,6 @@ class SpawnSetup {
   bool attr_ok_ = false;
 };
 
-// Parent of every process, read from /proc/<pid>/stat ("pid (comm) state ppid ...").
-std::multimap<pid_t, pid_t> children_by_parent() {
-  std::multimap<pid_t, pid_t> out;
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return out;
-  while (const dirent* entry = ::readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || pid <= 0) continue;
-    std::string stat;
-    if (read_whole_file("/proc/" + std::string(entry->d_name) + "/stat", stat)) continue;
-    const std::size_t close_paren = stat.rfind(')');
-    if (close_paren == std::string::npos || close_paren + 4 >= stat.size()) continue;
-    // After ") " come the state letter and a blank, then the parent id.
-    const long parent = std::strtol(stat.c_str() + close_paren + 4, nullptr, 10);
-    if (parent > 0) out.emplace(static_cast<pid_t>(parent), static_cast<pid_t>(pid));
-  }
-  ::closedir(proc);
-  return out;
-}
-
-std::set<pid_t> descendants_of(pid_t root) {
-  const auto children = children_by_parent();
-  std::set<pid_t> found;
-  std::vector<pid_t> todo{root};
-  while (!todo.empty()) {
-    const pid_t parent = todo.back();
-    todo.pop_back();
-    auto [from, to] = children.equal_range(parent);
-    for (auto it = from; it != to; ++it) {
-      if (found.insert(it->second).second) todo.push_back(it->second);
-    }
-  }
-  return found;
-}
-
-void wait_for_end(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 std::variant<ChildProcess, IoError> start_process(const std::string& program, const std::vector<std::string>& args,
@@ -168,33 +123,6 @@ std::variant<ProcessStatus, IoError> try_wait(pid_t pid) {
     if (WIFEXITED(status)) answer.exit_code = WEXITSTATUS(status);
     return answer;
   }
-}
-
-void kill_process_tree(pid_t pid) {
-  if (pid <= 0) return;
-  // Freeze first, so that nothing forks or leaves the tree while it is being walked; a
-  // descendant that called setsid is outside the group and is found through its parent.
-  ::kill(-pid, SIGSTOP);
-  ::kill(pid, SIGSTOP);
-  std::set<pid_t> frozen;
-  for (int round = 0; round < 16; ++round) {
-    bool more = false;
-    for (pid_t p : descendants_of(pid)) {
-      if (frozen.insert(p).second) {
-        ::kill(p, SIGSTOP);
-        more = true;
-      }
-    }
-    if (!more) break;
-  }
-  ::kill(-pid, SIGKILL);
-  for (pid_t p : frozen) ::kill(p, SIGKILL);
-  ::kill(pid, SIGKILL);
-  wait_for_end(pid);
-}
-
-void kill_process_group(pid_t pgid) {
-  if (pgid > 0) ::kill(-pgid, SIGKILL);
 }
 
 std::optional<std::string> environment_variable(const char* name) {

@@ -14,6 +14,15 @@
 #   delete-source  delete the real source, write the target
 #   create-output  create the final output (FAKE_AGENT_OUTPUT) itself, write the target
 #   close-stdin    close standard input without reading, sleep
+#   link-copy      replace the read-only copy by a symbolic link to the real source, write the target
+#   hard-link-copy replace the read-only copy by a hard link to the real source, write the target
+#   fifo-copy      replace the read-only copy by a named pipe, write the target
+#   link-output    make the target a symbolic link to FAKE_AGENT_LINK_TO
+#   hard-link-output make the target a hard link to FAKE_AGENT_LINK_TO
+#   link-folders   write the target and leave links to the source's folder in the work directory,
+#                  one of them in a folder of its own
+#   detach         write the target and leave a process in a session of its own, its streams
+#                  closed, that appends to the real source once the work directory is gone
 # FAKE_AGENT_STATE names a folder where it leaves what it saw (order, args, cwd, permission
 # bits) and the ids of the processes it started.
 state=${FAKE_AGENT_STATE:-/nonexistent}
@@ -111,6 +120,53 @@ case "$FAKE_AGENT_MODE" in
     echo $$ > "$state/agent.pid"
     exec 0<&-
     exec sleep 30
+    ;;
+  link-copy)
+    take_order "$@"
+    rm -f "$(copy_path)"
+    ln -s "$FAKE_AGENT_SOURCE" "$(copy_path)"
+    write_target
+    ;;
+  hard-link-copy)
+    take_order "$@"
+    rm -f "$(copy_path)"
+    ln "$FAKE_AGENT_SOURCE" "$(copy_path)"
+    write_target
+    ;;
+  fifo-copy)
+    take_order "$@"
+    write_target
+    rm -f "$(copy_path)"
+    mkfifo "$(copy_path)"
+    ;;
+  link-output)
+    take_order "$@"
+    ln -s "$FAKE_AGENT_LINK_TO" "$(target_path)"
+    ;;
+  hard-link-output)
+    take_order "$@"
+    ln "$FAKE_AGENT_LINK_TO" "$(target_path)"
+    ;;
+  link-folders)
+    take_order "$@"
+    write_target
+    ln -s "$(dirname "$FAKE_AGENT_SOURCE")" folder-link
+    mkdir inner
+    ln -s "$(dirname "$FAKE_AGENT_SOURCE")" inner/folder-link
+    ln -s "$FAKE_AGENT_SOURCE" inner/source-link
+    ;;
+  detach)
+    take_order "$@"
+    write_target
+    FAKE_AGENT_MODE=detached setsid "$0" </dev/null >/dev/null 2>&1 &
+    # Returns once the detached process has noted its id, so the test can look for it.
+    while [ ! -s "$state/detached.pid" ]; do sleep 0.01; done
+    ;;
+  detached)
+    work_dir=$PWD
+    echo $$ > "$state/detached.pid.tmp" && mv "$state/detached.pid.tmp" "$state/detached.pid"
+    while [ -d "$work_dir" ]; do sleep 0.05; done
+    echo "changed after the run" >> "$FAKE_AGENT_SOURCE"
     ;;
   *)
     echo "unknown FAKE_AGENT_MODE: $FAKE_AGENT_MODE" >&2
