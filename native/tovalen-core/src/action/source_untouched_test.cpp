@@ -328,8 +328,13 @@ TEST(SourceUntouched, ApplyTrackChanges) {
        "refused:output_would_overwrite_input"},
       {"an existing output", call({.output = "taken.docx"}), "refused:output_exists"},
       {"the source's folder as the output", call({.output = ""}), "refused:output_exists"},
+      // Force replaces a file, never a folder.
+      {"the source's folder as the output, with force", call({.output = "", .force = true}),
+       "input:invalid_output_path"},
+      {"an output path ending in a separator", call({.output = "new.docx/"}), "input:invalid_output_path"},
+      {"an output path ending in a separator, with force", call({.output = "new.docx/", .force = true}),
+       "input:invalid_output_path"},
       // A file-system failure other than "not found" is io_error of class internal.
-      {"the source's folder as the output, with force", call({.output = "", .force = true}), "internal:io_error"},
       {"an output inside a file", call({.output = "notes.txt/out.docx"}), "internal:io_error"},
       {"a stale hash", call({.edit = [](json& p) { p["expected_input_sha256"] = std::string(64, '0'); }}),
        "refused:stale_patch"},
