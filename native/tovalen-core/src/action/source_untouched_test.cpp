@@ -542,6 +542,7 @@ TEST(SourceUntouched, ReviewApply) {
        call({.output = "dangling.docx", .setup = [](Bench& b) { b.link("dangling.docx", b.src("nowhere.docx")); }}),
        "refused:output_exists"},
       {"the source's folder as the output", call({.output = ""}), "refused:output_exists"},
+      {"an output path ending in a separator", call({.output = "memo.reviewed.docx/"}), "input:invalid_output_path"},
       {"an output inside a file", call({.output = "notes.txt/out.docx"}), "input:output_parent_missing"},
       {"an output in a missing folder", call({.output = "missing/out.docx"}), "input:output_parent_missing"},
       {"a stale issue",
