@@ -598,12 +598,12 @@ TEST(SourceUntouched, ReviewExport) {
        "refused:output_would_overwrite_input"},
       {"the file the review was read from", call({.output = "memo.review.json"}), "refused:output_exists"},
       {"an existing file", call({.output = "taken.docx"}), "refused:output_exists"},
-      // The create-new write fails on the name the link takes: export_failed, and the link's
-      // target is not created.
+      // The name is taken by the link, whose target is not created.
       {"a dangling link at the output",
        call({.output = "dangling.json", .setup = [](Bench& b) { b.link("dangling.json", b.src("nowhere.json")); }}),
-       "internal:export_failed"},
+       "refused:output_exists"},
       {"the document's folder as the output", call({.output = ""}), "refused:output_exists"},
+      {"an output path ending in a separator", call({.output = "memo.report.json/"}), "input:invalid_output_path"},
       {"an output inside a file", call({.output = "notes.txt/report.json"}), "input:output_parent_missing"},
       {"an output in a missing folder", call({.output = "missing/report.json"}), "input:output_parent_missing"},
       {"an unknown format", call({.format = "pdf"}), "input:report_format_unsupported"},
