@@ -413,11 +413,14 @@ TEST(SourceUntouched, ArchiveExtract) {
        "refused:unsafe_archive_path"},
       {"an entry that would land outside the destination", call({.archive = "escape.zip"}),
        "refused:unsafe_archive_path"},
-      // The destination folder cannot be made: io_error, of class internal unless "not found".
-      {"the archive itself as the destination", call({.dest = "bundle.zip"}), "internal:io_error"},
+      // A file where the destination folder should be is bad input, found before anything is made.
+      {"the archive itself as the destination", call({.dest = "bundle.zip"}), "input:invalid_output_path"},
+      {"the archive itself as the destination, with overwrite", call({.dest = "bundle.zip", .overwrite = true}),
+       "input:invalid_output_path"},
       {"a link to the archive as the destination",
        call({.dest = "zip-link", .setup = [](Bench& b) { b.link("zip-link", b.src("bundle.zip")); }}),
-       "internal:io_error"},
+       "input:invalid_output_path"},
+      // The destination folder cannot be made: io_error, of class internal unless "not found".
       {"a destination inside a file", call({.dest = "notes.txt/out"}), "internal:io_error"},
       {"a missing archive", call({.archive = "missing.zip"}), "input:file_not_found"},
       {"a file that is not an archive",
