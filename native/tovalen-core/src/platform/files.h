@@ -51,9 +51,6 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
 // and flushes them to the device. A partly written file is removed.
 std::optional<IoError> write_new_file(const std::string& path, std::string_view bytes);
 
-// Removes one file (not a folder); a link is removed, never followed.
-std::optional<IoError> remove_file(const std::string& path);
-
 // Creates the folder and every missing ancestor; a folder that already exists is not an error.
 std::optional<IoError> create_directories(const std::string& path);
 

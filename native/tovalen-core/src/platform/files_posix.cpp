@@ -134,11 +134,6 @@ std::optional<IoError> write_new_file(const std::string& path, std::string_view 
   return std::nullopt;
 }
 
-std::optional<IoError> remove_file(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return last_error();
-  return std::nullopt;
-}
-
 std::optional<IoError> create_directories(const std::string& path) {
   if (path.empty() || is_directory(path)) return std::nullopt;
   if (auto parent = parent_path(path); parent && !parent->empty() && *parent != path) {
