@@ -423,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case("LinkOutThenFileThroughIt", {{"a.zip", symlink_escape_zip}, {"outside/kept.txt", outside_marker}},
                      {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
                      link_then_nothing),
-        hostile_case("AbsoluteLinkThenFileThroughIt", {{"a.zip", symlink_absolute_zip}, {"outside/kept.txt", outside_marker}},
+        hostile_case("AbsoluteLinkThenFileThroughIt",
+                     {{"a.zip", symlink_absolute_zip}, {"outside/kept.txt", outside_marker}},
                      {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
                      link_then_nothing)),
     case_name);

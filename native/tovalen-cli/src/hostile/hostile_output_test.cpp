@@ -27,11 +27,12 @@ std::string other_notes_md() { return "# Notes\n\nAnother paragraph.\n"; }
 std::string someone_elses() { return "someone else's file\n"; }
 
 std::string report_docx() {
-  return build_zip({deflated_record("[Content_Types].xml", "<Types/>"),
-                    deflated_record("word/document.xml",
-                                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                                    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
-                                    "main\"><w:body><w:p><w:r><w:t>hello world</w:t></w:r></w:p></w:body></w:document>")});
+  return build_zip(
+      {deflated_record("[Content_Types].xml", "<Types/>"),
+       deflated_record("word/document.xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                       "main\"><w:body><w:p><w:r><w:t>hello world</w:t></w:r></w:p></w:body></w:document>")});
 }
 
 std::string report_patch() {
@@ -155,22 +156,21 @@ INSTANTIATE_TEST_SUITE_P(
 // overwrite or not: it is refused in the check pass, so not even the entry before is written.
 INSTANTIATE_TEST_SUITE_P(
     FileAndFolderOfOneName, HostileOutput,
-    ::testing::Values(
-        hostile_case("FileThenAFileInsideIt", {{"a.zip", file_then_file_inside_zip}},
-                     {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
-                     nothing_extracted),
-        hostile_case("FileThenAFileInsideIt_Overwrite", {{"a.zip", file_then_file_inside_zip}},
-                     {"archive", "extract", "@a.zip", "@out", "--overwrite"}, {error(2, "unsafe_archive_path")}, "out",
-                     nothing_extracted),
-        hostile_case("FileThenAFolderOfItsName", {{"a.zip", file_then_folder_zip}},
-                     {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
-                     nothing_extracted),
-        hostile_case("FolderThenAFileOfItsName_Overwrite", {{"a.zip", folder_then_file_zip}},
-                     {"archive", "extract", "@a.zip", "@out", "--overwrite"}, {error(2, "unsafe_archive_path")}, "out",
-                     nothing_extracted),
-        hostile_case("FileThenAFileTwoFoldersBelowIt", {{"a.zip", file_then_deep_file_zip}},
-                     {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
-                     nothing_extracted)),
+    ::testing::Values(hostile_case("FileThenAFileInsideIt", {{"a.zip", file_then_file_inside_zip}},
+                                   {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
+                                   nothing_extracted),
+                      hostile_case("FileThenAFileInsideIt_Overwrite", {{"a.zip", file_then_file_inside_zip}},
+                                   {"archive", "extract", "@a.zip", "@out", "--overwrite"},
+                                   {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+                      hostile_case("FileThenAFolderOfItsName", {{"a.zip", file_then_folder_zip}},
+                                   {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
+                                   nothing_extracted),
+                      hostile_case("FolderThenAFileOfItsName_Overwrite", {{"a.zip", folder_then_file_zip}},
+                                   {"archive", "extract", "@a.zip", "@out", "--overwrite"},
+                                   {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+                      hostile_case("FileThenAFileTwoFoldersBelowIt", {{"a.zip", file_then_deep_file_zip}},
+                                   {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
+                                   nothing_extracted)),
     case_name);
 
 // --- races ------------------------------------------------------------------------------------
@@ -335,12 +335,12 @@ INSTANTIATE_TEST_SUITE_P(
                    return std::vector<std::string>{"apply", f + "/src/report.docx", f + "/src/patch.json",
                                                    f + "/out/report.docx", "--force"};
                  }},
-        RaceCase{"ExtractOverwrite",
-                 {{"self.zip", self_named_zip}},
-                 [](const std::string& f) {
-                   return std::vector<std::string>{"archive", "extract", f + "/src/self.zip", f + "/out",
-                                                   "--overwrite"};
-                 }},
+        RaceCase{
+            "ExtractOverwrite",
+            {{"self.zip", self_named_zip}},
+            [](const std::string& f) {
+              return std::vector<std::string>{"archive", "extract", f + "/src/self.zip", f + "/out", "--overwrite"};
+            }},
         RaceCase{"ReviewApply",
                  {{"memo.docx", memo_docx}},
                  [](const std::string& f) {
@@ -358,9 +358,9 @@ INSTANTIATE_TEST_SUITE_P(
         RaceCase{"AuditCopy",
                  {{"report.docx", report_docx}, {"patch.json", report_patch}},
                  [](const std::string& f) {
-                   return std::vector<std::string>{"apply",   f + "/src/report.docx", f + "/src/patch.json",
-                                                   f + "/out/report.docx", "--force", "--audit",
-                                                   f + "/out/patch.json"};
+                   return std::vector<std::string>{
+                       "apply",   f + "/src/report.docx", f + "/src/patch.json", f + "/out/report.docx", "--force",
+                       "--audit", f + "/out/patch.json"};
                  }}),
     [](const ::testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 

@@ -18,10 +18,10 @@ CoreError illegal_name_error(std::string_view entry) {
 // Two entries that need one path as a file and as a folder: whichever is written first, the
 // other cannot be.
 CoreError file_and_folder_error(std::string_view entry, std::string_view earlier) {
-  return with_details(refused_error("unsafe_archive_path", "压缩包条目名非法：" + std::string(entry) + "（与条目 " +
-                                                               std::string(earlier) +
-                                                               " 冲突：同一路径不能既是文件又是文件夹）"),
-                      json{{"entry", entry}, {"conflictsWith", earlier}});
+  return with_details(
+      refused_error("unsafe_archive_path", "压缩包条目名非法：" + std::string(entry) + "（与条目 " +
+                                               std::string(earlier) + " 冲突：同一路径不能既是文件又是文件夹）"),
+      json{{"entry", entry}, {"conflictsWith", earlier}});
 }
 
 // A path below the root that earlier entries create: a file, or a folder named or implied.
@@ -113,7 +113,9 @@ Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, co
     const std::size_t folders = target.is_dir ? target.components.size() : target.components.size() - 1;
     for (std::size_t n = 1; n <= folders; ++n) {
       const auto earlier = planned.find(join_components(target.components, n));
-      if (earlier != planned.end() && !earlier->second.is_dir) return file_and_folder_error(name, earlier->second.entry);
+      if (earlier != planned.end() && !earlier->second.is_dir) {
+        return file_and_folder_error(name, earlier->second.entry);
+      }
     }
     const std::string relative = join_components(target.components, target.components.size());
     const auto earlier = planned.find(relative);
@@ -133,7 +135,9 @@ Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, co
       }
     }
 
-    for (std::size_t n = 1; n <= folders; ++n) planned.emplace(join_components(target.components, n), Planned{true, name});
+    for (std::size_t n = 1; n <= folders; ++n) {
+      planned.emplace(join_components(target.components, n), Planned{true, name});
+    }
     if (!target.is_dir) planned.emplace(relative, Planned{false, name});
     plan.push_back(std::move(target));
   }

@@ -36,7 +36,9 @@ TEST(PublishOfficeCopy, ACopyThatIsRefusedNeverTakesTheOutputsNameNorTouchesTheS
     std::string code;
   } cases[] = {
       // Checked under the temporary name: a copy that cannot be inspected is never published.
-      {"a copy without its main part", {{"[Content_Types].xml", "<Types/>", false}}, dir / "src/new.docx",
+      {"a copy without its main part",
+       {{"[Content_Types].xml", "<Types/>", false}},
+       dir / "src/new.docx",
        "generated_file_invalid"},
       // The output's folder leads to the source's: its name there is the source.
       {"the source through a link to its folder", *package, dir / "via/memo.docx", "output_would_overwrite_input"},
