@@ -1,14 +1,10 @@
 #include "cli/cli_run.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-
 #include "action/action_table.h"
 #include "action/dispatch.h"
 #include "action/dispatch_text.h"
 #include "cli/cli_parse.h"
+#include "cli/output_copy.h"
 #include "cli/text_render.h"
 #include "lib/utf8.h"
 #include "platform/files.h"
@@ -122,24 +118,6 @@ json parse_note(std::string_view text) {
   return {{"unitId", text.substr(0, eq)}, {"note", text.substr(eq + 1)}};
 }
 
-void write_output_copy(const std::string& path, const std::string& text, std::ostream& err) {
-  const std::filesystem::path p(path);
-  if (p.has_parent_path() && !p.parent_path().empty()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(p.parent_path(), ignored);
-  }
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) {
-    file << text << '\n';
-    file.flush();
-  }
-  if (!file) {
-    const int code = errno != 0 ? errno : EIO;
-    err << "写入 " << path << " 失败：" << std::strerror(code) << '\n';
-  }
-}
-
 int exit_code_for(const json& envelope) {
   if (envelope.is_object() && envelope.value("ok", json()) == json(true)) return 0;
   const json* cls = nullptr;
@@ -185,8 +163,12 @@ int run_cli(const std::vector<std::string>& args, Console& console) {
     answer.text = to_pretty_json(answer.envelope).value_or("{}");
   }
 
-  if (cli.out) write_output_copy(*cli.out, answer.text, console.err);
-  if (call.audit) write_output_copy(*call.audit, answer.text, console.err);
+  if (cli.out || call.audit) {
+    std::vector<std::string> inputs = call_input_paths(call.action, call.params);
+    if (const auto* apply = std::get_if<Apply>(&cli.command)) inputs.push_back(apply->patch);
+    if (cli.out) write_output_copy(*cli.out, answer.text, inputs, console.err);
+    if (call.audit) write_output_copy(*call.audit, answer.text, inputs, console.err);
+  }
 
   if (print_json) {
     console.out << answer.text << '\n';

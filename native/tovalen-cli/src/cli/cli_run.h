@@ -23,10 +23,6 @@ int run_cli(const std::vector<std::string>& args, Console& console);
 // "--note" text to an annotation: "unit=note" gives {unitId, note}; without "=" only {note}.
 json parse_note(std::string_view text);
 
-// Writes `text` and a line feed to `path`, creating missing folders; a failure is reported on
-// `err` and changes nothing else.
-void write_output_copy(const std::string& path, const std::string& text, std::ostream& err);
-
 // The exit code an envelope stands for.
 int exit_code_for(const json& envelope);
 

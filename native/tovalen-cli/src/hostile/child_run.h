@@ -182,7 +182,8 @@ inline TreeState snapshot_tree(const std::string& root) {
       node.kind = 'l';
       node.fingerprint = fs::read_symlink(item.path()).string();
     }
-    tree[fs::relative(item.path(), root).string()] = std::move(node);
+    // Lexically: fs::relative would resolve a link to the name of what it points to.
+    tree[item.path().lexically_relative(root).string()] = std::move(node);
   }
   return tree;
 }

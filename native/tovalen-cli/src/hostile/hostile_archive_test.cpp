@@ -291,19 +291,12 @@ void only_first_written(const json&, const std::string& folder) {
 
 void long_path_written(const json& env, const std::string&) { EXPECT_EQ(env["written"], 2); }
 
-// A link entry is written as a plain file holding the link's text; the entry after it then
-// cannot make a folder of that name, and the write pass stops there.
-void link_is_a_plain_file(const json& env, const std::string& folder) {
-  EXPECT_EQ(env["error"]["message"], "Not a directory");
-  EXPECT_FALSE(fs::is_symlink(folder + "/out/link"));
-  EXPECT_EQ(read_file(folder + "/out/link"), "../outside");
+// A link entry would be written as a plain file holding the link's text, so the entry after
+// it, which needs a folder of that name, conflicts with it: refused before anything is written.
+void link_then_nothing(const json&, const std::string& folder) {
+  EXPECT_FALSE(fs::exists(folder + "/out"));
   EXPECT_EQ(read_file(folder + "/outside/kept.txt"), outside_marker());
   EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/outside"), fs::directory_iterator()), 1);
-}
-
-void absolute_link_is_a_plain_file(const json&, const std::string& folder) {
-  EXPECT_FALSE(fs::is_symlink(folder + "/out/abs"));
-  EXPECT_EQ(read_file(folder + "/out/abs"), "/tmp");
   EXPECT_FALSE(fs::exists("/tmp/tovalen-hostile-link.txt"));
 }
 
@@ -428,10 +421,12 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case("PathOf2400Bytes", {{"a.zip", long_path_zip}}, {"archive", "extract", "@a.zip", "@out"}, {kResult},
                      "out", long_path_written),
         hostile_case("LinkOutThenFileThroughIt", {{"a.zip", symlink_escape_zip}, {"outside/kept.txt", outside_marker}},
-                     {"archive", "extract", "@a.zip", "@out"}, {error(3, "io_error")}, "out", link_is_a_plain_file),
-        hostile_case("AbsoluteLinkThenFileThroughIt", {{"a.zip", symlink_absolute_zip}},
-                     {"archive", "extract", "@a.zip", "@out"}, {error(3, "io_error")}, "out",
-                     absolute_link_is_a_plain_file)),
+                     {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
+                     link_then_nothing),
+        hostile_case("AbsoluteLinkThenFileThroughIt",
+                     {{"a.zip", symlink_absolute_zip}, {"outside/kept.txt", outside_marker}},
+                     {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
+                     link_then_nothing)),
     case_name);
 
 }  // namespace

@@ -57,6 +57,9 @@ struct HostileCase {
   std::string writable;           // the one folder (in the case folder) the action may write
   CaseCheck check;
   int timeout_seconds = 60;
+  // Run on the case folder after the inputs are written and before the run (links, folders).
+  std::function<void(const std::string& folder)> setup = {};
+  std::string stderr_has = {};  // a text standard error must hold; "" for no test
 };
 
 inline HostileCase hostile_case(std::string name, std::vector<InputFile> inputs, std::vector<std::string> command,
@@ -145,12 +148,39 @@ inline bool is_below(const std::string& path, const std::string& folder) {
   return !folder.empty() && (path == folder || path.starts_with(folder + "/"));
 }
 
+// The run's standard output must be one JSON envelope: a result (exit 0) or an error with a
+// code, a message and a class whose exit code the run ended with. Returns the envelope; after
+// a fatal failure the caller must not use it.
+inline json expect_classed_envelope(const ChildRun& run) {
+  auto envelope = parse_json(elide_long_strings(run.out));
+  [&] {
+    ASSERT_TRUE(envelope && envelope->is_object()) << "not a JSON envelope: " << run.out.substr(0, 2000);
+    const json& env = *envelope;
+    ASSERT_TRUE(env.contains("ok") && env["ok"].is_boolean()) << run.out.substr(0, 2000);
+    if (env["ok"].get<bool>()) {
+      EXPECT_EQ(run.exit_code, 0);
+      return;
+    }
+    ASSERT_TRUE(env.contains("error") && env["error"].is_object()) << run.out.substr(0, 2000);
+    const json& error = env["error"];
+    ASSERT_TRUE(error.contains("code") && error["code"].is_string() && !error["code"].get<std::string>().empty())
+        << error.dump();
+    const std::map<std::string, int> exit_for_class{{"input", 1}, {"refused", 2}, {"internal", 3}};
+    const auto cls = exit_for_class.find(error.value("class", std::string()));
+    ASSERT_NE(cls, exit_for_class.end()) << error.dump();
+    EXPECT_EQ(run.exit_code, cls->second) << error.dump();
+    EXPECT_TRUE(error.contains("message") && error["message"].is_string()) << error.dump();
+  }();
+  return envelope ? *envelope : json();
+}
+
 inline void run_hostile_case(const HostileCase& c) {
   TempDir dir;
   const std::string folder = dir.path();
   // The run starts in a folder inside the watched tree, so a stray relative write is seen too.
   std::filesystem::create_directories(dir / "cwd");
   for (const InputFile& input : c.inputs) dir.write(input.name, input_bytes(input));
+  if (c.setup) c.setup(folder);
 
   std::vector<std::string> argv{TOVALEN_BINARY};
   for (const std::string& arg : c.command) argv.push_back(arg.starts_with("@") ? dir / arg.substr(1) : arg);
@@ -181,24 +211,11 @@ inline void run_hostile_case(const HostileCase& c) {
     EXPECT_TRUE(read_whole(dir / input.name) == input_bytes(input)) << "input changed: " << input.name;
   }
 
-  std::string error_code;
-  auto envelope = parse_json(elide_long_strings(run.out));
-  ASSERT_TRUE(envelope && envelope->is_object()) << "not a JSON envelope: " << run.out.substr(0, 2000);
-  const json& env = *envelope;
-  ASSERT_TRUE(env.contains("ok") && env["ok"].is_boolean()) << run.out.substr(0, 2000);
-  if (env["ok"].get<bool>()) {
-    EXPECT_EQ(run.exit_code, 0);
-  } else {
-    ASSERT_TRUE(env.contains("error") && env["error"].is_object()) << run.out.substr(0, 2000);
-    const json& error = env["error"];
-    ASSERT_TRUE(error.contains("code") && error["code"].is_string() && !error["code"].get<std::string>().empty())
-        << error.dump();
-    error_code = error["code"].get<std::string>();
-    const std::map<std::string, int> exit_for_class{{"input", 1}, {"refused", 2}, {"internal", 3}};
-    const auto cls = exit_for_class.find(error.value("class", std::string()));
-    ASSERT_NE(cls, exit_for_class.end()) << error.dump();
-    EXPECT_EQ(run.exit_code, cls->second) << error.dump();
-    EXPECT_TRUE(error.contains("message") && error["message"].is_string()) << error.dump();
+  const json env = expect_classed_envelope(run);
+  if (::testing::Test::HasFatalFailure()) return;
+  const std::string error_code = env["ok"].get<bool>() ? "" : env["error"]["code"].get<std::string>();
+  if (!c.stderr_has.empty()) {
+    EXPECT_NE(run.err.find(c.stderr_has), std::string::npos) << run.err.substr(0, 2000);
   }
   std::printf("[  hostile ] %-40s -> %s\n", c.name.c_str(), error_code.empty() ? "result" : error_code.c_str());
 

@@ -328,8 +328,13 @@ TEST(SourceUntouched, ApplyTrackChanges) {
        "refused:output_would_overwrite_input"},
       {"an existing output", call({.output = "taken.docx"}), "refused:output_exists"},
       {"the source's folder as the output", call({.output = ""}), "refused:output_exists"},
+      // Force replaces a file, never a folder.
+      {"the source's folder as the output, with force", call({.output = "", .force = true}),
+       "input:invalid_output_path"},
+      {"an output path ending in a separator", call({.output = "new.docx/"}), "input:invalid_output_path"},
+      {"an output path ending in a separator, with force", call({.output = "new.docx/", .force = true}),
+       "input:invalid_output_path"},
       // A file-system failure other than "not found" is io_error of class internal.
-      {"the source's folder as the output, with force", call({.output = "", .force = true}), "internal:io_error"},
       {"an output inside a file", call({.output = "notes.txt/out.docx"}), "internal:io_error"},
       {"a stale hash", call({.edit = [](json& p) { p["expected_input_sha256"] = std::string(64, '0'); }}),
        "refused:stale_patch"},
@@ -408,11 +413,14 @@ TEST(SourceUntouched, ArchiveExtract) {
        "refused:unsafe_archive_path"},
       {"an entry that would land outside the destination", call({.archive = "escape.zip"}),
        "refused:unsafe_archive_path"},
-      // The destination folder cannot be made: io_error, of class internal unless "not found".
-      {"the archive itself as the destination", call({.dest = "bundle.zip"}), "internal:io_error"},
+      // A file where the destination folder should be is bad input, found before anything is made.
+      {"the archive itself as the destination", call({.dest = "bundle.zip"}), "input:invalid_output_path"},
+      {"the archive itself as the destination, with overwrite", call({.dest = "bundle.zip", .overwrite = true}),
+       "input:invalid_output_path"},
       {"a link to the archive as the destination",
        call({.dest = "zip-link", .setup = [](Bench& b) { b.link("zip-link", b.src("bundle.zip")); }}),
-       "internal:io_error"},
+       "input:invalid_output_path"},
+      // The destination folder cannot be made: io_error, of class internal unless "not found".
       {"a destination inside a file", call({.dest = "notes.txt/out"}), "internal:io_error"},
       {"a missing archive", call({.archive = "missing.zip"}), "input:file_not_found"},
       {"a file that is not an archive",
@@ -537,6 +545,7 @@ TEST(SourceUntouched, ReviewApply) {
        call({.output = "dangling.docx", .setup = [](Bench& b) { b.link("dangling.docx", b.src("nowhere.docx")); }}),
        "refused:output_exists"},
       {"the source's folder as the output", call({.output = ""}), "refused:output_exists"},
+      {"an output path ending in a separator", call({.output = "memo.reviewed.docx/"}), "input:invalid_output_path"},
       {"an output inside a file", call({.output = "notes.txt/out.docx"}), "input:output_parent_missing"},
       {"an output in a missing folder", call({.output = "missing/out.docx"}), "input:output_parent_missing"},
       {"a stale issue",
@@ -592,12 +601,12 @@ TEST(SourceUntouched, ReviewExport) {
        "refused:output_would_overwrite_input"},
       {"the file the review was read from", call({.output = "memo.review.json"}), "refused:output_exists"},
       {"an existing file", call({.output = "taken.docx"}), "refused:output_exists"},
-      // The create-new write fails on the name the link takes: export_failed, and the link's
-      // target is not created.
+      // The name is taken by the link, whose target is not created.
       {"a dangling link at the output",
        call({.output = "dangling.json", .setup = [](Bench& b) { b.link("dangling.json", b.src("nowhere.json")); }}),
-       "internal:export_failed"},
+       "refused:output_exists"},
       {"the document's folder as the output", call({.output = ""}), "refused:output_exists"},
+      {"an output path ending in a separator", call({.output = "memo.report.json/"}), "input:invalid_output_path"},
       {"an output inside a file", call({.output = "notes.txt/report.json"}), "input:output_parent_missing"},
       {"an output in a missing folder", call({.output = "missing/report.json"}), "input:output_parent_missing"},
       {"an unknown format", call({.format = "pdf"}), "input:report_format_unsupported"},

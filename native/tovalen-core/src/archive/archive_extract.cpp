@@ -33,7 +33,8 @@ Result<platform::DirFd> open_folder_below(const platform::DirFd& root, const Ext
 }
 
 Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, const ExtractTarget& target,
-                        bool overwrite, std::vector<char>& buffer) {
+                        bool overwrite, const std::optional<platform::FileIdentity>& source,
+                        std::vector<char>& buffer) {
   platform::DirFd parent;
   const platform::DirFd* folder = &root;
   if (target.components.size() > 1) {
@@ -45,6 +46,8 @@ Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, 
 
   // Removed by its destructor on every path that does not publish it.
   platform::PendingFile file;
+  // Whatever the destination's path led to when the folder was opened.
+  if (source) file.protect(*source);
   if (auto err = file.create_in(*folder, target.components.back())) return map_io_error(*err);
   auto reader = archive.open_entry(target.index);
   if (!reader) return std::move(reader).error();
@@ -60,6 +63,9 @@ Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, 
   // replaced file is flushed before the rename, so its earlier content is never lost.
   const auto replace = overwrite ? platform::Replace::Yes : platform::Replace::No;
   if (auto err = file.publish(replace, platform::Flush::WhenReplacing)) {
+    if (platform::is_protected_file(*err)) {
+      return archive_itself_error(platform::display_path(target.target), target.entry);
+    }
     // Taken since the check pass: still never replaced without overwrite.
     if (!overwrite && platform::is_name_taken(*err)) {
       return would_overwrite_error(platform::display_path(target.target), target.entry);
@@ -85,7 +91,7 @@ Result<std::vector<std::string>> write_extraction(const ZipArchive& archive, con
       if (!folder) return std::move(folder).error();
       continue;
     }
-    TOVALEN_TRY(write_file_entry(archive, root, target, request.overwrite, buffer));
+    TOVALEN_TRY(write_file_entry(archive, root, target, request.overwrite, request.source, buffer));
     written.push_back(platform::display_path(target.target));
   }
   return written;

@@ -202,6 +202,27 @@ TEST(ArchiveExtract, TheWritePassStillRefusesALinkThatAppearedAfterTheCheck) {
   EXPECT_EQ(testing::read_file(out + "/docs/stored.txt"), "arrived late\n");
 }
 
+TEST(ArchiveExtract, TheWritePassNeverReplacesTheArchiveThroughAFolderSwappedAfterTheCheck) {
+  TempDir dir;
+  const std::string archive = dir.write("src/self_named.zip", testing::read_file(archive_fixture("self_named.zip")));
+  const std::string before = testing::read_file(archive);
+  fs::create_directories(dir / "out");
+  auto opened = ZipArchive::open_file(archive);
+  ASSERT_TRUE(opened);
+  ExtractRequest request{dir / "out", true, platform::identity(archive)};
+  auto plan = plan_extraction(*opened, request);
+  ASSERT_TRUE(plan) << plan.error().message;
+
+  // The destination now leads to the archive's own folder.
+  fs::rename(dir / "out", dir / "elsewhere");
+  fs::create_directory_symlink(dir / "src", dir / "out");
+  auto written = write_extraction(*opened, request, *plan);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, "output_would_overwrite_input");
+  EXPECT_EQ(testing::read_file(archive), before);
+  EXPECT_EQ(folder_tree(dir / "src").size(), 1u);  // no temporary file left either
+}
+
 TEST(ArchiveExtract, TheArchiveItselfIsNeverReplaced) {
   TempDir dir;
   const std::string archive = dir.write("self_named.zip", testing::read_file(archive_fixture("self_named.zip")));

@@ -1,8 +1,9 @@
 #include "archive/extract_plan.h"
 
-#include <set>
+#include <map>
 
 #include "archive/entry_path.h"
+#include "lib/output_path.h"
 #include "platform/dir_fd.h"
 #include "platform/path_text.h"
 #include "platform/windows_path.h"
@@ -14,10 +15,20 @@ CoreError illegal_name_error(std::string_view entry) {
   return refused_error("unsafe_archive_path", "压缩包条目名非法：" + std::string(entry));
 }
 
-CoreError archive_itself_error(std::string_view target_display, std::string_view entry) {
-  return with_details(refused_error("output_would_overwrite_input", "输出路径不能是原文件"),
-                      json{{"entry", entry}, {"target", target_display}});
+// Two entries that need one path as a file and as a folder: whichever is written first, the
+// other cannot be.
+CoreError file_and_folder_error(std::string_view entry, std::string_view earlier) {
+  return with_details(
+      refused_error("unsafe_archive_path", "压缩包条目名非法：" + std::string(entry) + "（与条目 " +
+                                               std::string(earlier) + " 冲突：同一路径不能既是文件又是文件夹）"),
+      json{{"entry", entry}, {"conflictsWith", earlier}});
 }
+
+// A path below the root that earlier entries create: a file, or a folder named or implied.
+struct Planned {
+  bool is_dir = false;
+  std::string entry;  // the first entry that made it
+};
 
 std::string join_components(const std::vector<std::string>& components, std::size_t count) {
   std::string out;
@@ -61,6 +72,11 @@ CoreError unsafe_entry_error(std::string_view entry) {
                       json{{"entry", entry}});
 }
 
+CoreError archive_itself_error(std::string_view target_display, std::string_view entry) {
+  return with_details(refused_error("output_would_overwrite_input", "输出路径不能是原文件"),
+                      json{{"entry", entry}, {"target", target_display}});
+}
+
 CoreError would_overwrite_error(std::string_view target_display, std::string_view entry) {
   return with_details(
       refused_error("would_overwrite", "目标已存在：" + std::string(target_display) + "。确认要覆盖请加 --overwrite。"),
@@ -68,11 +84,13 @@ CoreError would_overwrite_error(std::string_view target_display, std::string_vie
 }
 
 Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, const ExtractRequest& request) {
+  if (platform::exists(request.root) && !platform::is_directory(request.root)) {
+    return invalid_output_path_error("解包目标不是文件夹：" + platform::display_path(request.root));
+  }
   platform::DirFd root;
   (void)platform::open_directory(request.root, root);  // a missing root holds nothing yet
 
-  // Paths below the root that earlier entries create: files, and folders named or implied.
-  std::set<std::string> planned;
+  std::map<std::string, Planned> planned;
   std::vector<ExtractTarget> plan;
   const std::uint64_t count = archive.entry_count();
   for (std::uint64_t index = 0; index < count; ++index) {
@@ -92,22 +110,35 @@ Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, co
     target.target = platform::join_path(request.root, join_components(path.components, path.components.size()));
     target.components = std::move(path.components);
 
+    const std::size_t folders = target.is_dir ? target.components.size() : target.components.size() - 1;
+    for (std::size_t n = 1; n <= folders; ++n) {
+      const auto earlier = planned.find(join_components(target.components, n));
+      if (earlier != planned.end() && !earlier->second.is_dir) {
+        return file_and_folder_error(name, earlier->second.entry);
+      }
+    }
+    const std::string relative = join_components(target.components, target.components.size());
+    const auto earlier = planned.find(relative);
+    if (!target.is_dir && earlier != planned.end() && earlier->second.is_dir) {
+      return file_and_folder_error(name, earlier->second.entry);
+    }
+
     const OnDisk disk = probe(root, target.components);
     if (disk.link_on_the_way) return unsafe_entry_error(name);
     if (target.is_dir) {
       if (disk.node.kind == platform::NodeKind::Link) return unsafe_entry_error(name);
     } else {
-      const std::string relative = join_components(target.components, target.components.size());
-      const bool taken = disk.node.kind != platform::NodeKind::Missing || planned.count(relative) > 0;
+      const bool taken = disk.node.kind != platform::NodeKind::Missing || earlier != planned.end();
       if (taken && !request.overwrite) return would_overwrite_error(platform::display_path(target.target), name);
       if (disk.node.identity && disk.node.identity == request.source) {
         return archive_itself_error(platform::display_path(target.target), name);
       }
     }
 
-    const std::size_t folders = target.is_dir ? target.components.size() : target.components.size() - 1;
-    for (std::size_t n = 1; n <= folders; ++n) planned.insert(join_components(target.components, n));
-    if (!target.is_dir) planned.insert(join_components(target.components, target.components.size()));
+    for (std::size_t n = 1; n <= folders; ++n) {
+      planned.emplace(join_components(target.components, n), Planned{true, name});
+    }
+    if (!target.is_dir) planned.emplace(relative, Planned{false, name});
     plan.push_back(std::move(target));
   }
   return plan;

@@ -27,16 +27,22 @@ struct ExtractRequest {
   std::optional<platform::FileIdentity> source;  // the archive file itself, never replaced
 };
 
-// Opens every entry header and plans its target, writing nothing. Refuses (first failure in
-// index order): bad_archive for an entry that cannot be opened; unsafe_archive_path for a
-// name with a root, a drive prefix or "..", or one that would pass through a symbolic link
-// below the root; unsafe_archive_path "压缩包条目名非法" for a name without a normal component;
-// would_overwrite for a file target that exists (a dangling link included) or that an earlier
-// entry already plans, unless overwrite; output_would_overwrite_input for the archive itself.
+// Opens every entry header and plans its target, writing nothing. Refuses invalid_output_path
+// when the root is something other than a folder, then (first failure in index order):
+// bad_archive for an entry that cannot be opened; unsafe_archive_path for a name with a root, a
+// drive prefix or "..", or one that would pass through a symbolic link below the root;
+// unsafe_archive_path "压缩包条目名非法" for a name without a normal component, and for a path
+// that an earlier entry makes a file where this one needs a folder or the other way round
+// (details {"entry", "conflictsWith"}); would_overwrite for a file target that exists (a
+// dangling link included) or that an earlier entry already plans, unless overwrite;
+// output_would_overwrite_input for the archive itself.
 Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, const ExtractRequest& request);
 
 // refused / unsafe_archive_path {"entry"}: the entry would write outside the root.
 CoreError unsafe_entry_error(std::string_view entry);
+
+// refused / output_would_overwrite_input {"entry", "target"}: the target is the archive.
+CoreError archive_itself_error(std::string_view target_display, std::string_view entry);
 
 // refused / would_overwrite {"entry", "target"}.
 CoreError would_overwrite_error(std::string_view target_display, std::string_view entry);

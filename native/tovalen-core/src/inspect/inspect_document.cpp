@@ -12,12 +12,18 @@
 
 namespace tovalen {
 
-Result<ShadowDoc> inspect_document(std::string_view path) {
-  auto resolved = resolve_input_path(path);
-  if (!resolved) return std::move(resolved).error();
+namespace {
 
+struct InspectableFormat {
+  std::string extension;
+  const FormatSpec* row = nullptr;
+};
+
+// The registry row of the file's name, refusing legacy, unknown and view-only formats and the
+// rows whose builder refuses without reading.
+Result<InspectableFormat> inspectable_format(const std::string& resolved) {
   std::string name;
-  if (auto n = platform::file_name(*resolved); n && utf8::is_valid(*n)) name = std::move(*n);
+  if (auto n = platform::file_name(resolved); n && utf8::is_valid(*n)) name = std::move(*n);
   const std::string ext = file_extension(name);
 
   if (const LegacyFormat* legacy = legacy_format_for_extension(ext)) {
@@ -38,31 +44,51 @@ Result<ShadowDoc> inspect_document(std::string_view path) {
   }
   // Rows whose builder refuses before reading (an archive that needs an external unpacker
   // would otherwise be read whole just to be refused).
-  if (auto early = refuse_before_reading(*row, *resolved)) return std::move(*early);
+  if (auto early = refuse_before_reading(*row, resolved)) return std::move(*early);
+  return InspectableFormat{ext, row};
+}
 
-  std::string bytes;
-  if (auto err = platform::read_whole_file(*resolved, bytes)) return map_io_error(*err);
-
+Result<ShadowDoc> snapshot_of(const std::string& resolved, const InspectableFormat& format, std::string_view bytes) {
+  const FormatSpec& row = *format.row;
   ShadowDoc doc;
-  doc.format = std::string(row->id);
-  doc.source.path = platform::display_path(*resolved);
-  doc.source.extension = ext;
+  doc.format = std::string(row.id);
+  doc.source.path = platform::display_path(resolved);
+  doc.source.extension = format.extension;
   doc.source.bytes = bytes.size();
   doc.source.sha256 = sha256_hex(bytes);
 
-  SnapshotBuilder builder = builder_for(row->id);
+  SnapshotBuilder builder = builder_for(row.id);
   if (builder == nullptr) {
     return internal_error("inspect_not_wired",
-                          "格式 " + std::string(row->id) + " 在注册表里声明了 inspect 能力，但核心没接实现");
+                          "格式 " + std::string(row.id) + " 在注册表里声明了 inspect 能力，但核心没接实现");
   }
-  auto built = builder(BuildInput{*resolved, bytes, *row});
+  auto built = builder(BuildInput{resolved, bytes, row});
   if (!built) return std::move(built).error();
 
-  doc.shadow.granularity = std::string(granularity_for(row->id));
+  doc.shadow.granularity = std::string(granularity_for(row.id));
   doc.shadow.sourceSha256 = doc.source.sha256;
   doc.summary = std::move(built->summary);
   doc.units = std::move(built->units);
   return doc;
+}
+
+}  // namespace
+
+Result<ShadowDoc> inspect_document(std::string_view path) {
+  auto resolved = resolve_input_path(path);
+  if (!resolved) return std::move(resolved).error();
+  auto format = inspectable_format(*resolved);
+  if (!format) return std::move(format).error();
+
+  std::string bytes;
+  if (auto err = platform::read_whole_file(*resolved, bytes)) return map_io_error(*err);
+  return snapshot_of(*resolved, *format, bytes);
+}
+
+Result<ShadowDoc> inspect_bytes(const std::string& path, std::string_view bytes) {
+  auto format = inspectable_format(path);
+  if (!format) return std::move(format).error();
+  return snapshot_of(path, *format, bytes);
 }
 
 json verify_result(const ShadowDoc& doc) {

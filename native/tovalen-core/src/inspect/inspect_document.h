@@ -12,6 +12,11 @@ namespace tovalen {
 // file once, then build the units from those bytes.
 Result<ShadowDoc> inspect_document(std::string_view path);
 
+// The same checks and snapshot for bytes the caller holds, as the content of a file at the
+// absolute `path` (whose name decides the format; nothing is read from it). For a copy checked
+// before it is given its name.
+Result<ShadowDoc> inspect_bytes(const std::string& path, std::string_view bytes);
+
 // document.verify's answer: {"file", "format", "summary", "units": count}.
 json verify_result(const ShadowDoc& doc);
 

@@ -42,7 +42,22 @@ Result<std::string> check_output_path(std::string_view input, std::string_view o
       return input_error("output_parent_missing", "输出目录不存在：" + platform::display_path(*parent));
     }
   }
+  if (!names_a_file(absolute)) return output_without_file_name_error(absolute);
   return absolute;
+}
+
+bool names_a_file(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return !last.empty() && last != "." && last != "..";
+}
+
+CoreError invalid_output_path_error(std::string message) {
+  return input_error("invalid_output_path", std::move(message));
+}
+
+CoreError output_without_file_name_error(const std::string& path) {
+  return invalid_output_path_error("输出路径没有文件名：" + platform::display_path(path));
 }
 
 }  // namespace tovalen

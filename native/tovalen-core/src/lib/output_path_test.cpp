@@ -42,11 +42,18 @@ TEST(CheckOutputPath, RefusesInputExistingOutputAndMissingParent) {
       {dir / "missing/out.docx", "output_parent_missing"},
       {dir / "plainfile/out.docx", "output_parent_missing"},
       {dir / "new.docx", ""},
+      // Names that cannot be a file: refused after every other test.
+      {dir / "new.docx/", "invalid_output_path"},
+      {dir / "src/in.docx/", "output_would_overwrite_input"},
+      {dir / "src/", "output_exists"},
+      {dir / "missing/new.docx/", "output_parent_missing"},
+      {dir / "plainfile/", "invalid_output_path"},
   };
   for (const Case& c : cases) EXPECT_EQ(check(input, c.output).code, c.code) << c.output;
 
   EXPECT_EQ(check(input, dir / "existing.docx").value, "输出文件已存在：" + (dir / "existing.docx"));
   EXPECT_EQ(check(input, dir / "missing/out.docx").value, "输出目录不存在：" + (dir / "missing"));
+  EXPECT_EQ(check(input, dir / "new.docx/").value, "输出路径没有文件名：" + (dir / "new.docx/"));
 }
 
 TEST(CheckOutputPath, RelativeOutputJoinsCurrentDirectoryAndMissingInputWins) {

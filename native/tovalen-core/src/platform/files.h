@@ -46,12 +46,13 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> identity(const std::string& path);
 
+// As read_whole_file, and the identity of the file read, taken from the descriptor it was read
+// through: the file a writer must then never replace, whatever its paths lead to meanwhile.
+std::optional<IoError> read_whole_file(const std::string& path, std::string& out, FileIdentity& file);
+
 // Creates the file only if no file of that name exists (not through a link), writes all bytes
 // and flushes them to the device. A partly written file is removed.
 std::optional<IoError> write_new_file(const std::string& path, std::string_view bytes);
-
-// Removes one file (not a folder); a link is removed, never followed.
-std::optional<IoError> remove_file(const std::string& path);
 
 // Creates the folder and every missing ancestor; a folder that already exists is not an error.
 std::optional<IoError> create_directories(const std::string& path);

@@ -101,6 +101,15 @@ std::optional<FileIdentity> identity(const std::string& path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
+std::optional<IoError> read_whole_file(const std::string& path, std::string& out, FileIdentity& file) {
+  Fd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (opened.fd < 0) return last_error();
+  struct stat st {};
+  if (::fstat(opened.fd, &st) != 0) return last_error();
+  file = FileIdentity{st.st_dev, st.st_ino};
+  return read_to_end(opened.fd, out, ReadFrom::CurrentOffset);
+}
+
 std::optional<IoError> write_new_file(const std::string& path, std::string_view bytes) {
   Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (file.fd < 0) return last_error();
@@ -126,11 +135,6 @@ std::optional<IoError> write_new_file(const std::string& path, std::string_view 
     ::unlink(path.c_str());
     return err;
   }
-  return std::nullopt;
-}
-
-std::optional<IoError> remove_file(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return last_error();
   return std::nullopt;
 }
 

@@ -13,14 +13,21 @@
 //                    written through. A folder there is not replaced.
 //   and finally flushes the folder so that the new name itself survives a crash. The only
 //   exception is Flush::WhenReplacing, for writers of many new files (see below).
+// - The files a writer read (its inputs) are given with protect(). Just before the rename,
+//   publish() looks at what stands under the target name in the held folder (a link not
+//   followed) and refuses, with is_protected_file(), when it is one of them by device and
+//   inode. The check is made on the folder the rename uses, so no change of paths between a
+//   writer's own checks and the rename can lead the file onto an input.
 // - On every failure, and when the object is dropped unpublished, the temporary file is closed
-//   and removed; nothing that stood under the target name is touched.
+//   and removed, through the held folder and by the temporary name only; nothing that stood
+//   under the target name is touched.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dir_fd.h"
 #include "platform/files.h"
@@ -61,20 +68,31 @@ class PendingFile {
   // Everything written so far, read back through the descriptor.
   std::optional<IoError> read_back(std::string& out) const;
 
+  // publish() never replaces this file (see above). Kept for the life of the object.
+  void protect(const FileIdentity& file) { protected_.push_back(file); }
+
   // Flushes, closes and renames the file onto its target by the rules above. Called once: after
   // it, successful or not, the object holds nothing.
   std::optional<IoError> publish(Replace replace, Flush flush = Flush::Always);
 
  private:
   std::optional<IoError> create_temp(int dir_fd, std::string target);
+  bool target_is_protected() const;
   void discard();
   int dir_fd_ = -1;
   int fd_ = -1;
   std::string temp_name_;
   std::string target_name_;
+  std::vector<FileIdentity> protected_;
 };
 
 // The error of publish(Replace::No) when something already stands under the target name.
 bool is_name_taken(const IoError& error);
+
+// The error of publish() when the target name holds a protected file.
+bool is_protected_file(const IoError& error);
+
+// The error of publish(Replace::Yes) when a folder stands under the target name.
+bool is_folder_in_the_way(const IoError& error);
 
 }  // namespace tovalen::platform

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,10 @@ namespace tovalen::platform {
 namespace {
 
 IoError last_error() { return IoError{errno}; }
+
+// No call publish() makes answers ECANCELED, so it is free to mark the refusal to replace a
+// protected file.
+constexpr int kProtectedFile = ECANCELED;
 
 bool is_single_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
@@ -96,6 +101,13 @@ std::optional<IoError> PendingFile::read_back(std::string& out) const {
   return read_to_end(fd_, out, ReadFrom::Start);
 }
 
+bool PendingFile::target_is_protected() const {
+  struct stat st {};
+  if (::fstatat(dir_fd_, target_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  const FileIdentity there{st.st_dev, st.st_ino};
+  return std::find(protected_.begin(), protected_.end(), there) != protected_.end();
+}
+
 std::optional<IoError> PendingFile::publish(Replace replace, Flush flush) {
   if (fd_ < 0) return IoError{EBADF};
   const bool flushing = flush == Flush::Always || replace == Replace::Yes;
@@ -104,6 +116,7 @@ std::optional<IoError> PendingFile::publish(Replace replace, Flush flush) {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR && !failure) failure = last_error();
+  if (!failure && target_is_protected()) failure = IoError{kProtectedFile};
   if (!failure) {
     const char* from = temp_name_.c_str();
     const char* to = target_name_.c_str();
@@ -124,5 +137,9 @@ std::optional<IoError> PendingFile::publish(Replace replace, Flush flush) {
 }
 
 bool is_name_taken(const IoError& error) { return error.code == EEXIST; }
+
+bool is_protected_file(const IoError& error) { return error.code == kProtectedFile; }
+
+bool is_folder_in_the_way(const IoError& error) { return error.code == EISDIR; }
 
 }  // namespace tovalen::platform

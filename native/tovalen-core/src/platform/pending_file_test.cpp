@@ -219,6 +219,67 @@ TEST(PendingFile, TheFolderIsHeldOpenFromCreationToPublishing) {
   }
 }
 
+TEST(PendingFile, AProtectedFileIsNeverReplacedByAnyOfItsNames) {
+  // "src/input.txt" is protected; "src/hard.txt" is another name of it. The target is named in
+  // "src" directly or through "via", a link to "src".
+  struct Case {
+    const char* target;
+    bool refused;  // with is_protected_file, in both modes
+  } cases[] = {
+      {"src/input.txt", true},
+      {"src/hard.txt", true},
+      {"via/input.txt", true},
+      {"src/link.txt", false},   // a link to the input: replaced as a whole, or a taken name
+      {"src/other.txt", false},  // any other file
+  };
+  for (const Case& c : cases) {
+    for (Replace replace : {Replace::No, Replace::Yes}) {
+      SCOPED_TRACE(std::string(c.target) + (replace == Replace::Yes ? ", replacing" : ", not replacing"));
+      TempDir dir;
+      const std::string input = dir.write("src/input.txt", "the input");
+      dir.write("src/other.txt", "another file");
+      fs::create_hard_link(input, dir / "src/hard.txt");
+      fs::create_symlink("input.txt", dir / "src/link.txt");
+      fs::create_directory_symlink(dir / "src", dir / "via");
+      PendingFile file;
+      file.protect(*identity(input));
+      ASSERT_FALSE(file.create_beside(dir / c.target));
+      ASSERT_FALSE(file.write("new"));
+      const std::optional<IoError> err = file.publish(replace);
+      EXPECT_EQ(read_file(input), "the input");
+      EXPECT_EQ(names_in(dir / "src"), (std::set<std::string>{"hard.txt", "input.txt", "link.txt", "other.txt"}));
+      if (c.refused) {
+        ASSERT_TRUE(err);
+        EXPECT_TRUE(is_protected_file(*err)) << err->message();
+        EXPECT_FALSE(is_name_taken(*err));
+      } else if (replace == Replace::No) {
+        ASSERT_TRUE(err);
+        EXPECT_TRUE(is_name_taken(*err));
+      } else {
+        ASSERT_FALSE(err) << err->message();
+        EXPECT_EQ(read_file(dir / c.target), "new");
+      }
+    }
+  }
+}
+
+TEST(PendingFile, TheProtectionIsCheckedInTheFolderItPublishesIn) {
+  // The path to the folder leads to the input's folder by the time of publishing: the file is
+  // still published in the folder it was created in, beside nothing it must protect.
+  TempDir dir;
+  const std::string input = dir.write("src/input.txt", "the input");
+  fs::create_directories(dir / "out");
+  PendingFile file;
+  file.protect(*identity(input));
+  ASSERT_FALSE(file.create_beside(dir / "out/input.txt"));
+  fs::rename(dir / "out", dir / "moved");
+  fs::create_directory_symlink(dir / "src", dir / "out");
+  ASSERT_FALSE(file.write("new"));
+  ASSERT_FALSE(file.publish(Replace::Yes));
+  EXPECT_EQ(read_file(input), "the input");
+  EXPECT_EQ(read_file(dir / "moved/input.txt"), "new");
+}
+
 TEST(PendingFile, CreationRefusesATargetThatCannotBeAFileAndCreatesNothing) {
   TempDir dir;
   fs::create_directories(dir / "sub");

@@ -5,6 +5,7 @@
 #include "lib/sha256.h"
 #include "lib/text_routines.h"
 #include "platform/files.h"
+#include "platform/pending_file.h"
 #include "platform/windows_path.h"
 
 namespace tovalen {
@@ -20,6 +21,23 @@ constexpr std::string_view kTableHead =
     "</p><table><thead><tr><th>类型</th><th>严重程度</th><th>位置</th><th>原文</th><th>建议</th><th>原因</th></tr>"
     "</thead><tbody>";
 constexpr std::string_view kPageTail = "</tbody></table>";
+
+// Written under a temporary name beside the report and renamed onto its name only if that name
+// is still free and is not the reviewed document, in the folder the file was written in.
+Status publish_report(const std::string& target, std::string_view bytes, const std::string& document) {
+  platform::PendingFile file;
+  if (auto document_file = platform::identity(document)) file.protect(*document_file);
+  std::optional<platform::IoError> failure = file.create_beside(target);
+  if (!failure) failure = file.write(bytes);
+  if (!failure) failure = file.publish(platform::Replace::No);
+  if (!failure) return ok_status();
+  if (platform::is_protected_file(*failure)) return refused_error("output_would_overwrite_input", "输出路径不能是原文件");
+  // Something took the name since the check, a link that leads nowhere included.
+  if (platform::is_name_taken(*failure)) {
+    return refused_error("output_exists", "输出文件已存在：" + platform::display_path(target));
+  }
+  return internal_error("export_failed", "导出报告失败：" + failure->message());
+}
 
 void append_cell(std::string& out, std::string_view value) {
   out += "<td>";
@@ -89,9 +107,7 @@ Result<ExportResult> review_export(const json& params) {
     return input_error("report_format_unsupported", "不支持的报告格式：" + format);
   }
 
-  if (auto err = platform::write_new_file(*target, bytes)) {
-    return internal_error("export_failed", "导出报告失败：" + err->message());
-  }
+  TOVALEN_TRY(publish_report(*target, bytes, review.source.path));
   return ExportResult{FileRef{platform::display_path(*target), sha256_hex(bytes)}, review.issues.size(), record_count};
 }
 

@@ -27,7 +27,9 @@ struct ExportResult {
 
 // Reads output, format ("json" unless a string), review and records (an empty array unless an
 // array); refuses what check_output_path refuses for the review's source, an unknown format
-// (report_format_unsupported) and a failed create-new write (export_failed).
+// (report_format_unsupported), a name taken by then (output_exists, a dangling link included)
+// or leading to the reviewed document (output_would_overwrite_input), and any other failure to
+// write the report create-new (export_failed).
 Result<ExportResult> review_export(const json& params);
 
 // Sorted keys: issueCount, output {path, sha256}, recordCount.

@@ -1,6 +1,7 @@
 #include "track/copy_output.h"
 
 #include "inspect/input_path.h"
+#include "lib/output_path.h"
 #include "lib/sha256.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
@@ -50,9 +51,9 @@ CoreError output_exists_error(const std::string& absolute_output) {
       json{{"output", shown}});
 }
 
-Result<std::string> write_copy(const Package& package, const std::string& absolute_output,
-                               const std::string& resolved_input, bool force,
-                               const std::function<Status(std::string_view written)>& check) {
+Result<std::string> write_copy(const Package& package, const std::string& absolute_output, const CopyInput& input,
+                               bool force, const std::function<Status(std::string_view written)>& check) {
+  const std::string& resolved_input = input.resolved;
   if (auto parent = platform::parent_path(absolute_output); parent && !parent->empty()) {
     if (auto err = platform::create_directories(*parent)) return map_io_error(*err);
   }
@@ -62,6 +63,8 @@ Result<std::string> write_copy(const Package& package, const std::string& absolu
   // Removed by its destructor on every path that does not publish it, so the output's name
   // never holds a partial or refused copy.
   platform::PendingFile file;
+  // Whatever the output's path leads to by the time of publishing.
+  file.protect(input.file);
   if (auto err = file.create_beside(absolute_output)) return map_io_error(*err);
   TOVALEN_TRY(write_package_to_fd(package, file.fd()));
   std::string written;
@@ -71,8 +74,12 @@ Result<std::string> write_copy(const Package& package, const std::string& absolu
   // output may name the input by now (a link made meanwhile).
   if (force && output_names_input(absolute_output, resolved_input)) return output_is_input_error(absolute_output);
   if (auto err = file.publish(force ? platform::Replace::Yes : platform::Replace::No)) {
+    if (platform::is_protected_file(*err)) return output_is_input_error(absolute_output);
     // Made by someone else since the existence check: never replaced without --force.
     if (!force && platform::is_name_taken(*err)) return output_exists_error(absolute_output);
+    if (platform::is_folder_in_the_way(*err)) {
+      return invalid_output_path_error("输出路径是文件夹，不能写成文件：" + platform::display_path(absolute_output));
+    }
     return map_io_error(*err);
   }
   return sha256_hex(written);

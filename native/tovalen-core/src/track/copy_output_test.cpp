@@ -17,9 +17,11 @@ using testing::TempDir;
 
 const Package kPackage = {{"word/document.xml", "<w:document/>", false}};
 
+CopyInput input_in(const TempDir& dir) { return {dir / "in.docx", *platform::identity(dir / "in.docx")}; }
+
 // write_copy with `meanwhile` run after the copy is written and checked, before it is kept.
 Result<std::string> write_with(const TempDir& dir, bool force, const std::function<void()>& meanwhile) {
-  return write_copy(kPackage, dir / "out.docx", dir / "in.docx", force, [&](std::string_view) {
+  return write_copy(kPackage, dir / "out.docx", input_in(dir), force, [&](std::string_view) {
     meanwhile();
     return ok_status();
   });
@@ -58,6 +60,30 @@ TEST(WriteCopy, ForceStillRefusesAnOutputThatBecameTheInputWhileWriting) {
   EXPECT_EQ(folder_names(dir.path()), (std::set<std::string>{"in.docx", "out.docx"}));
 }
 
+TEST(WriteCopy, ForceNeverReplacesTheInputWhereNoPathLeadsToItAnyMore) {
+  // The input is moved onto the output's name while the copy is written: no path names the
+  // input by then, but the file it was read from is still never replaced.
+  TempDir dir;
+  dir.write("in.docx", "input");
+  const auto written = write_with(dir, true, [&] { fs::rename(dir / "in.docx", dir / "out.docx"); });
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, "output_would_overwrite_input");
+  EXPECT_EQ(read_file(dir / "out.docx"), "input");
+  EXPECT_EQ(folder_names(dir.path()), (std::set<std::string>{"out.docx"}));
+}
+
+TEST(WriteCopy, ForceReplacesAFileButNotAFolder) {
+  TempDir dir;
+  dir.write("in.docx", "input");
+  dir.write("out.docx/inner.txt", "kept");
+  const auto written = write_with(dir, true, [] {});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, "invalid_output_path");
+  EXPECT_EQ(written.error().cls, ErrorClass::Input);
+  EXPECT_EQ(read_file(dir / "out.docx/inner.txt"), "kept");
+  EXPECT_EQ(folder_names(dir.path()), (std::set<std::string>{"in.docx", "out.docx"}));
+}
+
 TEST(WriteCopy, ARefusedCheckKeepsNothingWhateverStoodThere) {
   for (const bool force : {false, true}) {
     SCOPED_TRACE(force ? "force" : "no force");
@@ -65,7 +91,7 @@ TEST(WriteCopy, ARefusedCheckKeepsNothingWhateverStoodThere) {
     dir.write("in.docx", "input");
     if (force) dir.write("out.docx", "an earlier copy");
     const auto before = folder_names(dir.path());
-    const auto written = write_copy(kPackage, dir / "out.docx", dir / "in.docx", force,
+    const auto written = write_copy(kPackage, dir / "out.docx", input_in(dir), force,
                                     [](std::string_view) -> Status { return internal_error("output_check_failed", "x"); });
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().code, "output_check_failed");

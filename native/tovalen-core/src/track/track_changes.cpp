@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "inspect/input_path.h"
+#include "lib/output_path.h"
 #include "lib/sha256.h"
 #include "lib/utf8.h"
 #include "package/office_package.h"
@@ -131,11 +132,14 @@ Result<Audit> apply_track_changes_at(std::string_view input, const Patch& patch,
   if (!absolute_output) return std::move(absolute_output).error();
   if (output_names_input(*absolute_output, *resolved)) return output_is_input_error(*absolute_output);
   if (platform::exists(*absolute_output) && !options.force) return output_exists_error(*absolute_output);
+  if (!names_a_file(*absolute_output)) return output_without_file_name_error(*absolute_output);
   TOVALEN_TRY(check_patch_values(patch));
 
-  // One read: the bytes that are hashed are the bytes that are rewritten.
+  // One read: the bytes that are hashed are the bytes that are rewritten, and the file they
+  // came from is the one the copy must never replace.
   std::string input_bytes;
-  if (auto err = platform::read_whole_file(*resolved, input_bytes)) return map_io_error(*err);
+  platform::FileIdentity input_file{};
+  if (auto err = platform::read_whole_file(*resolved, input_bytes, input_file)) return map_io_error(*err);
   const std::string input_sha256 = sha256_hex(input_bytes);
   if (patch.expected_input_sha256 && *patch.expected_input_sha256 != input_sha256) {
     return with_details(refused_error("stale_patch",
@@ -169,7 +173,8 @@ Result<Audit> apply_track_changes_at(std::string_view input, const Patch& patch,
   package_set_entry(*package, kDocumentPart, std::move(rewritten));
   turn_on_tracking(*package);
 
-  auto output_sha256 = write_copy(*package, *absolute_output, *resolved, options.force, check_written_copy);
+  auto output_sha256 =
+      write_copy(*package, *absolute_output, {*resolved, input_file}, options.force, check_written_copy);
   if (!output_sha256) return std::move(output_sha256).error();
   audit.input = FileRef{platform::display_path(*resolved), input_sha256};
   audit.output = FileRef{platform::display_path(*absolute_output), *output_sha256};

@@ -1,0 +1,368 @@
+// Outputs through the executable: copies of a result (--out, --audit) that name an input by
+// another name or through a link, output paths that cannot name a file, archives that need one
+// path as a file and as a folder, and runs during which the output's folder is swapped, again
+// and again, with a link to the folder of the inputs. Whatever the run answers, no input loses
+// a byte and no temporary file is left behind.
+#include <stdio.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "hostile/hostile_case.h"
+#include "hostile/zip_bytes.h"
+#include "review/apply_test_support.h"
+
+namespace tovalen::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- inputs -----------------------------------------------------------------------------------
+
+std::string notes_md() { return "# Notes\n\nOne paragraph of notes.\n"; }
+std::string other_notes_md() { return "# Notes\n\nAnother paragraph.\n"; }
+std::string someone_elses() { return "someone else's file\n"; }
+
+std::string report_docx() {
+  return build_zip(
+      {deflated_record("[Content_Types].xml", "<Types/>"),
+       deflated_record("word/document.xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                       "main\"><w:body><w:p><w:r><w:t>hello world</w:t></w:r></w:p></w:body></w:document>")});
+}
+
+std::string report_patch() {
+  return R"({"version": 1, "changes": [{"op": "replace_text", "old": "hello world", "new": "goodbye"}]})";
+}
+
+std::string bundle_zip() { return build_zip({stored_record("readme.txt", "read me\n")}); }
+
+// The only entry has the archive's own name: extracted next to the archive, it is the archive.
+std::string self_named_zip() { return build_zip({stored_record("self.zip", "not the archive\n")}); }
+
+// One path wanted as a file and as a folder; the honest entry first shows that nothing at all
+// is written.
+std::string conflicting_zip(std::vector<std::string> names) {
+  std::vector<ZipRecord> records{stored_record("first.txt", "first\n")};
+  for (std::string& name : names) records.push_back(stored_record(std::move(name), "x\n"));
+  return build_zip(records);
+}
+std::string file_then_file_inside_zip() { return conflicting_zip({"a", "a/b"}); }
+std::string file_then_folder_zip() { return conflicting_zip({"a", "a/"}); }
+std::string folder_then_file_zip() { return conflicting_zip({"a/", "a"}); }
+std::string file_then_deep_file_zip() { return conflicting_zip({"a/b", "a/b/c/d"}); }
+
+// --- setups and checks ------------------------------------------------------------------------
+
+std::function<void(const std::string&)> symlink_at(std::string name, std::string target) {
+  return [name, target](const std::string& folder) { fs::create_symlink(target, folder + "/" + name); };
+}
+
+std::function<void(const std::string&)> hard_link_at(std::string name, std::string existing) {
+  return [name, existing](const std::string& folder) {
+    fs::create_hard_link(folder + "/" + existing, folder + "/" + name);
+  };
+}
+
+std::function<void(const std::string&)> folder_at(std::string name) {
+  return [name](const std::string& folder) { fs::create_directories(folder + "/" + name); };
+}
+
+HostileCase with_setup(HostileCase c, std::function<void(const std::string&)> setup, std::string stderr_has = {}) {
+  c.setup = std::move(setup);
+  c.stderr_has = std::move(stderr_has);
+  return c;
+}
+
+HostileCase refusing_copy(HostileCase c) {
+  c.stderr_has = "output_would_overwrite_input";
+  return c;
+}
+
+// The copy is a plain file holding the printed envelope.
+CaseCheck copy_holds_envelope(std::string name) {
+  return [name](const json& env, const std::string& folder) {
+    const std::string path = folder + "/" + name;
+    EXPECT_FALSE(fs::is_symlink(path));
+    auto copy = parse_json(read_whole(path));
+    ASSERT_TRUE(copy) << read_whole(path);
+    EXPECT_EQ(*copy, env);
+  };
+}
+
+void nothing_extracted(const json&, const std::string& folder) { EXPECT_FALSE(fs::exists(folder + "/out")); }
+
+// --- tables -----------------------------------------------------------------------------------
+
+class HostileOutput : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileOutput, AnswersClearlyAndLosesNothing) { run_hostile_case(GetParam()); }
+
+// A copy of the result is refused, on standard error, when it would land on an input by any of
+// its names; the run itself answers as it would without the copy. Any other file or link at
+// the copy's name is replaced as a whole, never written through.
+INSTANTIATE_TEST_SUITE_P(
+    ResultCopies, HostileOutput,
+    ::testing::Values(
+        refusing_copy(hostile_case("OutIsTheSource", {{"notes.md", notes_md}},
+                                   {"inspect", "@notes.md", "--out", "@notes.md"}, {kResult})),
+        with_setup(hostile_case("OutIsALinkToTheSource", {{"notes.md", notes_md}},
+                                {"inspect", "@notes.md", "--out", "@copy.json"}, {kResult}),
+                   symlink_at("copy.json", "notes.md"), "output_would_overwrite_input"),
+        with_setup(hostile_case("OutIsAHardLinkToTheSource", {{"notes.md", notes_md}},
+                                {"inspect", "@notes.md", "--out", "@copy.json"}, {kResult}),
+                   hard_link_at("copy.json", "notes.md"), "output_would_overwrite_input"),
+        refusing_copy(hostile_case("OutIsTheAfterFileOfADiff", {{"a.md", notes_md}, {"b.md", other_notes_md}},
+                                   {"diff", "@a.md", "@b.md", "--out", "@b.md"}, {kResult})),
+        refusing_copy(hostile_case("AuditIsThePatch", {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                                   {"apply", "@report.docx", "@patch.json", "@out.docx", "--audit", "@patch.json"},
+                                   {kResult}, "out.docx")),
+        refusing_copy(hostile_case("AuditIsTheInputDocument",
+                                   {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                                   {"apply", "@report.docx", "@patch.json", "@out.docx", "--audit", "@report.docx"},
+                                   {kResult}, "out.docx")),
+        with_setup(hostile_case("OutIsALinkToAnotherFile", {{"notes.md", notes_md}, {"other.txt", someone_elses}},
+                                {"inspect", "@notes.md", "--out", "@copy.json"}, {kResult}, "copy.json",
+                                copy_holds_envelope("copy.json")),
+                   symlink_at("copy.json", "other.txt")),
+        with_setup(hostile_case("OutReplacesAnEarlierCopy", {{"notes.md", notes_md}},
+                                {"inspect", "@notes.md", "--out", "@copy.json"}, {kResult}, "copy.json",
+                                copy_holds_envelope("copy.json")),
+                   [](const std::string& folder) { std::ofstream(folder + "/copy.json") << someone_elses(); })),
+    case_name);
+
+// Paths that cannot take the output are bad input, found before anything is written.
+INSTANTIATE_TEST_SUITE_P(
+    OutputsThatCannotBeFiles, HostileOutput,
+    ::testing::Values(
+        hostile_case("ApplyOutputEndsInASlash", {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                     {"apply", "@report.docx", "@patch.json", "@new.docx/"}, {error(1, "invalid_output_path")}),
+        with_setup(hostile_case("ApplyForcedOntoAFolder", {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                                {"apply", "@report.docx", "@patch.json", "@folder.docx", "--force"},
+                                {error(1, "invalid_output_path")}),
+                   folder_at("folder.docx")),
+        hostile_case("ExtractIntoAFile", {{"bundle.zip", bundle_zip}, {"dest.txt", someone_elses}},
+                     {"archive", "extract", "@bundle.zip", "@dest.txt"}, {error(1, "invalid_output_path")}),
+        hostile_case("ExtractIntoAFileWithOverwrite", {{"bundle.zip", bundle_zip}, {"dest.txt", someone_elses}},
+                     {"archive", "extract", "@bundle.zip", "@dest.txt", "--overwrite"},
+                     {error(1, "invalid_output_path")})),
+    case_name);
+
+// An archive that wants one path as a file and as a folder cannot be extracted as it stands,
+// overwrite or not: it is refused in the check pass, so not even the entry before is written.
+INSTANTIATE_TEST_SUITE_P(
+    FileAndFolderOfOneName, HostileOutput,
+    ::testing::Values(hostile_case("FileThenAFileInsideIt", {{"a.zip", file_then_file_inside_zip}},
+                                   {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
+                                   nothing_extracted),
+                      hostile_case("FileThenAFileInsideIt_Overwrite", {{"a.zip", file_then_file_inside_zip}},
+                                   {"archive", "extract", "@a.zip", "@out", "--overwrite"},
+                                   {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+                      hostile_case("FileThenAFolderOfItsName", {{"a.zip", file_then_folder_zip}},
+                                   {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
+                                   nothing_extracted),
+                      hostile_case("FolderThenAFileOfItsName_Overwrite", {{"a.zip", folder_then_file_zip}},
+                                   {"archive", "extract", "@a.zip", "@out", "--overwrite"},
+                                   {error(2, "unsafe_archive_path")}, "out", nothing_extracted),
+                      hostile_case("FileThenAFileTwoFoldersBelowIt", {{"a.zip", file_then_deep_file_zip}},
+                                   {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
+                                   nothing_extracted)),
+    case_name);
+
+// --- races ------------------------------------------------------------------------------------
+
+// While the executable runs, a thread exchanges the folder "out" with the link "swap" (to
+// "src", the folder of the inputs), so that any path through "out" may lead into "src" at any
+// moment. Each state lasts a random time of up to kMaxDwell, so that a run meets both quick
+// changes and states that last across several of its steps. Each case runs kRounds times, the
+// thread swapping at most kMaxSwaps times per run.
+constexpr int kRounds = 10;
+constexpr long kMaxSwaps = 1'000'000;
+constexpr auto kMaxDwell = std::chrono::microseconds(200);
+
+struct RaceCase {
+  std::string name;
+  std::vector<InputFile> inputs;  // written below src/
+  // The arguments after the executable, given the case folder ("--json" is added).
+  std::function<std::vector<std::string>(const std::string& folder)> command;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderSwapper {
+ public:
+  FolderSwapper(const std::string& folder, unsigned seed) : out_(folder + "/out"), swap_(folder + "/swap") {
+    thread_ = std::thread([this, seed] {
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<long> dwell(0, kMaxDwell.count());
+      for (long n = 0; n < kMaxSwaps && !stop_.load(std::memory_order_relaxed); ++n) {
+        exchange();
+        std::this_thread::sleep_for(std::chrono::microseconds(dwell(random)));
+      }
+    });
+  }
+  // Stops, and puts the real folder back at "out".
+  ~FolderSwapper() {
+    stop_ = true;
+    thread_.join();
+    if (fs::is_symlink(out_)) exchange();
+  }
+  FolderSwapper(const FolderSwapper&) = delete;
+  FolderSwapper& operator=(const FolderSwapper&) = delete;
+
+ private:
+  void exchange() { ::renameat2(AT_FDCWD, out_.c_str(), AT_FDCWD, swap_.c_str(), RENAME_EXCHANGE); }
+  std::string out_;
+  std::string swap_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The executable run straight from the test process (no launcher: its peak memory is not
+// measured here), standard output and error captured, killed after a minute.
+ChildRun run_plain(const std::vector<std::string>& argv, const std::string& cwd) {
+  TempDir scratch;
+  const std::string out_path = scratch / "stdout";
+  const std::string err_path = scratch / "stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ChildRun run;
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+  const auto started = std::chrono::steady_clock::now();
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (!run.timed_out && std::chrono::steady_clock::now() - started > std::chrono::minutes(1)) {
+      run.timed_out = true;
+      ::kill(pid, SIGKILL);
+    }
+    ::usleep(2000);
+  }
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.out = read_whole(out_path);
+  run.err = read_whole(err_path);
+  return run;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    names.push_back(item.path().lexically_relative(folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void run_race_case(const RaceCase& c) {
+  std::vector<std::string> input_names;
+  for (const InputFile& input : c.inputs) input_names.push_back(input.name);
+  std::sort(input_names.begin(), input_names.end());
+  std::map<std::string, int> answers;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    for (const InputFile& input : c.inputs) dir.write("src/" + input.name, input_bytes(input));
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "cwd");
+    fs::create_symlink("src", dir / "swap");
+    std::vector<std::string> argv{TOVALEN_BINARY};
+    for (std::string& arg : c.command(dir.path())) argv.push_back(std::move(arg));
+    argv.push_back("--json");
+
+    ChildRun run;
+    {
+      FolderSwapper swapper(dir.path(), static_cast<unsigned>(round));
+      run = run_plain(argv, dir / "cwd");
+    }
+    ASSERT_FALSE(run.timed_out);
+    ASSERT_EQ(run.signal, 0) << run.err.substr(0, 4000);
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+
+    // The inputs are as they were and alone in their folder; no temporary file anywhere.
+    for (const InputFile& input : c.inputs) {
+      EXPECT_TRUE(read_whole(dir / ("src/" + input.name)) == input_bytes(input)) << "input changed: " << input.name;
+    }
+    EXPECT_EQ(names_in(dir / "src"), input_names);
+    for (const std::string& name : names_in(dir.path())) {
+      EXPECT_EQ(fs::path(name).filename().string().find(".tovalen-"), std::string::npos) << name << " left behind";
+    }
+    const json env = expect_classed_envelope(run);
+    if (::testing::Test::HasFatalFailure()) return;
+    ++answers[env["ok"].get<bool>() ? std::string("result") : env["error"]["code"].get<std::string>()];
+  }
+  std::printf("[  race    ] %-40s", c.name.c_str());
+  for (const auto& [answer, count] : answers) std::printf(" %s x%d", answer.c_str(), count);
+  std::printf("\n");
+}
+
+class OutputRace : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(OutputRace, NeverReplacesOrRemovesAnInput) { run_race_case(GetParam()); }
+
+// review.apply's issue on the memo, made the way review.check makes it.
+json memo_issue() {
+  static const json made = write_issue(apply_testing::issue_on(
+      apply_testing::snapshot_of(apply_testing::apply_fixture("python-docx.docx")), {"paragraph:2", "teh", "the"}));
+  return made;
+}
+
+std::string memo_docx() { return read_whole(apply_testing::apply_fixture("python-docx.docx")); }
+
+// The output always has the name of an input, so that through the swapped folder it is that
+// input.
+INSTANTIATE_TEST_SUITE_P(
+    FolderSwappedWithTheInputs, OutputRace,
+    ::testing::Values(
+        RaceCase{"ApplyForce",
+                 {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                 [](const std::string& f) {
+                   return std::vector<std::string>{"apply", f + "/src/report.docx", f + "/src/patch.json",
+                                                   f + "/out/report.docx", "--force"};
+                 }},
+        RaceCase{
+            "ExtractOverwrite",
+            {{"self.zip", self_named_zip}},
+            [](const std::string& f) {
+              return std::vector<std::string>{"archive", "extract", f + "/src/self.zip", f + "/out", "--overwrite"};
+            }},
+        RaceCase{"ReviewApply",
+                 {{"memo.docx", memo_docx}},
+                 [](const std::string& f) {
+                   const json params{{"issues", json::array({memo_issue()})},
+                                     {"acceptedIds", json::array({memo_issue()["id"]})},
+                                     {"input", f + "/src/memo.docx"},
+                                     {"output", f + "/out/memo.docx"}};
+                   return std::vector<std::string>{"call", "review.apply", "--params", params.dump()};
+                 }},
+        RaceCase{"ResultCopy",
+                 {{"notes.md", notes_md}},
+                 [](const std::string& f) {
+                   return std::vector<std::string>{"inspect", f + "/src/notes.md", "--out", f + "/out/notes.md"};
+                 }},
+        RaceCase{"AuditCopy",
+                 {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                 [](const std::string& f) {
+                   return std::vector<std::string>{
+                       "apply",   f + "/src/report.docx", f + "/src/patch.json", f + "/out/report.docx", "--force",
+                       "--audit", f + "/out/patch.json"};
+                 }}),
+    [](const ::testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tovalen::testing
