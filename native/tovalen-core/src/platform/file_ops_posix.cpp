@@ -79,11 +79,6 @@ std::string temp_folder() {
   return "/tmp";
 }
 
-std::optional<IoError> create_private_directory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0) return IoError{errno};
-  return std::nullopt;
-}
-
 std::optional<IoError> copy_file(const std::string& from, const std::string& to) {
   ReadHandle source(from);
   if (source.fd < 0) return IoError{errno};
@@ -109,30 +104,6 @@ std::optional<IoError> set_read_only(const std::string& path, bool read_only) {
   const mode_t mode = st.st_mode & 07777;
   const mode_t wanted = read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
   if (::chmod(path.c_str(), wanted) != 0) return IoError{errno};
-  return std::nullopt;
-}
-
-void remove_tree(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(path), ignored);
-}
-
-std::optional<NewFileCopyFailure> copy_to_new_file(const std::string& from, const std::string& to) {
-  using Step = NewFileCopyFailure::Step;
-  ReadHandle source(from);
-  if (source.fd < 0) return NewFileCopyFailure{Step::OpenSource, IoError{errno}};
-  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int code = errno;
-    return NewFileCopyFailure{Step::CreateTarget, IoError{code}, code == EEXIST};
-  }
-  int rc = stream_copy(source.fd, fd);
-  const int close_rc = close_checked(fd);
-  if (rc == 0) rc = close_rc;
-  if (rc != 0) {
-    ::unlink(to.c_str());
-    return NewFileCopyFailure{Step::Copy, IoError{rc}};
-  }
   return std::nullopt;
 }
 
