@@ -48,7 +48,7 @@ Result<AgentWorkspace> create_workspace(const std::string& source, const std::st
   if (auto err = platform::create_private_directory(ws.dir)) return map_io_error(*err);
   if (auto err = platform::copy_file(source, ws.copy)) {
     platform::remove_tree(ws.dir);
-    return map_io_error(*err);
+    return map_read_error(*err, source);
   }
   if (auto err = platform::set_read_only(ws.copy, true)) {
     platform::remove_tree(ws.dir);

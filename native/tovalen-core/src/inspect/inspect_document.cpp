@@ -41,7 +41,7 @@ Result<ShadowDoc> inspect_document(std::string_view path) {
   if (auto early = refuse_before_reading(*row, *resolved)) return std::move(*early);
 
   std::string bytes;
-  if (auto err = platform::read_whole_file(*resolved, bytes)) return map_io_error(*err);
+  TOVALEN_TRY(read_input_file(*resolved, bytes));
 
   ShadowDoc doc;
   doc.format = std::string(row->id);

@@ -19,7 +19,8 @@ struct PackageEntry {
 // Entries in central-directory order.
 using Package = std::vector<PackageEntry>;
 
-// Reads the file at `path` whole (io_error when it cannot be read), then parses it.
+// Reads the file at `path` whole (not_a_file when it is no regular file, io_error when it
+// cannot be read), then parses it.
 Result<Package> read_package_entries(const std::string& path);
 
 // Parses package bytes already in memory (the bytes inspection read and hashed); nothing refers

@@ -8,7 +8,6 @@
 #include "inspect/input_path.h"
 #include "package/office_package.h"
 #include "package/zip_common.h"
-#include "platform/files.h"
 
 namespace tovalen {
 namespace {
@@ -155,7 +154,7 @@ Result<Package> read_package_bytes(std::string_view zip_bytes) {
 
 Result<Package> read_package_entries(const std::string& path) {
   std::string bytes;
-  if (auto err = platform::read_whole_file(path, bytes)) return map_io_error(*err);
+  TOVALEN_TRY(read_input_file(path, bytes));
   return read_package_bytes(bytes);
 }
 

@@ -103,7 +103,7 @@ TEST(ReadPackage, DeclaredSizeDoesNotDecideWhatIsRead) {
   EXPECT_EQ((*package)[0].data, "<w:document/>");
 }
 
-TEST(ReadPackage, MissingFileIsAnInputIoError) {
+TEST(ReadPackage, MissingFileAndFolderAreInputErrors) {
   testing::TempDir dir;
   const auto package = read_package_entries(dir / "absent.docx");
   ASSERT_FALSE(package.ok());
@@ -112,8 +112,8 @@ TEST(ReadPackage, MissingFileIsAnInputIoError) {
 
   const auto folder = read_package_entries(dir.path());
   ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error().code, "io_error");
-  EXPECT_EQ(folder.error().cls, ErrorClass::Internal);
+  EXPECT_EQ(folder.error().code, "not_a_file");
+  EXPECT_EQ(folder.error().cls, ErrorClass::Input);
 }
 
 }  // namespace

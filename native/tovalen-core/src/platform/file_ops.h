@@ -23,7 +23,7 @@ std::string temp_folder();
 std::optional<IoError> create_private_directory(const std::string& path);
 
 // Copies contents and permission bits to a file that must not exist yet; a partial copy is
-// removed.
+// removed. `from` must be a regular file (open_regular_file).
 std::optional<IoError> copy_file(const std::string& from, const std::string& to);
 
 // Removes (read_only) or restores (not read_only) the owner's write permission.
@@ -40,6 +40,7 @@ struct NewFileCopyFailure {
 
 // Streams `from` into `to`, which is created in the same step as its existence test (never
 // replaced), in 8 KiB chunks, then flushes it to the device. A failed copy removes `to`.
+// `from` must be a regular file (open_regular_file).
 std::optional<NewFileCopyFailure> copy_to_new_file(const std::string& from, const std::string& to);
 
 }  // namespace tovalen::platform

@@ -14,10 +14,12 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 8192;
 
-// A file opened for reading, closed on every way out.
+// A regular file opened for reading (open_regular_file), closed on every way out; `error` says
+// why `fd` is -1.
 struct ReadHandle {
-  int fd;
-  explicit ReadHandle(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  int fd = -1;
+  std::optional<IoError> error;
+  explicit ReadHandle(const std::string& path) : error(open_regular_file(path, fd)) {}
   ~ReadHandle() {
     if (fd >= 0) ::close(fd);
   }
@@ -86,7 +88,7 @@ std::optional<IoError> create_private_directory(const std::string& path) {
 
 std::optional<IoError> copy_file(const std::string& from, const std::string& to) {
   ReadHandle source(from);
-  if (source.fd < 0) return IoError{errno};
+  if (source.error) return *source.error;
   struct stat st {};
   if (::fstat(source.fd, &st) != 0) return IoError{errno};
   const mode_t mode = st.st_mode & 07777;
@@ -120,7 +122,7 @@ void remove_tree(const std::string& path) {
 std::optional<NewFileCopyFailure> copy_to_new_file(const std::string& from, const std::string& to) {
   using Step = NewFileCopyFailure::Step;
   ReadHandle source(from);
-  if (source.fd < 0) return NewFileCopyFailure{Step::OpenSource, IoError{errno}};
+  if (source.error) return NewFileCopyFailure{Step::OpenSource, *source.error};
   const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int code = errno;
