@@ -3,6 +3,7 @@
 #include "inspect/builders.h"
 #include "inspect/format_registry.h"
 #include "inspect/input_path.h"
+#include "inspect/snapshot_budget.h"
 #include "inspect/snapshot_builder.h"
 #include "lib/sha256.h"
 #include "lib/utf8.h"
@@ -55,7 +56,8 @@ Result<ShadowDoc> inspect_document(std::string_view path) {
     return internal_error("inspect_not_wired",
                           "格式 " + std::string(row->id) + " 在注册表里声明了 inspect 能力，但核心没接实现");
   }
-  auto built = builder(BuildInput{*resolved, bytes, *row});
+  MemoryBudget budget = snapshot_budget(bytes.size());
+  auto built = builder(BuildInput{*resolved, bytes, *row, budget});
   if (!built) return std::move(built).error();
 
   doc.shadow.granularity = std::string(granularity_for(row->id));
