@@ -116,5 +116,20 @@ TEST(ReadPackage, MissingFileAndFolderAreInputErrors) {
   EXPECT_EQ(folder.error().cls, ErrorClass::Input);
 }
 
+TEST(ReadPackage, InflationLimitIsARatioOfTheFileUnderACeiling) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const struct {
+    std::uint64_t file_bytes;
+    std::uint64_t limit;
+  } cases[] = {
+      {0, 128 * kMiB},
+      {1'000'000, 100'000'000 + 128 * kMiB},
+      {19 * kMiB, 1900 * kMiB + 128 * kMiB},
+      {20 * kMiB, 2048 * kMiB},  // 2128 MiB by the ratio: the ceiling
+      {std::uint64_t{1} << 62, 2048 * kMiB},
+  };
+  for (const auto& c : cases) EXPECT_EQ(package_inflation_limit(c.file_bytes), c.limit) << c.file_bytes;
+}
+
 }  // namespace
 }  // namespace tovalen
