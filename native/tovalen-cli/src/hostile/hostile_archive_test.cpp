@@ -75,6 +75,29 @@ std::string many_small_bombs_docx() {
 
 std::string zero_bomb_zip() { return build_zip({gigabyte_of_zeros("zeros.bin")}); }
 
+// A workbook with a bitmap of 320 MiB in about 23 MB (14 to 1, as pictures without their own
+// compression pack): more than the file's size plus 256 MiB, far below a bomb's ratio.
+std::string bitmap_workbook_xlsx() {
+  constexpr int kWidth = 1024, kHeight = 2048;
+  std::string image;
+  image.reserve(std::size_t{kWidth} * kHeight * 4);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      image += {static_cast<char>((x / 64) & 0xFF), static_cast<char>((y / 64) & 0xFF),
+                static_cast<char>(((x * y) >> 12) & 0xFF), '\xFF'};
+    }
+  }
+  Deflater bitmap(Z_BEST_SPEED);
+  for (int i = 0; i < 40; ++i) bitmap.feed(image);
+  const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  return build_zip(
+      {deflated_record("[Content_Types].xml", "<Types/>"),
+       deflated_record("xl/workbook.xml", "<workbook " + ns + "><sheets><sheet name=\"Plan\" sheetId=\"1\"/></sheets></workbook>"),
+       deflated_record("xl/worksheets/sheet1.xml",
+                       "<worksheet " + ns + "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"),
+       streamed_record("xl/media/image1.bmp", bitmap)});
+}
+
 std::string many_entries_zip() {
   std::vector<ZipRecord> records;
   records.reserve(100000);
@@ -214,12 +237,12 @@ void nothing_extracted_anywhere(const json& env, const std::string& folder) {
   EXPECT_FALSE(fs::exists("/tmp/tovalen-hostile-absolute"));
 }
 
-// The package reader stops at the entry that takes the decompressed total past the size of
-// the file plus 256 MiB.
+// The package reader stops at the entry that takes the decompressed total past 100 times the
+// size of the file plus 128 MiB.
 CaseCheck stopped_at(std::string entry) {
   return [entry](const json& env, const std::string& folder) {
     EXPECT_EQ(env["error"]["details"]["entry"], entry);
-    EXPECT_EQ(env["error"]["details"]["limitBytes"], fs::file_size(folder + "/bomb.docx") + (256u << 20));
+    EXPECT_EQ(env["error"]["details"]["limitBytes"], fs::file_size(folder + "/bomb.docx") * 100 + (128u << 20));
   };
 }
 
@@ -231,6 +254,12 @@ void whole_data_written(const json& env, const std::string& folder) {
 void count_is_100000(const json& env, const std::string&) {
   EXPECT_EQ(env["count"], 100000);
   EXPECT_EQ(env["entries"].size(), 100000u);
+}
+
+void one_cell_sheet(const json& env, const std::string&) {
+  EXPECT_EQ(env["summary"]["sheets"], 1);
+  ASSERT_EQ(env["units"].size(), 1u);
+  EXPECT_EQ(env["units"][0]["text"], "A1=1");
 }
 
 void listed_gigabyte(const json& env, const std::string&) {
@@ -319,10 +348,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"diff", "@small.docx", "@bomb.docx"}, {error(1, "package_too_large")}),
         hostile_case("DocxMediaOfAGigabyte_Inspect", {{"bomb.docx", media_bomb_docx}}, {"inspect", "@bomb.docx"},
                      {error(1, "package_too_large")}, {}, stopped_at("word/media/image1.png")),
-        // Four parts of 64 MiB fit; the fifth takes the total past 256 MiB and the file's size.
+        // Three parts of 64 MiB fit; the fourth takes the total past 100 times the file's size
+        // (about a megabyte) plus 128 MiB.
         hostile_case("DocxSixteenPartsOf64MiB_Inspect", {{"bomb.docx", many_small_bombs_docx}},
                      {"inspect", "@bomb.docx"}, {error(1, "package_too_large")}, {},
-                     stopped_at("word/media/image5.png")),
+                     stopped_at("word/media/image4.png")),
+        // What compresses like a genuine file is read whole, however far it grows past the
+        // file's size.
+        hostile_case("XlsxWithABitmapOf320MiB_Inspect", {{"big.xlsx", bitmap_workbook_xlsx}}, {"inspect", "@big.xlsx"},
+                     {kResult}, {}, one_cell_sheet),
         hostile_case("ZipEntryOfAGigabyte_List", {{"bomb.zip", zero_bomb_zip}}, {"archive", "list", "@bomb.zip"},
                      {kResult}, {}, listed_gigabyte),
         hostile_case("ZipEntryOfAGigabyte_Inspect", {{"bomb.zip", zero_bomb_zip}}, {"inspect", "@bomb.zip"}, {kResult}),

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -27,17 +31,28 @@ namespace tovalen::testing {
 // no input may take a gigabyte.
 inline constexpr long kMaxRssKb = 1024L * 1024;
 
+// What an input path names: a file, or something a reader must not take for one.
+enum class InputNode : std::uint8_t {
+  File,
+  Fifo,        // with no writer: opening it for reading waits for one
+  Folder,
+  ZeroDevice,  // a character device that reads as endless zeros (made with mknod)
+};
+
 // An input file of the case: made by `make` (shared by cases, made once per test process), or
-// else the literal `bytes`.
+// else the literal `bytes`; or, with `node`, an empty node of another kind under that name.
 struct InputFile {
   std::string name;
   std::string (*make)() = nullptr;
   std::string bytes = {};
+  InputNode node = InputNode::File;
 };
 
 inline InputFile literal_file(std::string name, std::string bytes) {
   return {std::move(name), nullptr, std::move(bytes)};
 }
+
+inline InputFile input_node(std::string name, InputNode node) { return {std::move(name), nullptr, {}, node}; }
 
 // One acceptable ending: the exit code and the error code ("" for a result).
 struct Outcome {
@@ -144,6 +159,41 @@ inline std::string elide_long_strings(std::string_view text) {
   return out;
 }
 
+// Makes the input in the case folder; false when this system does not let the test make it
+// (a device node needs the right to make one).
+inline bool make_input(const TempDir& dir, const InputFile& input) {
+  const std::string path = dir / input.name;
+  switch (input.node) {
+    case InputNode::File:
+      dir.write(input.name, input_bytes(input));
+      return true;
+    case InputNode::Fifo:
+      return ::mkfifo(path.c_str(), 0600) == 0;
+    case InputNode::Folder:
+      return std::filesystem::create_directory(path);
+    case InputNode::ZeroDevice:
+      return ::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+  }
+  return false;
+}
+
+// The input is still what make_input made: the same bytes, or a node of the same kind.
+inline bool input_unchanged(const TempDir& dir, const InputFile& input) {
+  struct stat st {};
+  if (::lstat((dir / input.name).c_str(), &st) != 0) return false;
+  switch (input.node) {
+    case InputNode::File:
+      return S_ISREG(st.st_mode) && read_whole(dir / input.name) == input_bytes(input);
+    case InputNode::Fifo:
+      return S_ISFIFO(st.st_mode);
+    case InputNode::Folder:
+      return S_ISDIR(st.st_mode);
+    case InputNode::ZeroDevice:
+      return S_ISCHR(st.st_mode);
+  }
+  return false;
+}
+
 inline bool is_below(const std::string& path, const std::string& folder) {
   return !folder.empty() && (path == folder || path.starts_with(folder + "/"));
 }
@@ -179,7 +229,9 @@ inline void run_hostile_case(const HostileCase& c) {
   const std::string folder = dir.path();
   // The run starts in a folder inside the watched tree, so a stray relative write is seen too.
   std::filesystem::create_directories(dir / "cwd");
-  for (const InputFile& input : c.inputs) dir.write(input.name, input_bytes(input));
+  for (const InputFile& input : c.inputs) {
+    if (!make_input(dir, input)) GTEST_SKIP() << "cannot make " << input.name << " here: " << std::strerror(errno);
+  }
   if (c.setup) c.setup(folder);
 
   std::vector<std::string> argv{TOVALEN_BINARY};
@@ -207,9 +259,7 @@ inline void run_hostile_case(const HostileCase& c) {
     EXPECT_TRUE(is_below(path, c.writable))
         << "written outside " << (c.writable.empty() ? "(nothing)" : c.writable) << ": " << path;
   }
-  for (const InputFile& input : c.inputs) {
-    EXPECT_TRUE(read_whole(dir / input.name) == input_bytes(input)) << "input changed: " << input.name;
-  }
+  for (const InputFile& input : c.inputs) EXPECT_TRUE(input_unchanged(dir, input)) << "input changed: " << input.name;
 
   const json env = expect_classed_envelope(run);
   if (::testing::Test::HasFatalFailure()) return;

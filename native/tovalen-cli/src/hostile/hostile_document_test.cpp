@@ -1,7 +1,8 @@
 // Hostile documents through the executable: Word main parts with entity bombs, nesting past the
-// scanner's limit, unterminated markup and one enormous text node; hand-written PDFs with
-// broken cross-reference tables, cut-off files and page trees that loop; texts with every
-// kind of invalid UTF-8. Every run is checked by run_hostile_case (hostile_case.h).
+// scanner's limit, unterminated markup and one enormous text node; small packages whose
+// snapshots would be thousands of times their size; hand-written PDFs with broken
+// cross-reference tables, cut-off files and page trees that loop; texts with every kind of
+// invalid UTF-8. Every run is checked by run_hostile_case (hostile_case.h).
 #include <gtest/gtest.h>
 
 #include "hostile/hostile_case.h"
@@ -87,6 +88,36 @@ std::string huge_text_node_docx() {
   d.feed_repeated(kHugePiece, kHugeTextBytes / kHugePiece.size());
   d.feed("</w:t></w:r></w:p>" + kWordTail);
   return build_zip({deflated_record("[Content_Types].xml", "<Types/>"), streamed_record("word/document.xml", d)});
+}
+
+// --- snapshots far larger than their files -----------------------------------------------------
+
+// Two million paragraphs of one letter: a main part of 68 MB in about 70 KB, and two million
+// units.
+std::string one_letter_paragraphs_docx() {
+  Deflater d;
+  d.feed(kWordHead);
+  d.feed_repeated(paragraph("a"), 2'000'000);
+  d.feed(kWordTail);
+  return build_zip({deflated_record("[Content_Types].xml", "<Types/>"), streamed_record("word/document.xml", d)});
+}
+
+const std::string kSheetNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
+// One shared string of 1 MiB named by 3,000 cells: about 10 KB on disk, 3 GB of cell lines.
+std::string repeated_shared_string_xlsx() {
+  Deflater strings;
+  strings.feed("<sst " + kSheetNs + "><si><t>");
+  strings.feed_repeated("x", std::uint64_t{1} << 20);
+  strings.feed("</t></si></sst>");
+  std::string cells;
+  for (int i = 1; i <= 3000; ++i) cells += "<c r=\"A" + std::to_string(i) + "\" t=\"s\"><v>0</v></c>";
+  return build_zip({deflated_record("[Content_Types].xml", "<Types/>"),
+                    deflated_record("xl/workbook.xml",
+                                    "<workbook " + kSheetNs + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"),
+                    streamed_record("xl/sharedStrings.xml", strings),
+                    deflated_record("xl/worksheets/sheet1.xml", "<worksheet " + kSheetNs + "><sheetData><row r=\"1\">" +
+                                                                    cells + "</row></sheetData></worksheet>")});
 }
 
 // --- PDF --------------------------------------------------------------------------------------
@@ -280,6 +311,20 @@ void huge_text_whole(const json& env, const std::string&) {
   EXPECT_EQ(env["units"][0]["text"], elided(text));
 }
 
+HostileCase slow(HostileCase c) {
+  c.timeout_seconds = 180;
+  return c;
+}
+
+// Refused at 64 times the file's size plus 128 MiB.
+CaseCheck snapshot_limited(std::string name) {
+  return [name](const json& env, const std::string& folder) {
+    const std::uint64_t bytes = std::filesystem::file_size(folder + "/" + name);
+    EXPECT_EQ(env["error"]["details"]["limitBytes"], bytes * 64 + (128u << 20));
+    EXPECT_EQ(env["error"]["details"]["sourceBytes"], bytes);
+  };
+}
+
 void hostile_page_text(const json& env, const std::string&) {
   ASSERT_EQ(env["units"].size(), 1u) << env.dump();
   EXPECT_EQ(env["units"][0]["text"], "Hostile page");
@@ -329,6 +374,23 @@ INSTANTIATE_TEST_SUITE_P(WordXml, HostileDocument,
                              hostile_case("TextNodeOf100MiB", {{"huge.docx", huge_text_node_docx}},
                                           {"inspect", "@huge.docx"}, {kResult}, {}, huge_text_whole)),
                          case_name);
+
+// A snapshot may hold 64 times its file's size plus 128 MiB of text and unit records; the
+// builders stop there, not after the memory is spent.
+INSTANTIATE_TEST_SUITE_P(
+    SnapshotSize, HostileDocument,
+    ::testing::Values(
+        hostile_case("SharedStringOf1MiBIn3000Cells", {{"shared.xlsx", repeated_shared_string_xlsx}},
+                     {"inspect", "@shared.xlsx"}, {error(1, "snapshot_too_large")}, {},
+                     snapshot_limited("shared.xlsx")),
+        hostile_case("SharedStringOf1MiBIn3000Cells_Verify", {{"shared.xlsx", repeated_shared_string_xlsx}},
+                     {"verify", "@shared.xlsx"}, {error(1, "snapshot_too_large")}),
+        // The whole main part is read before the units pass the limit: a minute of scanning
+        // under the sanitizers on a busy machine.
+        slow(hostile_case("TwoMillionOneLetterParagraphs", {{"letters.docx", one_letter_paragraphs_docx}},
+                          {"inspect", "@letters.docx"}, {error(1, "snapshot_too_large")}, {},
+                          snapshot_limited("letters.docx")))),
+    case_name);
 
 // The PDF reader recovers what it can; what it cannot read is bad_pdf. Neither may hang.
 INSTANTIATE_TEST_SUITE_P(

@@ -45,7 +45,7 @@ Result<CheckedRequest> check_request(const DispatchRequest& request) {
   checked.source_shown = display_path(checked.source);
 
   std::string bytes;
-  if (auto err = platform::read_whole_file(checked.source, bytes)) return map_io_error(*err);
+  TOVALEN_TRY(read_input_file(checked.source, bytes));
   checked.source_hash = sha256_hex(bytes);
   if (request.expectedSourceSha256 && *request.expectedSourceSha256 != checked.source_hash) {
     return with_details(refused_error("stale_shadow",

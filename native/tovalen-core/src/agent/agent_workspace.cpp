@@ -51,8 +51,11 @@ Result<AgentWorkspace> create_workspace(const std::string& source, const std::st
   ws.target = platform::join_path(ws.dir, ws.target_name);
   if (auto err = platform::create_work_folder(ws.dir, ws.folder)) return map_io_error(*err);
   // No agent runs yet: the folder is ours alone, so paths into it are safe here.
-  std::optional<platform::IoError> failure = platform::copy_file(source, ws.copy);
-  if (!failure) failure = platform::set_read_only(ws.copy, true);
+  if (auto err = platform::copy_file(source, ws.copy)) {
+    platform::remove_work_folder(ws.folder, ws.dir);
+    return map_read_error(*err, source);
+  }
+  std::optional<platform::IoError> failure = platform::set_read_only(ws.copy, true);
   if (!failure) {
     if (auto identity = platform::work_entry_identity(ws.folder, ws.copy_name)) {
       ws.copy_identity = *identity;

@@ -2,7 +2,10 @@
 
 #include <zip.h>
 
+#include <cstdio>
+
 #include "inspect/input_path.h"
+#include "platform/files.h"
 #include "package/zip_common.h"
 
 namespace tovalen {
@@ -91,9 +94,15 @@ ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 
 Result<ZipArchive> ZipArchive::open_file(const std::string& path) {
+  // Opened here rather than by libzip, so that a FIFO or a device is refused instead of read.
+  std::FILE* file = nullptr;
+  if (auto err = platform::open_regular_file_stream(path, file)) return map_read_error(*err, path);
   ZipError error;
-  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error.error);
-  if (source == nullptr) return open_failure(&error.error);
+  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error.error);
+  if (source == nullptr) {
+    std::fclose(file);  // still ours when no source took it
+    return open_failure(&error.error);
+  }
   Result<zip_t*> archive = open_source(source, error);
   if (!archive) return std::move(archive).error();
   auto handle = std::make_unique<Handle>();

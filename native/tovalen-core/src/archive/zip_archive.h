@@ -42,8 +42,9 @@ class ZipArchive {
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;
 
-  // Reads the archive from the file as needed. io_error when the file cannot be opened or
-  // read; bad_archive when it is not a ZIP archive (an empty file included).
+  // Reads the archive from the file as needed. not_a_file when the path names no regular file
+  // (a folder, FIFO or device); io_error when the file cannot be opened or read; bad_archive
+  // when it is not a ZIP archive (an empty file included).
   static Result<ZipArchive> open_file(const std::string& path);
 
   // An archive held in memory; `bytes` must outlive the archive. bad_archive as above.

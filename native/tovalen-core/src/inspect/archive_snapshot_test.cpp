@@ -4,6 +4,7 @@
 
 #include "archive/archive_test_support.h"
 #include "inspect/inspect_document.h"
+#include "inspect/snapshot_budget.h"
 #include "lib/sha256.h"
 
 namespace tovalen {
@@ -96,7 +97,8 @@ TEST(ArchiveSnapshot, ExternalUnpackerFormatsAreRefusedBeforeTheFileIsRead) {
   const FormatSpec* row = format_for_extension("rar");
   ASSERT_NE(row, nullptr);
   const std::string path = dir / "x.rar";
-  auto built = build_archive_snapshot(BuildInput{path, "", *row});
+  MemoryBudget budget = snapshot_budget(0);
+  auto built = build_archive_snapshot(BuildInput{path, "", *row, budget});
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().code, "extract_backend_missing");
 }

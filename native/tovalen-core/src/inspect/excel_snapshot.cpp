@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "inspect/snapshot_budget.h"
 #include "inspect/workbook_sheets.h"
 #include "lib/decimal.h"
 #include "lib/utf8.h"
@@ -17,23 +18,25 @@ namespace tovalen {
 namespace {
 
 constexpr std::string_view kSharedStringsPart = "xl/sharedStrings.xml";
+constexpr std::string_view kFormulaOpen = " [公式:";
 
 // Every si element yields one entry, empty ones included, so that a cell's index counts each
 // element before it. A workbook without the part has no shared strings.
-Result<std::vector<std::string>> read_shared_strings(const Package& package) {
+Result<std::vector<std::string>> read_shared_strings(const Package& package, MemoryBudget& budget) {
   if (find_package_entry(package, kSharedStringsPart) == nullptr) return std::vector<std::string>{};
   auto xml = package_part_view(package, kSharedStringsPart);
   if (!xml) return std::move(xml).error();
-  return collect_element_texts(*xml, "si", EmptyTargets::Keep);
+  return collect_element_texts(*xml, "si", EmptyTargets::Keep, nullptr, &budget);
 }
 
 enum class CellTarget : std::uint8_t { None, Value, Formula, Inline };
 
 // The walk over one sheet part: which element's text is being gathered, and the open cell.
 struct CellWalk {
-  explicit CellWalk(const std::vector<std::string>& table) : shared(table) {}
+  CellWalk(const std::vector<std::string>& table, MemoryBudget* lines_budget) : shared(table), budget(lines_budget) {}
 
   const std::vector<std::string>& shared;
+  MemoryBudget* budget;
   std::string lines;
   bool in_cell = false;
   CellTarget target = CellTarget::None;
@@ -74,14 +77,20 @@ struct CellWalk {
     return value;
   }
 
-  void close_cell() {
+  Status close_cell() {
     const std::string& shown = shown_value();
     if (!shown.empty() || !formula.empty()) {
+      // A shared string is stored once but shown in every cell that names it: the lines, not
+      // the part, are what can grow far beyond the file.
+      const std::size_t line_bytes = 1 + ref.size() + 1 + shown.size() +
+                                     (formula.empty() ? 0 : kFormulaOpen.size() + formula.size() + 1);
+      if (budget != nullptr) TOVALEN_TRY(budget->charge(line_bytes));
       if (!lines.empty()) lines.push_back('\n');
       lines.append(ref).append("=").append(shown);
-      if (!formula.empty()) lines.append(" [公式:").append(formula).append("]");
+      if (!formula.empty()) lines.append(kFormulaOpen).append(formula).append("]");
     }
     in_cell = false;
+    return ok_status();
   }
 };
 
@@ -94,8 +103,9 @@ CellTarget target_named(std::string_view local) {
 
 }  // namespace
 
-Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings) {
-  CellWalk walk(shared_strings);
+Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings,
+                                     MemoryBudget* budget) {
+  CellWalk walk(shared_strings, budget);
   XmlScanner scanner(sheet_xml);
   while (true) {
     auto event = scanner.next();
@@ -114,7 +124,7 @@ Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vect
       case XmlEventKind::EndTag: {
         const std::string_view local = xml_local_name(event->name);
         if (local == "c") {
-          walk.close_cell();
+          TOVALEN_TRY(walk.close_cell());
         } else if (target_named(local) != CellTarget::None) {
           walk.target = CellTarget::None;
         }
@@ -134,10 +144,11 @@ Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vect
 Result<BuiltUnits> build_excel_snapshot(const BuildInput& input) {
   auto package = read_package_bytes(input.bytes);
   if (!package) return std::move(package).error();
-  auto shared = read_shared_strings(*package);
+  auto shared = read_shared_strings(*package, input.budget);
   if (!shared) return std::move(shared).error();
   auto sheets = read_workbook_sheets(*package);
   if (!sheets) return std::move(sheets).error();
+  for (const WorkbookSheet& sheet : *sheets) TOVALEN_TRY(input.budget.charge_text(sheet.name));
 
   BuiltUnits built;
   built.units.reserve(sheets->size());
@@ -148,14 +159,17 @@ Result<BuiltUnits> build_excel_snapshot(const BuildInput& input) {
     if (!sheet.part || find_package_entry(*package, *sheet.part) == nullptr) {
       Unit unit = make_unit_borrowed(std::move(id), std::move(label), "");
       unit.note = "未找到工作表 XML：" + sheet.reference;
+      TOVALEN_TRY(charge_unit_record(input.budget, unit));
       built.units.push_back(std::move(unit));
       continue;
     }
     auto xml = package_part_view(*package, *sheet.part);
     if (!xml) return std::move(xml).error();
-    auto lines = sheet_cell_lines(*xml, *shared);
+    auto lines = sheet_cell_lines(*xml, *shared, &input.budget);
     if (!lines) return std::move(lines).error();
-    built.units.push_back(make_unit(std::move(id), std::move(label), std::move(*lines)));
+    Unit unit = make_unit(std::move(id), std::move(label), std::move(*lines));
+    TOVALEN_TRY(charge_unit_record(input.budget, unit));
+    built.units.push_back(std::move(unit));
   }
   built.summary = json{{"sheets", built.units.size()}};
   return built;

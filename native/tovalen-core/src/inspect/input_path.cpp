@@ -10,6 +10,25 @@ CoreError map_io_error(const platform::IoError& error) {
                     error.message());
 }
 
+CoreError not_a_file_error(const std::string& path) {
+  const std::string shown = platform::display_path(path);
+  return with_details(input_error("not_a_file", "不是普通文件（文件夹、管道或设备）：" + shown), json{{"path", shown}});
+}
+
+CoreError map_read_error(const platform::IoError& error, const std::string& path) {
+  return error.is_not_a_file() ? not_a_file_error(path) : map_io_error(error);
+}
+
+Status read_input_file(const std::string& path, std::string& out) {
+  if (auto err = platform::read_whole_file(path, out)) return map_read_error(*err, path);
+  return ok_status();
+}
+
+Status read_input_file(const std::string& path, std::string& out, platform::FileIdentity& file) {
+  if (auto err = platform::read_whole_file(path, out, file)) return map_read_error(*err, path);
+  return ok_status();
+}
+
 Result<std::string> resolve_input_path(std::string_view path) {
   std::string absolute;
   if (platform::is_absolute(path)) {

@@ -17,4 +17,19 @@ Result<std::string> resolve_input_path(std::string_view path);
 // io_error with the system's text; class input for "not found", internal otherwise.
 CoreError map_io_error(const platform::IoError& error);
 
+// input / not_a_file {"path"}: a folder, FIFO, device or socket where a file is to be read.
+CoreError not_a_file_error(const std::string& path);
+
+// A failure to read the input at `path`: not_a_file when it names no regular file, else
+// map_io_error.
+CoreError map_read_error(const platform::IoError& error, const std::string& path);
+
+// The whole regular file at a resolved input path, as every action reads its inputs; errors
+// through map_read_error.
+Status read_input_file(const std::string& path, std::string& out);
+
+// As above, and the identity of the file the bytes came from (the file a writer must never
+// replace).
+Status read_input_file(const std::string& path, std::string& out, platform::FileIdentity& file);
+
 }  // namespace tovalen

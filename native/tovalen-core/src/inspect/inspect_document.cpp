@@ -3,6 +3,7 @@
 #include "inspect/builders.h"
 #include "inspect/format_registry.h"
 #include "inspect/input_path.h"
+#include "inspect/snapshot_budget.h"
 #include "inspect/snapshot_builder.h"
 #include "lib/sha256.h"
 #include "lib/utf8.h"
@@ -62,7 +63,8 @@ Result<ShadowDoc> snapshot_of(const std::string& resolved, const InspectableForm
     return internal_error("inspect_not_wired",
                           "格式 " + std::string(row.id) + " 在注册表里声明了 inspect 能力，但核心没接实现");
   }
-  auto built = builder(BuildInput{resolved, bytes, row});
+  MemoryBudget budget = snapshot_budget(bytes.size());
+  auto built = builder(BuildInput{resolved, bytes, row, budget});
   if (!built) return std::move(built).error();
 
   doc.shadow.granularity = std::string(granularity_for(row.id));
@@ -81,7 +83,7 @@ Result<ShadowDoc> inspect_document(std::string_view path) {
   if (!format) return std::move(format).error();
 
   std::string bytes;
-  if (auto err = platform::read_whole_file(*resolved, bytes)) return map_io_error(*err);
+  TOVALEN_TRY(read_input_file(*resolved, bytes));
   return snapshot_of(*resolved, *format, bytes);
 }
 

@@ -21,6 +21,7 @@ TEST(InspectDocument, ChecksComeInOrderMissingLegacyUnsupportedViewOnly) {
   dir.write("pic.png", "x");
   dir.write("model.stl", "x");
   std::filesystem::create_directories(dir / "folder.txt");
+  ASSERT_EQ(::mkfifo((dir / "pipe.md").c_str(), 0600), 0);
 
   struct Case {
     std::string name;
@@ -42,7 +43,9 @@ TEST(InspectDocument, ChecksComeInOrderMissingLegacyUnsupportedViewOnly) {
       {"pic.png", "format_not_inspectable", ErrorClass::Input, {{"format", "image"}},
        "图片 只能预览标注，无法解析成结构化快照喂给 AI。"},
       {"model.stl", "format_not_inspectable", ErrorClass::Input, {{"format", "model3d"}}, ""},
-      {"folder.txt", "io_error", ErrorClass::Internal, nullptr, ""},  // a directory cannot be read
+      {"folder.txt", "not_a_file", ErrorClass::Input, {{"path", dir / "folder.txt"}},
+       "不是普通文件（文件夹、管道或设备）：" + (dir / "folder.txt")},
+      {"pipe.md", "not_a_file", ErrorClass::Input, {{"path", dir / "pipe.md"}}, ""},  // opened without waiting
   };
   for (const Case& c : cases) {
     auto r = inspect_document(dir / c.name);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "inspect/snapshot_budget.h"
 #include "lib/utf8.h"
 #include "package/office_package.h"
 #include "xml/xml_name.h"
@@ -34,7 +35,7 @@ std::optional<std::uint32_t> slide_part_number(std::string_view entry_name) {
   return static_cast<std::uint32_t>(value);
 }
 
-Result<std::string> slide_outline_text(std::string_view slide_xml) {
+Result<std::string> slide_outline_text(std::string_view slide_xml, MemoryBudget* budget) {
   XmlScanner scanner(slide_xml);
   std::string text, piece;
   bool in_t = false;
@@ -54,6 +55,7 @@ Result<std::string> slide_outline_text(std::string_view slide_xml) {
         TOVALEN_TRY(append_unescaped(piece, event->content));
         const std::string_view trimmed = utf8::trim(piece);
         if (trimmed.empty()) break;
+        if (budget != nullptr) TOVALEN_TRY(budget->charge(trimmed.size() + 1));
         if (!text.empty()) text.push_back(' ');
         text.append(trimmed);
         break;
@@ -83,10 +85,12 @@ Result<BuiltUnits> build_powerpoint_snapshot(const BuildInput& input) {
   for (std::size_t i = 0; i < slides.size(); ++i) {
     auto xml = package_part_view(*package, *slides[i].second);
     if (!xml) return std::move(xml).error();
-    auto text = slide_outline_text(*xml);
+    auto text = slide_outline_text(*xml, &input.budget);
     if (!text) return std::move(text).error();
     const std::string k = std::to_string(i + 1);
-    built.units.push_back(make_unit("slide:" + k, "幻灯片 " + k, std::move(*text)));
+    Unit unit = make_unit("slide:" + k, "幻灯片 " + k, std::move(*text));
+    TOVALEN_TRY(charge_unit_record(input.budget, unit));
+    built.units.push_back(std::move(unit));
   }
   built.summary = json{{"slides", built.units.size()}};
   return built;

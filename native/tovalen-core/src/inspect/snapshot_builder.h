@@ -7,6 +7,7 @@
 
 #include "inspect/format_registry.h"
 #include "inspect/shadow_doc.h"
+#include "lib/memory_budget.h"
 #include "lib/result.h"
 
 namespace tovalen {
@@ -15,6 +16,7 @@ struct BuildInput {
   const std::string& path;   // resolved path, for messages only: builders never read it again
   std::string_view bytes;    // the bytes that were read and hashed
   const FormatSpec& row;
+  MemoryBudget& budget;      // the snapshot's texts and unit records (snapshot_budget)
 };
 
 struct BuiltUnits {

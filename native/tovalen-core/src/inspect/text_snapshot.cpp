@@ -1,5 +1,8 @@
 #include "inspect/text_snapshot.h"
 
+#include "inspect/snapshot_budget.h"
+#include <optional>
+
 #include "lib/utf8.h"
 
 namespace tovalen {
@@ -42,12 +45,14 @@ std::string heading_of(std::string_view block) {
 
 }  // namespace
 
-void split_text_blocks(std::vector<std::string>& blocks, std::string_view text) {
+Status split_text_blocks(std::vector<std::string>& blocks, std::string_view text, MemoryBudget& budget) {
   while (!text.empty()) {
     const std::size_t n = utf8::prefix_bytes(text, kMaxBlockChars);
+    TOVALEN_TRY(budget.charge_text(text.substr(0, n)));
     blocks.emplace_back(text.substr(0, n));
     text.remove_prefix(n);
   }
+  return ok_status();
 }
 
 Result<BuiltUnits> build_text_snapshot(const BuildInput& input) {
@@ -55,11 +60,16 @@ Result<BuiltUnits> build_text_snapshot(const BuildInput& input) {
 
   std::vector<std::string> blocks;
   std::string current;
+  std::optional<CoreError> failure;  // the first refusal of the budget; later lines are skipped
   auto flush = [&] {
-    split_text_blocks(blocks, strip_trailing(current, "\r\n"));
+    if (failure) return;
+    if (auto split = split_text_blocks(blocks, strip_trailing(current, "\r\n"), input.budget); !split) {
+      failure = std::move(split).error();
+    }
     current.clear();
   };
   const std::size_t lines = for_each_line(text, [&](std::string_view line) {
+    if (failure) return;
     if (utf8::has_non_white_space(line)) {
       if (!current.empty()) current.push_back('\n');
       current.append(strip_trailing(line, "\r"));
@@ -68,6 +78,7 @@ Result<BuiltUnits> build_text_snapshot(const BuildInput& input) {
     }
   });
   flush();
+  if (failure) return std::move(*failure);
   if (blocks.empty()) blocks.emplace_back();
 
   BuiltUnits out;
@@ -76,7 +87,9 @@ Result<BuiltUnits> build_text_snapshot(const BuildInput& input) {
     const std::string n = std::to_string(i + 1);
     const std::string heading = heading_of(blocks[i]);
     std::string label = heading.empty() ? "文本块 " + n : "文本块 " + n + " · " + heading;
-    out.units.push_back(make_unit("document:" + n, std::move(label), std::move(blocks[i])));
+    Unit unit = make_unit("document:" + n, std::move(label), std::move(blocks[i]));
+    TOVALEN_TRY(charge_unit_record(input.budget, unit));
+    out.units.push_back(std::move(unit));
   }
   out.summary = {{"lines", lines},
                  {"chars", utf8::count_scalars(text)},

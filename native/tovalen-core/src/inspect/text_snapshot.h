@@ -13,10 +13,11 @@ namespace tovalen {
 inline constexpr std::size_t kMaxBlockChars = 4000;
 
 // Appends `text` cut into pieces of exactly 4000 scalar values (the last holds the rest);
-// an empty text appends nothing.
-void split_text_blocks(std::vector<std::string>& blocks, std::string_view text);
+// an empty text appends nothing. Each piece is charged to `budget` before it is added.
+Status split_text_blocks(std::vector<std::string>& blocks, std::string_view text, MemoryBudget& budget);
 
-// Never fails: any byte sequence gives a snapshot.
+// Any byte sequence gives a snapshot, unless its blocks and units pass the snapshot's budget
+// (a file of millions of one-letter blocks): snapshot_too_large.
 Result<BuiltUnits> build_text_snapshot(const BuildInput& input);
 
 }  // namespace tovalen

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "inspect/format_registry.h"
+#include "inspect/snapshot_budget.h"
 #include "lib/utf8.h"
 
 namespace tovalen {
@@ -10,7 +11,8 @@ namespace {
 
 BuiltUnits build(const std::string& bytes) {
   const std::string path = "/x/a.txt";
-  auto r = build_text_snapshot(BuildInput{path, bytes, *format_for_extension("txt")});
+  MemoryBudget budget = snapshot_budget(bytes.size());
+  auto r = build_text_snapshot(BuildInput{path, bytes, *format_for_extension("txt"), budget});
   return std::move(r).value();
 }
 

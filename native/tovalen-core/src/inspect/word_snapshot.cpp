@@ -1,5 +1,6 @@
 #include "inspect/word_snapshot.h"
 
+#include "inspect/snapshot_budget.h"
 #include "package/office_package.h"
 #include "xml/xml_text_passes.h"
 
@@ -21,14 +22,15 @@ std::uint64_t count_media_files(const Package& package) {
 
 // The paragraph texts of the main part, with tables, tracked changes and images counted. The
 // package (every part inflated) is dropped before the units are made.
-Result<std::vector<std::string>> read_body(std::string_view zip_bytes, ElementTally& tally, std::uint64_t& images) {
+Result<std::vector<std::string>> read_body(std::string_view zip_bytes, ElementTally& tally, std::uint64_t& images,
+                                           MemoryBudget& budget) {
   auto package = read_package_bytes(zip_bytes);
   if (!package) return std::move(package).error();
   auto xml = package_part_view(*package, kDocumentPart);
   if (!xml) return std::move(xml).error();
   images = count_media_files(*package);
   // One walk over the part: paragraph texts, and the tables and tracked changes counted.
-  return collect_element_texts(*xml, "p", EmptyTargets::Drop, &tally);
+  return collect_element_texts(*xml, "p", EmptyTargets::Drop, &tally, &budget);
 }
 
 }  // namespace
@@ -36,14 +38,16 @@ Result<std::vector<std::string>> read_body(std::string_view zip_bytes, ElementTa
 Result<BuiltUnits> build_word_snapshot(const BuildInput& input) {
   ElementTally tally({"tbl", "ins", "del"});
   std::uint64_t images = 0;
-  auto texts = read_body(input.bytes, tally, images);
+  auto texts = read_body(input.bytes, tally, images, input.budget);
   if (!texts) return std::move(texts).error();
 
   BuiltUnits built;
   built.units.reserve(texts->size());
   for (std::size_t i = 0; i < texts->size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    built.units.push_back(make_unit("paragraph:" + n, "段落 " + n, std::move((*texts)[i])));
+    Unit unit = make_unit("paragraph:" + n, "段落 " + n, std::move((*texts)[i]));
+    TOVALEN_TRY(charge_unit_record(input.budget, unit));
+    built.units.push_back(std::move(unit));
   }
   built.summary = json{{"paragraphs", built.units.size()},
                        {"tables", tally.count("tbl")},

@@ -4,6 +4,7 @@
 
 #include "inspect/format_registry.h"
 #include "inspect/inspect_document.h"
+#include "inspect/snapshot_budget.h"
 #include "inspect/office_snapshot_test_support.h"
 #include "lib/json_text.h"
 #include "lib/sha256.h"
@@ -100,7 +101,8 @@ TEST(WordSnapshot, ParsesTheBytesItIsGivenNeverThePathAgain) {
   // other than the one whose hash the snapshot carries.
   const std::string bytes = testing::read_file(fixture("tracked-changes.docx"));
   const std::string path = "/nonexistent/elsewhere.docx";
-  auto built = build_word_snapshot(BuildInput{path, bytes, *format_for_extension("docx")});
+  MemoryBudget budget = snapshot_budget(bytes.size());
+  auto built = build_word_snapshot(BuildInput{path, bytes, *format_for_extension("docx"), budget});
   ASSERT_TRUE(built) << built.error().message;
   ASSERT_EQ(built->units.size(), 1u);
   EXPECT_EQ(built->units[0].text, "Keep X");

@@ -2,6 +2,7 @@
 // Packages are never edited in place; a changed copy is written as a complete new file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +20,25 @@ struct PackageEntry {
 // Entries in central-directory order.
 using Package = std::vector<PackageEntry>;
 
-// Reads the file at `path` whole (io_error when it cannot be read), then parses it.
+// What the entries of one package may inflate to together: 100 times the size of the file plus
+// 128 MiB, and never more than 2 GiB. Office XML compresses about 5 to 30 to 1 and stored media
+// not at all, so genuine packages stay far below the ratio; deflate reaches about 1030 to 1, so
+// a decompression bomb is stopped after a tenth of its expansion. The ceiling bounds what one
+// package may hold in memory, however large its file.
+inline constexpr std::uint64_t kMaxInflationRatio = 100;
+inline constexpr std::uint64_t kInflationAllowance = std::uint64_t{128} << 20;
+inline constexpr std::uint64_t kMaxInflatedBytes = std::uint64_t{2} << 30;
+std::uint64_t package_inflation_limit(std::uint64_t package_bytes);
+
+// Reads the file at `path` whole (not_a_file when it is no regular file, io_error when it
+// cannot be read), then parses it.
 Result<Package> read_package_entries(const std::string& path);
 
 // Parses package bytes already in memory (the bytes inspection read and hashed); nothing refers
 // to them afterwards. Refuses with bad_archive an empty or damaged archive and an entry that
 // cannot be opened (encrypted, unknown method); a read or CRC failure is io_error (internal).
-// The entries together may decompress to at most the size of `zip_bytes` plus 256 MiB; past
-// that, reading stops with input / package_too_large {"entry", "limitBytes"}.
+// The entries together may decompress to at most package_inflation_limit of the size of
+// `zip_bytes`; past that, reading stops with input / package_too_large {"entry", "limitBytes"}.
 Result<Package> read_package_bytes(std::string_view zip_bytes);
 
 // Data of the first entry whose name equals `name` byte for byte, or null.

@@ -8,7 +8,6 @@
 #include "inspect/input_path.h"
 #include "package/office_package.h"
 #include "package/zip_common.h"
-#include "platform/files.h"
 
 namespace tovalen {
 namespace {
@@ -56,12 +55,6 @@ Result<Archive> open_archive(std::string_view zip_bytes) {
 
 // Deflate cannot expand its input more than 1032 to 1.
 constexpr zip_uint64_t kMaxDeflateRatio = 1032;
-constexpr zip_uint64_t kMaxFirstReservation = zip_uint64_t{256} << 20;
-
-// What decompression may add to the size of the package file, over all its entries together.
-// Stored media cost about what the file holds; a part that inflates a thousand times (a
-// decompression bomb) is cut off here instead of filling the memory.
-constexpr std::uint64_t kMaxInflatedGrowth = std::uint64_t{256} << 20;
 
 // The decompressed bytes the entries of one package may take together.
 struct InflateBudget {
@@ -77,16 +70,16 @@ CoreError package_too_large_error(std::string_view entry, std::uint64_t limit) {
 }
 
 // The first buffer for an entry's content: its declared size (plus one byte, so that an honest
-// entry ends without growing the buffer), but never more than the bytes the archive really
-// holds could inflate to, nor 256 MiB, so that a lying central directory cannot make us
-// allocate gigabytes up front. Content beyond it (a larger part, another method, a wrong size)
-// grows the buffer as it comes.
+// entry ends without growing, copying or shrinking the buffer), but never more than the bytes
+// the archive really holds could inflate to. read_entry_data caps it by what the budget has
+// left, so a lying central directory costs no more than content the budget admits. Content
+// beyond it (a larger part, another method, a wrong size) grows the buffer as it comes.
 std::size_t first_reservation(const zip_stat_t& stat, std::size_t archive_size) {
   const zip_uint64_t declared = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
   zip_uint64_t packed = archive_size;
   if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0) packed = std::min<zip_uint64_t>(stat.comp_size, packed);
-  const zip_uint64_t bound = std::min(packed * kMaxDeflateRatio + kFirstReadChunk, kMaxFirstReservation);
-  return static_cast<std::size_t>(std::min(declared, bound)) + 1;
+  const zip_uint64_t bound = packed * kMaxDeflateRatio + kFirstReadChunk;
+  return static_cast<std::size_t>(std::min<zip_uint64_t>(std::min(declared, bound), SIZE_MAX - 1)) + 1;
 }
 
 // The whole decompressed content; libzip checks the CRC when the entry ends. The buffer never
@@ -120,13 +113,18 @@ bool names_directory(std::string_view name) {
 
 }  // namespace
 
+std::uint64_t package_inflation_limit(std::uint64_t package_bytes) {
+  if (package_bytes >= kMaxInflatedBytes / kMaxInflationRatio) return kMaxInflatedBytes;
+  return std::min(package_bytes * kMaxInflationRatio + kInflationAllowance, kMaxInflatedBytes);
+}
+
 Result<Package> read_package_bytes(std::string_view zip_bytes) {
   Result<Archive> opened = open_archive(zip_bytes);
   if (!opened) return std::move(opened).error();
   zip_t* archive = opened->get();
 
   const zip_int64_t count = zip_get_num_entries(archive, 0);
-  InflateBudget budget{zip_bytes.size() + kMaxInflatedGrowth, 0};
+  InflateBudget budget{package_inflation_limit(zip_bytes.size()), 0};
   Package package;
   package.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
   for (zip_int64_t index = 0; index < count; ++index) {
@@ -155,7 +153,7 @@ Result<Package> read_package_bytes(std::string_view zip_bytes) {
 
 Result<Package> read_package_entries(const std::string& path) {
   std::string bytes;
-  if (auto err = platform::read_whole_file(path, bytes)) return map_io_error(*err);
+  TOVALEN_TRY(read_input_file(path, bytes));
   return read_package_bytes(bytes);
 }
 

@@ -103,7 +103,7 @@ TEST(ReadPackage, DeclaredSizeDoesNotDecideWhatIsRead) {
   EXPECT_EQ((*package)[0].data, "<w:document/>");
 }
 
-TEST(ReadPackage, MissingFileIsAnInputIoError) {
+TEST(ReadPackage, MissingFileAndFolderAreInputErrors) {
   testing::TempDir dir;
   const auto package = read_package_entries(dir / "absent.docx");
   ASSERT_FALSE(package.ok());
@@ -112,8 +112,23 @@ TEST(ReadPackage, MissingFileIsAnInputIoError) {
 
   const auto folder = read_package_entries(dir.path());
   ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error().code, "io_error");
-  EXPECT_EQ(folder.error().cls, ErrorClass::Internal);
+  EXPECT_EQ(folder.error().code, "not_a_file");
+  EXPECT_EQ(folder.error().cls, ErrorClass::Input);
+}
+
+TEST(ReadPackage, InflationLimitIsARatioOfTheFileUnderACeiling) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const struct {
+    std::uint64_t file_bytes;
+    std::uint64_t limit;
+  } cases[] = {
+      {0, 128 * kMiB},
+      {1'000'000, 100'000'000 + 128 * kMiB},
+      {19 * kMiB, 1900 * kMiB + 128 * kMiB},
+      {20 * kMiB, 2048 * kMiB},  // 2128 MiB by the ratio: the ceiling
+      {std::uint64_t{1} << 62, 2048 * kMiB},
+  };
+  for (const auto& c : cases) EXPECT_EQ(package_inflation_limit(c.file_bytes), c.limit) << c.file_bytes;
 }
 
 }  // namespace

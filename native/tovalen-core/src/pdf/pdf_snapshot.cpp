@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "inspect/snapshot_budget.h"
 #include "lib/utf8.h"
 #include "pdf/plugin_pdf_reader.h"
 
@@ -23,7 +24,7 @@ std::string clean_page_text(const std::optional<std::string>& raw) {
 
 }  // namespace
 
-Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view bytes) {
+Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view bytes, MemoryBudget* budget) {
   PdfLoad loaded = reader.load(bytes);
   if (!loaded.document) {
     // Parser messages may quote raw bytes of the file.
@@ -38,14 +39,16 @@ Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view byt
   built.units.reserve(pages);
   std::uint64_t with_text = 0;
   for (std::size_t p = 1; p <= pages; ++p) {
-    const std::string text = clean_page_text(document.page_text(p));
+    std::string text = clean_page_text(document.page_text(p));
+    if (budget != nullptr) TOVALEN_TRY(budget->charge(text.size()));
     const std::string n = std::to_string(p);
-    Unit unit = make_unit_borrowed("page:" + n, "第 " + n + " 页", text);
-    if (text.empty()) {
+    Unit unit = make_unit("page:" + n, "第 " + n + " 页", std::move(text));
+    if (unit.text.empty()) {
       unit.note = std::string(kNoTextLayerNote);
     } else {
       ++with_text;
     }
+    if (budget != nullptr) TOVALEN_TRY(charge_unit_record(*budget, unit));
     built.units.push_back(std::move(unit));
   }
   const std::uint64_t total = built.units.size();
@@ -56,7 +59,7 @@ Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view byt
 Result<BuiltUnits> build_pdf_snapshot(const BuildInput& input) {
   auto reader = plugin_pdf_reader();
   if (!reader) return std::move(reader).error();
-  return build_pdf_units(**reader, input.bytes);
+  return build_pdf_units(**reader, input.bytes, &input.budget);
 }
 
 }  // namespace tovalen

@@ -106,5 +106,16 @@ TEST(PdfSnapshot, ALoadFailureIsBadPdfWithTheReadersDescription) {
   }
 }
 
+TEST(PdfSnapshot, PagesStopAtTheBudget) {
+  // Page text comes out of compressed content streams, so it can be far larger than the file.
+  FakeReader reader;
+  reader.pages.assign(3, std::string(50'000, 'p'));
+  MemoryBudget budget(120'000, input_error("test_budget_spent", "spent"));
+  auto built = build_pdf_units(reader, "%PDF-bytes", &budget);
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().code, "test_budget_spent");
+  EXPECT_LE(budget.used(), 120'000u);
+}
+
 }  // namespace
 }  // namespace tovalen

@@ -9,6 +9,7 @@
 
 #include "inspect/format_registry.h"
 #include "inspect/inspect_document.h"
+#include "inspect/snapshot_budget.h"
 #include "lib/sha256.h"
 #include "pdf/pdf_snapshot.h"
 #include "testing/temp_dir.h"
@@ -72,7 +73,8 @@ TEST(PluginPdfReader, ParsesTheBytesItIsGivenNeverThePath) {
   // The path names a text file; the bytes are a PDF: the bytes decide, as they were hashed.
   const std::string bytes = testing::read_file(fixture("five-pages.pdf"));
   const std::string path = fixture("plain-text.pdf");
-  auto built = build_pdf_snapshot(BuildInput{path, bytes, *format_for_extension("pdf")});
+  MemoryBudget budget = snapshot_budget(bytes.size());
+  auto built = build_pdf_snapshot(BuildInput{path, bytes, *format_for_extension("pdf"), budget});
   ASSERT_TRUE(built) << built.error().message;
   expect_five_pages(built->units, built->summary);
 }

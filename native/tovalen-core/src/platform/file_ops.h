@@ -19,7 +19,7 @@ bool is_executable_file(const std::string& path);
 std::string temp_folder();
 
 // Copies contents and permission bits to a file that must not exist yet; a partial copy is
-// removed.
+// removed. `from` must be a regular file (open_regular_file).
 std::optional<IoError> copy_file(const std::string& from, const std::string& to);
 
 // Removes (read_only) or restores (not read_only) the owner's write permission.

@@ -14,10 +14,12 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 8192;
 
-// A file opened for reading, closed on every way out.
+// A regular file opened for reading (open_regular_file), closed on every way out; `error` says
+// why `fd` is -1.
 struct ReadHandle {
-  int fd;
-  explicit ReadHandle(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  int fd = -1;
+  std::optional<IoError> error;
+  explicit ReadHandle(const std::string& path) : error(open_regular_file(path, fd)) {}
   ~ReadHandle() {
     if (fd >= 0) ::close(fd);
   }
@@ -81,7 +83,7 @@ std::string temp_folder() {
 
 std::optional<IoError> copy_file(const std::string& from, const std::string& to) {
   ReadHandle source(from);
-  if (source.fd < 0) return IoError{errno};
+  if (source.error) return *source.error;
   struct stat st {};
   if (::fstat(source.fd, &st) != 0) return IoError{errno};
   const mode_t mode = st.st_mode & 07777;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +14,23 @@ namespace tovalen::platform {
 
 struct IoError {
   int code = 0;  // errno
+  bool not_a_file = false;  // a read refused because the path names no regular file
   std::string message() const;  // the operating system's description
   bool is_not_found() const;
+  bool is_not_a_file() const { return not_a_file; }
 };
 
-// The whole file; reads until end of file whatever size it announced.
+// Opens a regular file for reading. A FIFO is opened without waiting for a writer, and a
+// folder, FIFO, device or socket is refused (is_not_a_file) before a byte is read: reading one
+// would wait forever or never end. On success `fd` holds the descriptor; close it with
+// close_file.
+std::optional<IoError> open_regular_file(const std::string& path, int& fd);
+
+// The same as a C stream, for libraries that read through one; close it with std::fclose.
+std::optional<IoError> open_regular_file_stream(const std::string& path, std::FILE*& out);
+
+// The whole regular file (open_regular_file); reads until end of file whatever size it
+// announced.
 std::optional<IoError> read_whole_file(const std::string& path, std::string& out);
 
 enum class ReadFrom : std::uint8_t {

@@ -33,18 +33,37 @@ IoError last_error() { return IoError{errno}; }
 
 }  // namespace
 
-std::string IoError::message() const { return std::strerror(code); }
+std::string IoError::message() const { return not_a_file ? "Not a regular file" : std::strerror(code); }
 
 bool IoError::is_not_found() const { return code == ENOENT; }
 
-std::optional<IoError> read_whole_file(const std::string& path, std::string& out) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<IoError> open_regular_file(const std::string& path, int& fd) {
+  // Without O_NONBLOCK, opening a FIFO waits until some process opens it for writing.
+  Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.fd < 0) return last_error();
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return last_error();
-  out.clear();
-  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  return read_to_end(file.fd, out, ReadFrom::CurrentOffset);
+  if (!S_ISREG(st.st_mode)) return IoError{0, true};
+  // Reads of the file itself block as usual.
+  const int flags = ::fcntl(file.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
+  fd = file.release();
+  return std::nullopt;
+}
+
+std::optional<IoError> open_regular_file_stream(const std::string& path, std::FILE*& out) {
+  int fd = -1;
+  if (auto err = open_regular_file(path, fd)) return err;
+  Fd file(fd);
+  out = ::fdopen(file.fd, "rb");
+  if (out == nullptr) return last_error();
+  file.release();
+  return std::nullopt;
+}
+
+std::optional<IoError> read_whole_file(const std::string& path, std::string& out) {
+  FileIdentity ignored{};
+  return read_whole_file(path, out, ignored);
 }
 
 std::optional<IoError> read_standard_input(std::string& out) {
@@ -102,11 +121,14 @@ std::optional<FileIdentity> identity(const std::string& path) {
 }
 
 std::optional<IoError> read_whole_file(const std::string& path, std::string& out, FileIdentity& file) {
-  Fd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (opened.fd < 0) return last_error();
+  int fd = -1;
+  if (auto err = open_regular_file(path, fd)) return err;
+  Fd opened(fd);
   struct stat st {};
   if (::fstat(opened.fd, &st) != 0) return last_error();
   file = FileIdentity{st.st_dev, st.st_ino};
+  out.clear();
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   return read_to_end(opened.fd, out, ReadFrom::CurrentOffset);
 }
 

@@ -13,7 +13,7 @@ Result<PublishedCopy> publish_office_copy(const Package& package, const std::str
                                           const std::string& source_sha256, const std::string& output) {
   std::string bytes;
   platform::FileIdentity source_file{};
-  if (auto err = platform::read_whole_file(source, bytes, source_file)) return map_io_error(*err);
+  TOVALEN_TRY(read_input_file(source, bytes, source_file));
   if (sha256_hex(bytes) != source_sha256) {
     return refused_error("source_changed_during_apply", "生成副本期间原文件已变化，已拒绝发布结果");
   }

@@ -157,7 +157,7 @@ Result<ApplyResult> review_apply(const ApplyRequest& request, const ApplyHooks& 
   auto source = resolve_input_path(request.input);
   if (!source) return std::move(source).error();
   std::string bytes;
-  if (auto err = platform::read_whole_file(*source, bytes)) return map_io_error(*err);
+  TOVALEN_TRY(read_input_file(*source, bytes));
   const std::string source_sha256 = sha256_hex(bytes);
   TOVALEN_TRY(check_format(snapshot->format));
   if (source_sha256 != snapshot->source.sha256) {

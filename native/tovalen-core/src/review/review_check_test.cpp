@@ -12,6 +12,7 @@
 
 #include "action/dispatch.h"
 #include "inspect/inspect_document.h"
+#include "package/office_package.h"
 #include "review/answer_schema.h"
 #include "review/fake_http_test_util.h"
 #include "review/review_batches.h"
@@ -69,6 +70,9 @@ TEST(ReviewCheck, ParameterErrorsInOrderBeforeAnythingIsSent) {
   const std::string doc = dir.write("doc.txt", "Hello wrold\n");
   const std::string missing = dir / "missing.txt";
   std::filesystem::create_directory(dir / "folder.txt");
+  // A package whose main part breaks off: bad_xml, an internal failure of the inspection.
+  const std::string broken = dir / "broken.docx";
+  ASSERT_TRUE(write_package({{"word/document.xml", "<w:document><w:body><w:p>"}}, broken).ok());
   const std::string big = dir.write("big.txt", std::string(9 * 1024 * 1024, 'x'));
 
   auto service_with = [](json changes) {
@@ -142,7 +146,9 @@ TEST(ReviewCheck, ParameterErrorsInOrderBeforeAnythingIsSent) {
        "bad_ai_config", ErrorClass::Input, "AI 配置项 apiKey 含有控制字符，无法放进请求头"},
       {"missing document after the service checks", with(json::object(), missing), "file_not_found", ErrorClass::Input,
        "文件不存在：" + missing},
-      {"unreadable document", with(json::object(), dir / "folder.txt"), "file_parse_failed", ErrorClass::Internal, ""},
+      {"folder named like a document", with(json::object(), dir / "folder.txt"), "not_a_file", ErrorClass::Input,
+       "不是普通文件（文件夹、管道或设备）：" + (dir / "folder.txt")},
+      {"unreadable document", with(json::object(), broken), "file_parse_failed", ErrorClass::Internal, ""},
       {"more than 8 MiB of units", with(json::object(), big), "ai_context_too_large", ErrorClass::Input,
        "AI 上下文超过 8 MB；请缩小检查范围或分文件检查。"},
   };
@@ -162,9 +168,8 @@ TEST(ReviewCheck, ParameterErrorsInOrderBeforeAnythingIsSent) {
   }
   // An internal inspection failure names the path as given and keeps the first message.
   Harness h;
-  const std::string folder = dir / "folder.txt";
-  const Result<ReviewResult> unreadable = review_check(with(json::object(), folder), h.services());
-  EXPECT_EQ(unreadable.error().message.rfind("文件解析失败：" + folder + "；", 0), 0u) << unreadable.error().message;
+  const Result<ReviewResult> unreadable = review_check(with(json::object(), broken), h.services());
+  EXPECT_EQ(unreadable.error().message.rfind("文件解析失败：" + broken + "；", 0), 0u) << unreadable.error().message;
 }
 
 TEST(ReviewCheck, AcceptedBoundariesOfTheSettings) {

@@ -1,4 +1,5 @@
 // `tovalen apply` through the built executable: exit codes and the audit copy.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,19 @@ TEST(ApplyConsole, WritesTheCopyOnceAndRefusesToOverwriteIt) {
   EXPECT_EQ((*refused)["error"]["code"], "output_exists");
   EXPECT_EQ(file_sha256(dir / "out.docx"), copy_sha);
   EXPECT_EQ(file_sha256(input), input_sha);
+}
+
+TEST(ApplyConsole, APatchPathThatNamesAFifoIsAnArgumentError) {
+  TempDir dir;
+  const std::string input = dir.write("in.docx", read_file(track_fixture("report.docx")));
+  const std::string patch = dir / "patch.json";
+  ASSERT_EQ(::mkfifo(patch.c_str(), 0600), 0);
+  // Opening a FIFO for reading waits for a writer; the run must answer at once instead.
+  const auto run = run_command("{ timeout 60 " + quoted(TOVALEN_BINARY) + " apply " + quoted(input) + " " +
+                               quoted(patch) + " " + quoted(dir / "out.docx") + " 2>&1; }");
+  EXPECT_EQ(exit_code_of(run), 64) << run.out;
+  EXPECT_EQ(run.out, "读不到 patch 文件 " + patch + "：Not a regular file\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.docx"));
 }
 
 }  // namespace

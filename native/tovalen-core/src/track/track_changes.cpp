@@ -139,7 +139,7 @@ Result<Audit> apply_track_changes_at(std::string_view input, const Patch& patch,
   // came from is the one the copy must never replace.
   std::string input_bytes;
   platform::FileIdentity input_file{};
-  if (auto err = platform::read_whole_file(*resolved, input_bytes, input_file)) return map_io_error(*err);
+  TOVALEN_TRY(read_input_file(*resolved, input_bytes, input_file));
   const std::string input_sha256 = sha256_hex(input_bytes);
   if (patch.expected_input_sha256 && *patch.expected_input_sha256 != input_sha256) {
     return with_details(refused_error("stale_patch",

@@ -8,9 +8,15 @@
 namespace tovalen {
 
 Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std::string_view target,
-                                                       EmptyTargets empties, ElementTally* tally) {
+                                                       EmptyTargets empties, ElementTally* tally,
+                                                       MemoryBudget* budget) {
   XmlScanner scanner(xml);
   std::vector<std::string> result;
+  const auto keep = [&](std::string_view text) -> Status {
+    if (budget != nullptr) TOVALEN_TRY(budget->charge_text(text));
+    result.emplace_back(text);
+    return ok_status();
+  };
   std::string buffer;
   std::size_t depth = 0;  // open target elements
   bool in_t = false;
@@ -33,7 +39,7 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
         if (local == target && depth > 0) {
           if (--depth == 0) {
             const std::string_view text = utf8::trim(buffer);
-            if (!text.empty() || empties == EmptyTargets::Keep) result.emplace_back(text);
+            if (!text.empty() || empties == EmptyTargets::Keep) TOVALEN_TRY(keep(text));
             buffer.clear();
           }
         } else if (local == "t") {
@@ -44,7 +50,7 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
       case XmlEventKind::EmptyTag: {
         const std::string_view local = xml_local_name(event->name);
         if (tally != nullptr) tally->see(local);
-        if (empties == EmptyTargets::Keep && depth == 0 && local == target) result.emplace_back();
+        if (empties == EmptyTargets::Keep && depth == 0 && local == target) TOVALEN_TRY(keep({}));
         break;
       }
       case XmlEventKind::Text:

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/memory_budget.h"
 #include "lib/result.h"
 
 namespace tovalen {
@@ -46,10 +47,11 @@ class ElementTally {
 // Other character data (w:delText, w:instrText, text between tags) contributes nothing; a
 // target nested in another adds its text to the outer one.
 // With `tally`, the start and empty-element tags it names are counted on the way (nested
-// ones included, as count_xml_elements does).
+// ones included, as count_xml_elements does). With `budget`, every text kept is charged to it
+// (MemoryBudget::charge_text) and the walk stops with the budget's error once it is spent.
 Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std::string_view target,
                                                        EmptyTargets empties = EmptyTargets::Drop,
-                                                       ElementTally* tally = nullptr);
+                                                       ElementTally* tally = nullptr, MemoryBudget* budget = nullptr);
 
 // Start and empty-element tags named `name`, nested ones included.
 Result<std::uint64_t> count_xml_elements(std::string_view xml, std::string_view name);

@@ -1,0 +1,80 @@
+// Input paths that name no regular file, through the executable: a FIFO, a folder and a device
+// named like documents and archives, before every action that reads an input. Opening a FIFO
+// for reading waits for a writer and reading a device never ends, so each must be refused
+// before the first byte is read: input / not_a_file, exit code 1. Every run is checked by
+// run_hostile_case (hostile_case.h).
+#include <gtest/gtest.h>
+
+#include "hostile/hostile_case.h"
+#include "hostile/zip_bytes.h"
+
+namespace tovalen::testing {
+namespace {
+
+const InputFile kFifoText = input_node("f.txt", InputNode::Fifo);
+const InputFile kFifoDocx = input_node("f.docx", InputNode::Fifo);
+const InputFile kFifoZip = input_node("f.zip", InputNode::Fifo);
+
+std::string patch_file() { return R"({"version": 1, "changes": [{"op": "replace_text", "old": "a", "new": "b"}]})"; }
+
+// The message and the details name the input's resolved path.
+CaseCheck names(std::string name) {
+  return [name](const json& env, const std::string& folder) {
+    EXPECT_EQ(env["error"]["details"]["path"], folder + "/" + name) << env.dump();
+    EXPECT_NE(env["error"]["message"].get<std::string>().find(folder + "/" + name), std::string::npos);
+  };
+}
+
+const Outcome kNotAFile = error(1, "not_a_file");
+
+class HostileInputNode : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInputNode, IsRefusedBeforeItIsRead) { run_hostile_case(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, HostileInputNode,
+    ::testing::Values(
+        hostile_case("FifoNamedTxt_Inspect", {kFifoText}, {"inspect", "@f.txt"}, {kNotAFile}, {}, names("f.txt")),
+        hostile_case("FifoNamedDocx_Verify", {kFifoDocx}, {"verify", "@f.docx"}, {kNotAFile}, {}, names("f.docx")),
+        hostile_case("FifoAfterAText_Diff", {literal_file("a.txt", "a\n"), kFifoText}, {"diff", "@a.txt", "@f.txt"},
+                     {kNotAFile}, {}, names("f.txt")),
+        // A folder was read until the read failed: io_error, an internal error of exit code 3.
+        hostile_case("FolderNamedTxt_Inspect", {input_node("dir.txt", InputNode::Folder)}, {"inspect", "@dir.txt"},
+                     {kNotAFile}, {}, names("dir.txt")),
+        hostile_case("FolderNamedDocx_Verify", {input_node("dir.docx", InputNode::Folder)}, {"verify", "@dir.docx"},
+                     {kNotAFile}, {}, names("dir.docx")),
+        // Endless zeros: a reader that reads to the end grows until the memory runs out.
+        hostile_case("ZeroDeviceNamedTxt_Inspect", {input_node("zero.txt", InputNode::ZeroDevice)},
+                     {"inspect", "@zero.txt"}, {kNotAFile}, {}, names("zero.txt"))),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, HostileInputNode,
+    ::testing::Values(
+        hostile_case("FifoNamedZip_List", {kFifoZip}, {"archive", "list", "@f.zip"}, {kNotAFile}, {}, names("f.zip")),
+        hostile_case("FifoNamedZip_Extract", {kFifoZip}, {"archive", "extract", "@f.zip", "@out"}, {kNotAFile}, "out",
+                     names("f.zip")),
+        hostile_case("FolderNamedZip_List", {input_node("dir.zip", InputNode::Folder)},
+                     {"archive", "list", "@dir.zip"}, {kNotAFile}, {}, names("dir.zip")),
+        hostile_case("ZeroDeviceNamedZip_Extract", {input_node("zero.zip", InputNode::ZeroDevice)},
+                     {"archive", "extract", "@zero.zip", "@out"}, {kNotAFile}, "out", names("zero.zip"))),
+    case_name);
+
+// The writing actions read their source before they write anything.
+INSTANTIATE_TEST_SUITE_P(
+    WritingActions, HostileInputNode,
+    ::testing::Values(
+        hostile_case("FifoNamedDocx_Apply", {kFifoDocx, {"p.json", patch_file}},
+                     {"apply", "@f.docx", "@p.json", "@out/o.docx"}, {kNotAFile}, "out", names("f.docx")),
+        hostile_case("FifoNamedTxt_Send", {kFifoText},
+                     {"send", "@f.txt", "--agent", "claude", "--output", "@o.txt", "--dry-run"}, {kNotAFile}, {},
+                     names("f.txt")),
+        // The case runs in cwd/ inside the case folder, so "../" names the folder's inputs.
+        hostile_case("FifoNamedDocx_ReviewApply", {kFifoDocx},
+                     {"call", "review.apply", "--params",
+                      R"({"input": "../f.docx", "output": "../o.docx", "issues": [], "acceptedIds": ["i1"]})"},
+                     {kNotAFile}, {}, names("f.docx"))),
+    case_name);
+
+}  // namespace
+}  // namespace tovalen::testing
