@@ -142,6 +142,9 @@ void show_page(DesktopApp& app) {
 }
 
 int run_desktop(std::unique_ptr<AppContext> context, const TovalenDesktopHost& host, std::string& error) {
+  // The window's class and the web view's data folder are named after the program.
+  g_set_prgname("tovalen");
+  g_set_application_name(context->product_name.c_str());
   // GTK reads no arguments of ours: the first one is the start-up file, whatever it looks like.
   if (!gtk_init_check(nullptr, nullptr)) {
     error = display_problem();

@@ -80,11 +80,11 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   if (refusal != IpcRefusal::None) return finish_request(request, ipc_refusal_response(refusal));
 
-  TovalenPageCall* call = new_page_call(request);
   const std::optional<std::string> command = address && address->host == kOriginHost
                                                  ? ipc_command_name(address->path)
                                                  : std::nullopt;
-  if (!command) return answer_page_call(call, CallAnswer{CallAnswer::Reject, "Command  not found"});
+  if (!command) return finish_request(request, plain(404, "no command named"));
+  TovalenPageCall* call = new_page_call(request);
   const std::string body = read_body(request);
   const bool bytes = is_byte_payload(header(request, "Content-Type"));
 
