@@ -15,8 +15,8 @@ import time
 from selenium import webdriver
 from selenium.webdriver.webkitgtk.options import Options
 
-TOVALEN = os.environ["TOVALEN_BINARY"]
-X_WINDOW_TOOL = os.environ["X_WINDOW_TOOL"]
+TOVALEN = os.environ.get("TOVALEN_BINARY", "")
+X_WINDOW_TOOL = os.environ.get("X_WINDOW_TOOL", "")
 ARTIFACTS = os.environ.get("TOVALEN_TEST_ARTIFACTS") or tempfile.gettempdir()
 WEBDRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
 TITLE = "Tovalen 1.2 —— 万能文档预览标记层"
@@ -72,7 +72,10 @@ def program_environment(display, home, extra=None):
 
 
 class Window:
-    def __init__(self, display, args=(), dialog_script=None, env=None):
+    """`started` is the wall time just before the session was asked for (which starts the
+    program), `mounted_at` the wall time of the page's "App mounted" mark."""
+
+    def __init__(self, display, args=(), dialog_script=None, env=None, binary=None):
         self.home = tempfile.mkdtemp(prefix="tovalen-window-")
         extra = {"TOVALEN_AUTOMATION": "1"}
         if dialog_script is not None:
@@ -90,7 +93,7 @@ class Window:
         try:
             wait_for_port(port)
             options = Options()
-            options.binary_location = TOVALEN
+            options.binary_location = binary or TOVALEN
             for arg in args:
                 options.add_argument(arg)
             options.set_capability("browserName", "tovalen")
