@@ -1,6 +1,7 @@
 """Runs each benchmark case side by side with its reference (alternating runs) and prints one
 markdown table of medians, ratios and peak memory (from GNU time)."""
 import argparse
+import gzip
 import hashlib
 import os
 import re
@@ -15,6 +16,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench_inputs  # noqa: E402
 
 GNU_TIME = "/usr/bin/time"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WINDOW_TESTS = os.path.join(ROOT, "apps", "tovalen-desktop", "host", "webview", "tests")
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
 
 def run_timed(cmd, cwd=None, shell=False):
@@ -69,6 +73,63 @@ def sha256_file(path):
 
 def fmt_time(t):
     return f"{t * 1000:.1f} ms" if t < 10 else f"{t:.2f} s"
+
+
+def measure_desktop_start(tv, reps):
+    """Medians, in seconds, from asking WebKitWebDriver for a session (which starts the program
+    under Xvfb) to the page's "App mounted" mark, and, as the reference, to a session of WebKit's
+    own MiniBrowser (a bare window with a blank page), runs alternating."""
+    sys.path.insert(0, WINDOW_TESTS)
+    import window_session as ws
+    from selenium import webdriver
+    from selenium.webdriver.webkitgtk.options import Options
+
+    def minibrowser_seconds(display):
+        home = tempfile.mkdtemp(prefix="tovalen-bench-minibrowser-")
+        port = ws.free_port()
+        driver = subprocess.Popen([ws.WEBDRIVER, f"--port={port}"], env=ws.program_environment(display, home),
+                                  cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            ws.wait_for_port(port)
+            options = Options()
+            options.binary_location = MINIBROWSER
+            options.add_argument("--automation")
+            started = time.time()
+            session = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
+            seconds = time.time() - started
+            session.quit()
+            return seconds
+        finally:
+            driver.terminate()
+            driver.wait(10)
+            shutil.rmtree(home, ignore_errors=True)
+
+    display = ws.VirtualDisplay()
+    subject, reference = [], []
+    try:
+        for _ in range(reps):
+            window = ws.Window(display, binary=tv)
+            subject.append(window.mounted_at - window.started)
+            window.close()
+            reference.append(minibrowser_seconds(display))
+    finally:
+        display.stop()
+    return statistics.median(subject), statistics.median(reference)
+
+
+def first_load_sizes(dist):
+    """Bytes of what the window reads at start: the page document, the stylesheet and the entry
+    script it names; each also gzip -9 compressed."""
+    with open(os.path.join(dist, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    script = re.search(r'<script[^>]*src="([^"]+)"', page).group(1)
+    style = re.search(r'<link[^>]*rel="stylesheet"[^>]*href="([^"]+)"', page).group(1)
+    sizes = []
+    for name in ("/index.html", style, script):
+        with open(os.path.join(dist, name.lstrip("/")), "rb") as f:
+            data = f.read()
+        sizes.append((name, len(data), len(gzip.compress(data, 9))))
+    return sizes
 
 
 def main():
@@ -179,6 +240,17 @@ def main():
             cat = median_run(f"cat '{big_file}' > /dev/null", reps * 3, shell=True)
             row(f"`read_file_bytes` 100 MB from the page cache ({100e6 / rb[0] / 1e9:.1f} GB/s)",
                 "`cat file > /dev/null`", rb, cat, "≥ 1 GB/s, ≤ 1.5×")
+
+        print("measuring the desktop window ...", file=sys.stderr)
+        desktop, bare = measure_desktop_start(tv, max(5, reps))
+        rows.append(f"| desktop start to \"App mounted\" (Xvfb, WebDriver) | MiniBrowser session (bare WebKit "
+                    f"window) | {fmt_time(desktop)} | {fmt_time(bare)} | {desktop / bare:.2f}× | ≤ 1 s |")
+        dist = os.path.join(os.path.dirname(tv), "apps", "tovalen-desktop", "host", "webview", "dist")
+        loads = first_load_sizes(dist)
+        listed = " + ".join(f"{os.path.basename(n)} {b / 1024:.1f} KB (gzip {g / 1024:.1f} KB)" for n, b, g in loads)
+        entry = loads[2][1]
+        rows.append(f"| first load: page, stylesheet, entry script | — | {listed} | — | "
+                    f"entry {entry / 1024:.1f} KB | entry script ≤ 400 KB |")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

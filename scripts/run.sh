@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds Tovalen (release) when needed and runs it with the given arguments:
-#   scripts/run.sh inspect notes.md
+# Builds Tovalen (release, the embedded page included) when needed and runs it:
+#   scripts/run.sh                 opens the window
+#   scripts/run.sh FILE            opens the window with FILE as the start-up file
+#   scripts/run.sh inspect notes.md   a console run
 # Build messages go to standard error so that standard output carries only Tovalen's result.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

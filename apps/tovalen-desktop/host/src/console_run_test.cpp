@@ -175,11 +175,7 @@ TEST_F(ConsoleRun, TerminalGetsChineseTextUnlessJsonIsAsked) {
   EXPECT_EQ(refused.err, "详情：{\"extension\":\"doc\"}\n");
 }
 
-TEST_F(ConsoleRun, OtherStartsAreNotConsoleRuns) {
-  const auto desktop = run_tovalen({"notes.md"}, dir_.path());
-  EXPECT_EQ(desktop.code, 64);
-  EXPECT_EQ(desktop.out, "");
-  EXPECT_NE(desktop.err.find("桌面"), std::string::npos);
+TEST_F(ConsoleRun, ArgumentsThatAreNotUnicodeEndTheRunWith101) {
   EXPECT_EQ(run_tovalen({"inspect", "bad\xFF.md"}, dir_.path()).code, 101);
 }
 

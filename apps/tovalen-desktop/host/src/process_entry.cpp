@@ -5,6 +5,7 @@
 
 #include "cli/cli_run.h"
 #include "console_attach.h"
+#include "desktop_start.h"
 #include "lib/utf8.h"
 #include "platform/heap_tuning.h"
 
@@ -45,10 +46,9 @@ int process_main(int argc, char** argv) {
     std::cerr.flush();
     return code;
   }
-  std::fputs(
-      "Tovalen 桌面界面在这个版本里还不可用；请使用命令行子命令，例如 `tovalen inspect 文件` 或 `tovalen --help`。\n",
-      stderr);
-  return 64;
+  // A desktop start: the first argument, whatever it is, is the start-up file; the others are
+  // not used.
+  return run_desktop(args.size() >= 2 ? std::optional<std::string>(args[1]) : std::nullopt);
 }
 
 }  // namespace tovalen::host

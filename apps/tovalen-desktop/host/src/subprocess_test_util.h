@@ -39,9 +39,10 @@ inline void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 }
 
 // `args` without the program path; `cwd` empty keeps the current directory. Standard input is
-// the file `input` (empty: /dev/null) unless the run has a terminal.
+// the file `input` (empty: /dev/null) unless the run has a terminal; the variables named in
+// `unset` are removed from the child's environment.
 inline Ran run_tovalen(const std::vector<std::string>& args, const std::string& cwd = {}, bool terminal = false,
-                       const std::string& input = {}) {
+                       const std::string& input = {}, const std::vector<std::string>& unset = {}) {
   std::vector<std::string> argv_s{TOVALEN_BINARY};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -68,6 +69,7 @@ inline Ran run_tovalen(const std::vector<std::string>& args, const std::string& 
     int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
     if (!terminal) ::dup2(in, 0);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    for (const std::string& name : unset) ::unsetenv(name.c_str());
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

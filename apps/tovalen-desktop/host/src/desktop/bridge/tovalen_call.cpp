@@ -106,6 +106,12 @@ void CallBridge::reap_finished() {
   for (Worker& w : finished) w.thread.join();
 }
 
+bool CallBridge::idle() {
+  reap_finished();
+  std::lock_guard lock(mutex_);
+  return workers_.empty();
+}
+
 void CallBridge::start(const AiSettingsStore* settings, CallPayload payload, Reply reply) {
   reap_finished();
   const std::uint64_t task_number = next_task_++;

@@ -38,6 +38,9 @@ class CallBridge {
   // wiped when the call ends. `settings` must outlive the bridge.
   void start(const AiSettingsStore* settings, CallPayload payload, Reply reply);
 
+  // True when no call is running any more.
+  bool idle();
+
  private:
   struct Worker {
     std::thread thread;

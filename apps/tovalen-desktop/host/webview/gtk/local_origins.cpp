@@ -1,0 +1,176 @@
+#include "local_origins.h"
+
+#include <gio/gunixinputstream.h>
+
+#include <optional>
+#include <string>
+
+#include "allow_list.h"
+#include "bounded_stream.h"
+#include "byte_range.h"
+#include "framework_services.h"
+#include "ipc_request.h"
+#include "origins.h"
+#include "page_call.h"
+#include "page_serving.h"
+#include "percent_encoding.h"
+#include "platform/local_file.h"
+
+namespace tovalen::webview {
+namespace {
+
+// Host and still percent-encoded path of a request address.
+struct Address {
+  std::string host;
+  std::string path;
+};
+
+std::optional<Address> address_of(WebKitURISchemeRequest* request) {
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+  if (uri == nullptr) return std::nullopt;
+  Address address{g_uri_get_host(uri) != nullptr ? g_uri_get_host(uri) : "", g_uri_get_path(uri)};
+  g_uri_unref(uri);
+  return address;
+}
+
+std::optional<std::string_view> header(WebKitURISchemeRequest* request, const char* name) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* value = headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
+ServedResponse plain(int status, std::string text) {
+  ServedResponse response;
+  response.status = status;
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+  response.body = std::move(text);
+  return response;
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+  std::string body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  char chunk[16384];
+  for (;;) {
+    const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    if (n <= 0) break;
+    body.append(chunk, static_cast<std::size_t>(n));
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
+  const DesktopApp& app = *static_cast<DesktopApp*>(data);
+  const std::optional<Address> address = address_of(request);
+  if (!address || address->host != kOriginHost) return finish_request(request, plain(404, "not found"));
+  finish_request(request, serve_page_request(*app.context->assets, app.context->content_security_policy, address->path));
+}
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
+  DesktopApp& app = *static_cast<DesktopApp*>(data);
+  const std::optional<Address> address = address_of(request);
+  IpcRefusal refusal = check_ipc_request(webkit_uri_scheme_request_get_http_method(request),
+                                         header(request, "Origin"), header(request, kInvokeKeyHeader.data()),
+                                         app.invoke_key);
+  if (refusal == IpcRefusal::None && webkit_uri_scheme_request_get_web_view(request) != app.view) {
+    refusal = IpcRefusal::ForeignOrigin;
+  }
+  if (refusal != IpcRefusal::None) return finish_request(request, ipc_refusal_response(refusal));
+
+  const std::optional<std::string> command = address && address->host == kOriginHost
+                                                 ? ipc_command_name(address->path)
+                                                 : std::nullopt;
+  if (!command) return finish_request(request, plain(404, "no command named"));
+  TovalenPageCall* call = new_page_call(request);
+  const std::string body = read_body(request);
+  const bool bytes = is_byte_payload(header(request, "Content-Type"));
+
+  if (is_framework_command(*command)) {
+    FrameworkServices services{*app.dialogs, *app.opener};
+    return serve_framework_call(*app.context, services, app.context->window.label, true, *command,
+                                CallPayload{bytes, body}, [call](CallAnswer answer) {
+                                  answer_page_call(call, std::move(answer));
+                                });
+  }
+  const TovalenDesktopHost& host = *app.host;
+  const int taken = host.invoke(host.user, command->data(), command->size(),
+                                bytes ? TOVALEN_PAYLOAD_BYTES : TOVALEN_PAYLOAD_JSON, body.data(), body.size(), call);
+  if (taken == 0) answer_page_call(call, CallAnswer{CallAnswer::Reject, "Command " + *command + " not found"});
+}
+
+std::string mime_type_of(const std::string& path) {
+  gboolean uncertain = FALSE;
+  gchar* content_type = g_content_type_guess(path.c_str(), nullptr, 0, &uncertain);
+  gchar* mime = g_content_type_get_mime_type(content_type);
+  std::string type = mime != nullptr ? mime : "application/octet-stream";
+  g_free(mime);
+  g_free(content_type);
+  return type;
+}
+
+void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
+  const DesktopApp& app = *static_cast<DesktopApp*>(data);
+  const std::optional<Address> address = address_of(request);
+  if (!address || address->host != kOriginHost) return finish_request(request, plain(404, "not found"));
+  std::string_view encoded = address->path;
+  if (encoded.starts_with('/')) encoded.remove_prefix(1);
+  const std::string path = percent_decode(encoded);
+  if (path.empty()) return finish_request(request, plain(404, "not found"));
+  if (!path_in_scope(app.context->local_file_scope, path)) return finish_request(request, plain(403, "forbidden"));
+
+  platform::OpenedLocalFile file = platform::open_regular_file(path);
+  if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
+  const RangeAnswer range = answer_range(header(request, "Range"), file.size);
+  if (range.kind == RangeAnswer::Unsatisfiable) {
+    ServedResponse response = plain(416, "range not satisfiable");
+    response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(file.size));
+    return finish_request(request, response);
+  }
+  if (range.kind == RangeAnswer::Partial && !platform::seek_to(file.fd, range.first)) {
+    return finish_request(request, plain(500, "cannot seek"));
+  }
+  GInputStream* stream = g_unix_input_stream_new(file.release(), TRUE);
+  const std::uint64_t length = range.kind == RangeAnswer::Partial ? range.length : file.size;
+  if (range.kind == RangeAnswer::Partial) {
+    GInputStream* bounded = bounded_input_stream_new(stream, length);
+    g_object_unref(stream);
+    stream = bounded;
+  }
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_status(response, range.kind == RangeAnswer::Partial ? 206 : 200, nullptr);
+  const std::string type = mime_type_of(path);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Accept-Ranges", "bytes");
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kPageOrigin).c_str());
+  if (range.kind == RangeAnswer::Partial) {
+    const std::string content_range = "bytes " + std::to_string(range.first) + "-" +
+                                      std::to_string(range.first + range.length - 1) + "/" + std::to_string(file.size);
+    soup_message_headers_append(headers, "Content-Range", content_range.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+}  // namespace
+
+void register_local_origins(WebKitWebContext* web_context, DesktopApp& app) {
+  webkit_web_context_register_uri_scheme(web_context, std::string(kPageScheme).c_str(), on_page_request, &app, nullptr);
+  webkit_web_context_register_uri_scheme(web_context, std::string(kIpcScheme).c_str(), on_ipc_request, &app, nullptr);
+  webkit_web_context_register_uri_scheme(web_context, std::string(kLocalFileScheme).c_str(), on_local_file_request,
+                                         &app, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+  for (std::string_view scheme : {kPageScheme, kIpcScheme, kLocalFileScheme}) {
+    const std::string name(scheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+  }
+}
+
+}  // namespace tovalen::webview

@@ -1,0 +1,34 @@
+#include "navigation_policy.h"
+
+#include <gtest/gtest.h>
+
+namespace tovalen::webview {
+namespace {
+
+TEST(NavigationPolicy, ThePageAndItsFramesOnly) {
+  const std::pair<const char*, bool> cases[] = {
+      {"tovalen://localhost/", true},
+      {"tovalen://localhost", true},
+      {"tovalen://localhost/index.html#x", true},
+      {"asset://localhost/%2Ftmp%2Fa.html", true},
+      {"blob:tovalen://localhost/1b2c", true},
+      {"about:srcdoc", true},
+      {"about:blank", true},
+      {"tovalen://localhost.example/", false},
+      {"tovalen://other/", false},
+      {"https://example.com/", false},
+      {"http://localhost/", false},
+      {"file:///etc/passwd", false},
+      {"ipc://localhost/initial_file", false},
+      {"data:text/html,<p>x</p>", false},
+      {"javascript:alert(1)", false},
+      {"blob:https://example.com/1", false},
+      {"asset://elsewhere/x", false},
+  };
+  for (const auto& [uri, allowed] : cases) EXPECT_EQ(navigation_allowed(uri), allowed) << uri;
+  EXPECT_TRUE(is_page_address("tovalen://localhost/a"));
+  EXPECT_FALSE(is_page_address("asset://localhost/%2Fa"));
+}
+
+}  // namespace
+}  // namespace tovalen::webview

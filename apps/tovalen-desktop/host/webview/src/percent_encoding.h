@@ -1,0 +1,16 @@
+// Percent-decoding of the path of a request address.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tovalen::webview {
+
+// "%XX" (two hexadecimal digits) becomes that byte; a "%" not followed by two such digits
+// stays as it is. The bytes are returned unchanged: a local path may hold any bytes.
+std::string percent_decode(std::string_view text);
+
+// percent_decode, then read as UTF-8 with every invalid sequence replaced by U+FFFD.
+std::string percent_decode_utf8_lossy(std::string_view text);
+
+}  // namespace tovalen::webview

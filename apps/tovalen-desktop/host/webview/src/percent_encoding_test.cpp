@@ -1,0 +1,38 @@
+#include "percent_encoding.h"
+
+#include <gtest/gtest.h>
+
+namespace tovalen::webview {
+namespace {
+
+TEST(PercentEncoding, BytesAreDecodedAndLooseSignsKept) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"a%20b", "a b"},
+      {"%2Fhome%2Fu%2F%E5%90%88.docx", "/home/u/合.docx"},
+      {"%ff%FF", "\xFF\xFF"},
+      {"100%", "100%"},
+      {"%2", "%2"},
+      {"%zz", "%zz"},
+      {"%%41", "%A"},
+      {"+", "+"},
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(percent_decode(text), bytes) << text;
+}
+
+TEST(PercentEncoding, InvalidUtf8BecomesOneReplacementPerBrokenSequence) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::pair<const char*, std::string> cases[] = {
+      {"%E5%90%88", "合"},
+      {"%FF", r},
+      {"a%E5%90", "a" + r},        // a truncated sequence is one replacement
+      {"%E5%41", r + "A"},         // the byte that breaks it is kept
+      {"%C0%AF", r + r},           // overlong form
+      {"%ED%A0%80", r + r + r},    // a surrogate
+      {"%F4%90%80%80", r + r + r + r},  // past U+10FFFF
+      {"%F0%9F%98%80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& [text, decoded] : cases) EXPECT_EQ(percent_decode_utf8_lossy(text), decoded) << text;
+}
+
+}  // namespace
+}  // namespace tovalen::webview

@@ -1,0 +1,182 @@
+"""Test support: the tovalen window under Xvfb, driven through WebKit's WebDriver.
+
+Each Window is one start of the program as WebKitWebDriver starts it (TOVALEN_AUTOMATION=1,
+the arguments handed over verbatim) with one WebDriver session. The program's XDG folders
+point into a temporary folder of the test, so that nothing lands in the user's home.
+"""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.webkitgtk.options import Options
+
+TOVALEN = os.environ.get("TOVALEN_BINARY", "")
+X_WINDOW_TOOL = os.environ.get("X_WINDOW_TOOL", "")
+ARTIFACTS = os.environ.get("TOVALEN_TEST_ARTIFACTS") or tempfile.gettempdir()
+WEBDRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
+TITLE = "Tovalen 1.2 —— 万能文档预览标记层"
+APP_MOUNTED = "App mounted"
+
+
+class VirtualDisplay:
+    """One Xvfb server; it picks a free display number itself, so parallel tests never clash."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as reader:
+            number = reader.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def program_environment(display, home, extra=None):
+    env = dict(os.environ)
+    env.update({
+        "DISPLAY": display.name,
+        "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+        "XDG_DATA_HOME": os.path.join(home, "data"),
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+        "NO_AT_BRIDGE": "1",
+        "GTK_A11Y": "none",
+    })
+    env.pop("WAYLAND_DISPLAY", None)
+    # In sanitizer builds: LeakSanitizer cannot stop the toolkit's threads at exit (its tracer
+    # crashes), so the window's processes are checked for memory errors but not for leaks.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    for key in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+        os.makedirs(env[key], mode=0o700, exist_ok=True)
+    env.update(extra or {})
+    return env
+
+
+class Window:
+    """`started` is the wall time just before the session was asked for (which starts the
+    program), `mounted_at` the wall time of the page's "App mounted" mark."""
+
+    def __init__(self, display, args=(), dialog_script=None, env=None, binary=None):
+        self.home = tempfile.mkdtemp(prefix="tovalen-window-")
+        extra = {"TOVALEN_AUTOMATION": "1"}
+        if dialog_script is not None:
+            script = os.path.join(self.home, "dialogs.json")
+            with open(script, "w", encoding="utf-8") as f:
+                json.dump(dialog_script, f, ensure_ascii=False)
+            extra["TOVALEN_DIALOG_SCRIPT"] = script
+        extra.update(env or {})
+        self.env = program_environment(display, self.home, extra)
+        port = free_port()
+        self.driver_log = open(os.path.join(self.home, "webdriver.log"), "wb")
+        self.driver = subprocess.Popen([WEBDRIVER, f"--port={port}"], env=self.env, cwd=self.home,
+                                       stdout=self.driver_log, stderr=subprocess.STDOUT)
+        self.session = None
+        try:
+            wait_for_port(port)
+            options = Options()
+            options.binary_location = binary or TOVALEN
+            for arg in args:
+                options.add_argument(arg)
+            options.set_capability("browserName", "tovalen")
+            self.started = time.time()
+            self.session = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
+            self.session.set_script_timeout(60)
+            self.mounted_at = self.wait_for_mark(APP_MOUNTED)
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        if self.session is not None:
+            try:
+                self.session.quit()
+            except Exception:
+                pass
+            self.session = None
+        if self.driver.poll() is None:
+            self.driver.terminate()
+            try:
+                self.driver.wait(10)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+        self.driver_log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def run(self, script, *args):
+        return self.session.execute_script(script, *args)
+
+    def run_async(self, body, *args):
+        """`body` runs as an async function of `args` inside the page; its value comes back."""
+        return self.session.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "const args = Array.from(arguments).slice(0, -1);"
+            "(async (...args) => {" + body + "})(...args).then("
+            "  (value) => done({ok: value === undefined ? null : value}),"
+            "  (error) => done({error: error instanceof Error ? `${error.name}: ${error.message}` : error}));",
+            *args)
+
+    def wait_for_mark(self, name):
+        """Wall time (seconds since 1970) at which the page set the performance mark."""
+        answer = self.run_async(
+            "const name = args[0];"
+            "while (performance.getEntriesByName(name).length === 0) await new Promise((r) => setTimeout(r, 10));"
+            "return performance.timeOrigin + performance.getEntriesByName(name)[0].startTime;", name)
+        if "ok" not in answer:
+            raise AssertionError(f"no mark {name}: {answer}")
+        return answer["ok"] / 1000.0
+
+    def invoke(self, command, args=None):
+        """One call through the page's bridge: {"ok": value} or {"error": rejection}."""
+        return self.run_async(
+            "const answer = await window.__tovalenBridge.invoke(args[0], args[1] ?? undefined);"
+            "return answer instanceof ArrayBuffer ? {bytes: Array.from(new Uint8Array(answer))} : answer;",
+            command, args)
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        self.session.save_screenshot(path)
+        return path
+
+
+def wait_for_port(port, timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        with socket.socket() as s:
+            if s.connect_ex(("127.0.0.1", port)) == 0:
+                return
+        time.sleep(0.05)
+    raise RuntimeError(f"WebKitWebDriver did not listen on port {port}")
+
+
+def x_window_tool(display, *args, timeout=30):
+    env = dict(os.environ, DISPLAY=display.name)
+    done = subprocess.run([X_WINDOW_TOOL, *args], env=env, capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        raise AssertionError(f"x_window_tool {args[0]}: {done.stderr.strip()}")
+    return done.stdout.strip()
