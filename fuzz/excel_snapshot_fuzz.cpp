@@ -1,12 +1,14 @@
 // A .xlsx file's bytes through the Excel builder, package reader included.
 #include "fuzz_support.h"
+#include "inspect/snapshot_budget.h"
 #include "inspect/excel_snapshot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tovalen;
   static const std::string path = "fuzz-input.xlsx";
   static const FormatSpec& row = *format_for_extension("xlsx");
-  const BuildInput input{path, fuzz::as_text(data, size), row};
+  MemoryBudget budget = snapshot_budget(size);
+  const BuildInput input{path, fuzz::as_text(data, size), row, budget};
   auto built = build_excel_snapshot(input);
   if (!built) return 0;
   for (const Unit& unit : built->units) FUZZ_CHECK(!unit.id.empty());
