@@ -40,7 +40,8 @@ TEST(MasterKeyProtector, RoundTripsAndCreatesAPrivateMasterKeyOnFirstUse) {
     ASSERT_FALSE(protector->protect(key, blob));
     EXPECT_EQ(blob.size(), 1 + 12 + key.size() + 16);
     EXPECT_EQ(blob[0], '\x01');
-    EXPECT_EQ(blob.find(key), std::string::npos);
+    // A one-byte key turns up in 30 random bytes about one time in nine; longer ones must not.
+    if (key.size() >= 8) EXPECT_EQ(blob.find(key), std::string::npos);
     EXPECT_EQ(unprotected(*protector, blob), key);
   }
   EXPECT_EQ(mode_of(folder + "/master.key"), 0600u);
