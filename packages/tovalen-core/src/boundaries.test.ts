@@ -24,7 +24,7 @@ function leavesPackage(file: string, specifier: string): boolean {
 }
 
 it("imports only React and its own modules, and names nothing of the desktop", () => {
-  expect(Object.keys(SOURCES)).toContain("./host-adapter.ts");
+  expect(Object.keys(SOURCES)).toContain("./TovalenPanel.tsx");
   const problems: string[] = [];
   for (const [file, text] of Object.entries(SOURCES)) {
     for (const [, specifier] of text.matchAll(/(?:from|import)\s*\(?\s*"([^"]+)"/g)) {
