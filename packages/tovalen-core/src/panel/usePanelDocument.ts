@@ -8,6 +8,7 @@ import type { TovalenDocument, TovalenFormat, TovalenUnit } from "../document-mo
 import { failureText } from "../failureText";
 import type { TovalenHost } from "../host-adapter";
 import { markBytesArrived, markFirstViewSoon } from "./loadMarks";
+import { preloadViewer } from "../viewers/registry";
 import { mergeVisualUnits } from "./mergeVisualUnits";
 
 interface Load {
@@ -39,6 +40,8 @@ export function usePanelDocument(host: TovalenHost, path: string, format: Tovale
     setLoad({ host, path, format });
     setActiveUnitId("");
     firstViewPending.current = false;
+    // The viewer's module is fetched while the bytes are read, not after them.
+    preloadViewer(format);
     // Started before the read: a failed inspection is only the absence of a snapshot.
     const inspection: Promise<TovalenDocument | undefined> = host.inspectDocument
       ? host.inspectDocument(path).catch(() => undefined)

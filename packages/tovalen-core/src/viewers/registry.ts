@@ -80,6 +80,14 @@ export function refusalReason(fileName: string): string | undefined {
   return Object.hasOwn(REFUSED_EXTENSIONS, ext) ? REFUSED_EXTENSIONS[ext] : undefined;
 }
 
+/**
+ * Starts fetching the format's viewer module without rendering it, so that the module is in by
+ * the time the file's bytes are. The module system fetches a module once, whoever asks first.
+ */
+export function preloadViewer(format: TovalenFormat): void {
+  LOADERS[format]().catch(() => undefined);
+}
+
 /** One lazily loading component per format, made on first request; render it under Suspense. */
 export function loadViewer(format: TovalenFormat): LazyViewer {
   let viewer = wrappers.get(format);
