@@ -75,8 +75,10 @@ class Window:
     """`started` is the wall time just before the session was asked for (which starts the
     program), `mounted_at` the wall time of the page's "App mounted" mark."""
 
-    def __init__(self, display, args=(), dialog_script=None, env=None, binary=None):
-        self.home = tempfile.mkdtemp(prefix="tovalen-window-")
+    def __init__(self, display, args=(), dialog_script=None, env=None, binary=None, home=None):
+        # A home given by the caller outlives the window: the next start finds its stores there.
+        self.keep_home = home is not None
+        self.home = home or tempfile.mkdtemp(prefix="tovalen-window-")
         extra = {"TOVALEN_AUTOMATION": "1"}
         if dialog_script is not None:
             script = os.path.join(self.home, "dialogs.json")
@@ -119,7 +121,8 @@ class Window:
             except subprocess.TimeoutExpired:
                 self.driver.kill()
         self.driver_log.close()
-        shutil.rmtree(self.home, ignore_errors=True)
+        if not self.keep_home:
+            shutil.rmtree(self.home, ignore_errors=True)
 
     def __enter__(self):
         return self

@@ -5,6 +5,7 @@ Run by ctest, one class per test entry:  python3 window_test.py PageTests
 Needs TOVALEN_BINARY and X_WINDOW_TOOL in the environment (ctest sets them).
 """
 import os
+import re
 import stat
 import subprocess
 import sys
@@ -66,6 +67,34 @@ class PageTests(unittest.TestCase):
         self.assertEqual(w.run("return document.documentElement.lang;"), "zh-CN")
         self.assertEqual(w.run("return getComputedStyle(document.body).overflow;"), "hidden")
         self.assertEqual(w.run("return [window.innerWidth, window.innerHeight];"), [1440, 900])
+
+    def test_the_first_load_carries_no_viewer_and_the_entry_keeps_its_budget(self):
+        # In the window: with no file open, no viewer module has been asked for.
+        asked = self.window.run("return Array.from(document.querySelectorAll('link[href], script[src]'),"
+                                " (e) => e.getAttribute('href') || e.getAttribute('src'));")
+        self.assertEqual([a for a in asked if "Viewer" in a], [], asked)
+        # In the built page: what the document names and what that imports statically.
+        dist = os.path.join(os.path.dirname(TOVALEN), "apps", "tovalen-desktop", "host", "webview", "dist")
+        with open(os.path.join(dist, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        entry = re.search(r'<script[^>]*src="/([^"]+)"', page).group(1)
+        self.assertLessEqual(os.path.getsize(os.path.join(dist, entry)), 400 * 1024)
+        reached, pending = set(), [entry]
+        while pending:
+            name = pending.pop()
+            if name in reached:
+                continue
+            reached.add(name)
+            with open(os.path.join(dist, name), encoding="utf-8") as f:
+                code = f.read()
+            folder = os.path.dirname(name)
+            for target in re.findall(r'(?:\bfrom|\bimport)\s*["\'`]\./([^"\'`]+\.js)["\'`]', code):
+                pending.append(os.path.join(folder, target))
+        self.assertEqual([n for n in reached if "Viewer" in n], [], reached)
+        # A viewer imported statically anywhere would be folded into the entry: each is a piece of its own.
+        pieces = os.listdir(os.path.join(dist, "assets"))
+        for viewer in ("TextViewer", "ImageViewer", "HtmlViewer", "UnsupportedViewer"):
+            self.assertTrue(any(re.fullmatch(viewer + r"-[\w-]+\.js", n) for n in pieces), viewer)
 
     def test_the_window_is_main_with_its_title_and_minimum_size(self):
         self.assertEqual(x_window_tool(display, "hints", TITLE), "900 600")

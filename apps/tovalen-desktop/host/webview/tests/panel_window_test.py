@@ -1,0 +1,360 @@
+#!/usr/bin/python3
+"""The document panel in the real window: what only a layout engine shows (drawing with the
+pointer, the overlay over a scaled image, the text viewer's cut), the first view's timing, and
+annotations kept across restarts of the program.
+
+Run by ctest, one class per test entry:  python3 panel_window_test.py PanelImageTests
+Timings are printed and written to <artifacts>/panel-timings.json.
+"""
+import hashlib
+import json
+import os
+import shutil
+import statistics
+import struct
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.keys import Keys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_session import ARTIFACTS, VirtualDisplay, Window  # noqa: E402
+
+BYTES_ARRIVED = "Tovalen file bytes arrived"
+FIRST_VIEW = "Tovalen viewer first shown"
+TOO_LARGE_NOTE = "…（文件过大，仅显示前 256KB）"
+BINARY_PLACEHOLDER = "[无法预览: 二进制文件]"
+MAX_BYTES = 256 * 1024
+# The first view's target. The window tests share the machine with the rest of the suite, so
+# they hold it only under TOVALEN_STRICT_TIMINGS=1 (a quiet machine) and otherwise only guard
+# against a large regression; the figures are always recorded.
+FIRST_VIEW_TARGET_MS = 500 if os.environ.get("TOVALEN_STRICT_TIMINGS") == "1" else 4000
+UNIT_SWITCH_TARGET_MS = 16 if os.environ.get("TOVALEN_STRICT_TIMINGS") == "1" else 50
+
+display = None
+
+
+def setUpModule():
+    global display
+    display = VirtualDisplay()
+
+
+def tearDownModule():
+    display.stop()
+
+
+def store_key(path, sha256=None):
+    """The page's key of a document's annotations: h = 31h + c over UTF-16 code units, base 36."""
+    identity = f"{path}\0{sha256}" if sha256 else path
+    units = identity.encode("utf-16-le")
+    h = 0
+    for i in range(0, len(units), 2):
+        h = (31 * h + int.from_bytes(units[i:i + 2], "little")) % 2**32
+    digits = ""
+    while True:
+        h, d = divmod(h, 36)
+        digits = "0123456789abcdefghijklmnopqrstuvwxyz"[d] + digits
+        if h == 0:
+            return "tovalen:annot:" + digits
+
+
+def sha256_of(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def record_timing(name, value):
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    path = os.path.join(ARTIFACTS, "panel-timings.json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            timings = json.load(f)
+    except (OSError, ValueError):
+        timings = {}
+    timings[name] = value
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(timings, f, ensure_ascii=False, indent=2)
+    print(f"\n{name}: {value}", file=sys.stderr)
+
+
+def wait_until(w, condition, *args, timeout=30):
+    """Polls a JavaScript expression (over `arguments`) until it is truthy; its value. The
+    page's policy admits no eval, so the polling is done from here."""
+    end = time.time() + timeout
+    while True:
+        value = w.run(f"return ({condition});", *args)
+        if value:
+            return value
+        if time.time() > end:
+            raise AssertionError(f"timed out: {condition}")
+        time.sleep(0.02)
+
+
+def first_view_ms(w):
+    """From the file's bytes arriving in the page to the first frame after its viewer reported."""
+    w.wait_for_mark(FIRST_VIEW)
+    return w.run("const t = (n) => performance.getEntriesByName(n)[0].startTime;"
+                 "return t(arguments[1]) - t(arguments[0]);", BYTES_ARRIVED, FIRST_VIEW)
+
+
+def rect_of(w, selector):
+    return w.run("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                 "return {left: r.left, top: r.top, width: r.width, height: r.height};", selector)
+
+
+def choose_tool(w, label):
+    w.session.find_element("xpath", f"//div[@data-tovalen-overlay]//button[text()='{label}']").click()
+
+
+def drag(w, points):
+    """Press at the first point, move through the others, release at the last (viewport pixels)."""
+    builder = ActionBuilder(w.session)
+    x, y = points[0]
+    builder.pointer_action.move_to_location(int(x), int(y))
+    builder.pointer_action.pointer_down()
+    for x, y in points[1:]:
+        builder.pointer_action.move_to_location(int(x), int(y))
+    builder.pointer_action.pointer_up()
+    builder.perform()
+
+
+def type_note(w, *lines):
+    """Types the lines into the note field (Enter between them) and commits with Ctrl+Enter."""
+    wait_until(w, "document.activeElement && document.activeElement.tagName === 'TEXTAREA'")
+    chain = ActionChains(w.session)
+    for i, line in enumerate(lines):
+        if i:
+            chain.send_keys(Keys.ENTER)
+        chain.send_keys(line)
+    chain.key_down(Keys.CONTROL).send_keys(Keys.ENTER).key_up(Keys.CONTROL).perform()
+
+
+def stored_list(w, key):
+    answer = w.invoke("kv_get", {"key": key})["ok"]
+    return [] if answer is None else json.loads(answer)
+
+
+# A 4000 × 3000 RGB PNG with a gradient, written without any imaging library.
+def write_large_png(path, width=4000, height=3000):
+    row_bytes = bytes((x * 255 // width) for x in range(width) for _ in range(3))
+    raw = b"".join(b"\x00" + row_bytes for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+
+
+class PanelImageTests(unittest.TestCase):
+    """A 4000 × 3000 image: the overlay over the scaled image, and drawing on it with the pointer."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen 图 "))
+        cls.image = os.path.join(cls.folder, "大图 1.png")
+        write_large_png(cls.image)
+        cls.window = Window(display, args=[cls.image])
+        cls.key = store_key(cls.image)  # no snapshot for images: the path alone
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def image_box(self):
+        wait_until(self.window, "document.querySelector('[data-tovalen-overlay]')")
+        return rect_of(self.window, "img")
+
+    def test_1_first_view_and_the_overlay_lies_exactly_over_the_image(self):
+        w = self.window
+        ms = first_view_ms(w)
+        record_timing("first view of a 4000x3000 PNG (ms after the bytes arrived)", round(ms, 1))
+        self.assertLess(ms, FIRST_VIEW_TARGET_MS)
+        image, overlay = self.image_box(), rect_of(w, "[data-tovalen-overlay]")
+        for side in ("left", "top", "width", "height"):
+            self.assertAlmostEqual(overlay[side], image[side], delta=0.5, msg=(side, image, overlay))
+        self.assertAlmostEqual(image["width"] / image["height"], 4 / 3, delta=0.01)
+        natural = w.run("const i = document.querySelector('img'); return [i.naturalWidth, i.naturalHeight];")
+        self.assertEqual(natural, [4000, 3000])
+        area = w.run("const r = document.querySelector('img').parentElement.getBoundingClientRect();"
+                     "return [r.width - 32, r.height - 32];")  # the area's inner box (16 px spacing)
+        self.assertAlmostEqual(image["height"], area[1], delta=1)
+        self.assertLessEqual(image["width"], area[0] + 0.5)
+
+    def test_2_a_rectangle_dragged_up_and_left_is_stored_with_its_top_left_corner(self):
+        w = self.window
+        box = self.image_box()
+        choose_tool(w, "框")
+        at = lambda fx, fy: (box["left"] + fx * box["width"], box["top"] + fy * box["height"])  # noqa: E731
+        drag(w, [at(0.7, 0.6), at(0.5, 0.45), at(0.2, 0.3)])
+        type_note(w, "left", "right")
+        wait_until(w, "document.querySelectorAll('rect[data-annotation-id]').length === 1")
+        [mark] = stored_list(w, self.key)
+        self.assertEqual((mark["kind"], mark["unitId"], mark["note"]), ("rect", "document:1", "left\nright"))
+        self.assertEqual(list(mark), ["id", "unitId", "kind", "bbox", "note", "createdAt"])
+        tolerance = 1.5 / box["width"]
+        for field, expected in (("x", 0.2), ("y", 0.3), ("width", 0.5), ("height", 0.3)):
+            self.assertAlmostEqual(mark["bbox"][field], expected, delta=tolerance, msg=field)
+        w.screenshot("panel-image.png")
+
+    def test_3_a_drag_below_the_minimum_makes_nothing(self):
+        w = self.window
+        box = self.image_box()
+        choose_tool(w, "框")
+        x, y = box["left"] + box["width"] / 2, box["top"] + box["height"] / 2
+        drag(w, [(x, y), (x + 2, y + 2)])  # 2 px of about 890: below half a percent
+        time.sleep(0.3)
+        self.assertIsNone(w.run("return document.querySelector('textarea');"))
+        self.assertEqual(len(stored_list(w, self.key)), 1)
+
+    def test_4_a_drag_beyond_the_edges_stores_0_and_1(self):
+        w = self.window
+        box = self.image_box()
+        choose_tool(w, "框")
+        start = (box["left"] + box["width"] / 2, box["top"] + box["height"] / 2)
+        drag(w, [start, (box["left"] + box["width"] + 80, 10)])  # right of the image, up in the header
+        type_note(w, "edge")
+        wait_until(w, "document.querySelectorAll('rect[data-annotation-id]').length === 2")
+        mark = stored_list(w, self.key)[-1]
+        bbox = mark["bbox"]
+        self.assertEqual((bbox["y"], bbox["x"] + bbox["width"]), (0, 1), bbox)
+        self.assertAlmostEqual(bbox["x"], 0.5, delta=1.5 / box["width"])
+        self.assertAlmostEqual(bbox["height"], 0.5, delta=1.5 / box["height"])
+
+
+def write_text_blocks(path, blocks=500, lines_per_block=400):
+    """blocks × lines_per_block lines: numbered lines, each block ended by an empty line."""
+    with open(path, "w", encoding="utf-8") as f:
+        for b in range(blocks):
+            for i in range(lines_per_block - 1):
+                f.write(f"{b:03d}.{i:03d}\n")
+            f.write("\n")
+
+
+class PanelTextTests(unittest.TestCase):
+    """A 200,000-line text file of 500 blocks: the first view, and switching among the 500 units."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-text-"))
+        cls.text = os.path.join(cls.folder, "lines.txt")
+        write_text_blocks(cls.text)
+        cls.window = Window(display, args=[cls.text])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_first_view_and_switching_units(self):
+        w = self.window
+        ms = first_view_ms(w)
+        record_timing("first view of a 200,000-line text file (ms after the bytes arrived)", round(ms, 1))
+        self.assertLess(ms, FIRST_VIEW_TARGET_MS)
+        self.assertEqual(wait_until(w, "document.querySelectorAll('[data-unit-id]').length === 500 && 500"), 500)
+        switches = w.run(
+            "const buttons = document.querySelectorAll('[data-unit-id]'); const times = [];"
+            "for (let i = 0; i < 60; i++) {"
+            "  const b = buttons[(i * 37 + 1) % buttons.length];"
+            "  const t0 = performance.now(); b.click(); document.body.getBoundingClientRect();"
+            "  times.push(performance.now() - t0); }"
+            "return times;")
+        shown = w.run("return [document.querySelector('.bg-blue-600[data-unit-id]').dataset.unitId,"
+                      " document.querySelector('pre').textContent.slice(0, 7)];")
+        last = (59 * 37 + 1) % 500
+        self.assertEqual(shown, [f"document:{last + 1}", f"{last:03d}.000"])
+        record_timing("unit switch among 500 units (ms: median, max of 60)",
+                      [round(statistics.median(switches), 2), round(max(switches), 2)])
+        self.assertLess(statistics.median(switches), UNIT_SWITCH_TARGET_MS)
+        w.screenshot("panel-text.png")
+
+
+class PanelTextPreviewTests(unittest.TestCase):
+    """Files the core does not inspect, shown by the text viewer from their own bytes."""
+
+    def test_a_long_file_is_cut_at_256_kib_and_a_file_with_a_zero_byte_is_binary(self):
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-preview-"))
+        try:
+            long_text = os.path.join(folder, "long.foo")
+            head = ("文" * ((MAX_BYTES - 1) // 3)).encode()  # a three-byte character cut by the limit
+            data = head + "字".encode() + b"x" * 40000 + b"\x00tail"  # a 0 byte after the limit counts not
+            with open(long_text, "wb") as f:
+                f.write(data)
+            binary = os.path.join(folder, "legacy.doc")
+            with open(binary, "wb") as f:
+                f.write(b"\xd0\xcf\x11\xe0" + b"\x00" * 512)
+
+            with Window(display, args=[long_text]) as w:
+                shown = wait_until(w, "document.querySelector('pre') && document.querySelector('pre').textContent")
+                expected = data[:MAX_BYTES].decode("utf-8", errors="replace") + "\n\n" + TOO_LARGE_NOTE
+                self.assertEqual(len(shown), len(expected))
+                self.assertTrue(shown.endswith("文\ufffd\n\n" + TOO_LARGE_NOTE), shown[-40:])
+                self.assertEqual(shown, expected)
+            with Window(display, args=[binary]) as w:
+                shown = wait_until(w, "document.querySelector('pre') && document.querySelector('pre').textContent")
+                self.assertEqual(shown, BINARY_PLACEHOLDER)
+                w.screenshot("panel-binary.png")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+class PanelEndToEndTests(unittest.TestCase):
+    """A mark drawn on block 2 of a Markdown file comes back after a restart, bound to the content."""
+
+    def test_a_mark_survives_a_restart_and_stays_with_its_content(self):
+        home = tempfile.mkdtemp(prefix="tovalen-e2e-")
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen 笔记 "))
+        notes = os.path.join(folder, "笔记.md")
+        with open(notes, "w", encoding="utf-8") as f:
+            f.write("# 标题\n\n第一段，说的是开头。\n\n第二段，这里要改。\n\n第三段。\n")
+        store = os.path.join(home, "config", "app.tovalen.desktop", "annotations.json")
+        try:
+            first_key = store_key(notes, sha256_of(notes))
+            with Window(display, args=[notes], home=home) as w:
+                self.open_block_2(w)
+                choose_tool(w, "框")
+                area = rect_of(w, "[data-tovalen-overlay]")
+                drag(w, [(area["left"] + 40, area["top"] + 20), (area["left"] + 240, area["top"] + 80)])
+                type_note(w, "block two")
+                wait_until(w, "document.querySelectorAll('rect[data-annotation-id]').length === 1")
+                [mark] = stored_list(w, first_key)
+                self.assertEqual((mark["unitId"], mark["kind"], mark["note"]), ("document:2", "rect", "block two"))
+
+            with Window(display, args=[notes], home=home) as w:
+                self.open_block_2(w)
+                wait_until(w, "document.querySelectorAll('rect[data-annotation-id]').length === 1")
+                w.screenshot("panel-e2e.png")
+
+            with open(notes, "r+b") as f:  # one byte changed, the length kept
+                f.seek(2)
+                f.write(b"X")
+            with Window(display, args=[notes], home=home) as w:
+                self.open_block_2(w)
+                time.sleep(1.0)  # the read of the new key has long come back by now
+                self.assertEqual(w.run("return document.querySelectorAll('rect[data-annotation-id]').length;"), 0)
+                self.assertEqual(stored_list(w, store_key(notes, sha256_of(notes))), [])
+            with open(store, encoding="utf-8") as f:
+                kept = json.load(f)
+            self.assertEqual([a["note"] for a in json.loads(kept[first_key])], ["block two"])
+            self.assertEqual(list(kept), [first_key])
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+            shutil.rmtree(folder, ignore_errors=True)
+
+    @staticmethod
+    def open_block_2(w):
+        """Waits for the snapshot's blocks in the strip and shows the second one."""
+        wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')")
+        w.run("document.querySelector('[data-unit-id=\"document:2\"]').click();")
+        wait_until(w, "document.querySelector('pre').textContent.startsWith('第一段')")
+        wait_until(w, "document.querySelector('[data-tovalen-overlay=\"document:2\"]')")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

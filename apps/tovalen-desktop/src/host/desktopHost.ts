@@ -1,0 +1,47 @@
+// The desktop's TovalenHost: each operation is one desktop command, the action client, or a
+// service of the window layer. Besides the bridge, the only page module that names desktop
+// commands. It holds no state of its own.
+import type { TovalenHost } from "tovalen-core";
+
+import { convertFileSrc, invoke as bridgeInvoke, openPath, type Invoke } from "../bridge";
+import { ACTION, call as coreCall, errorText, type Call, type Snapshot } from "../core";
+import { snapshotDocument } from "./snapshotDocument";
+
+export interface DesktopServices {
+  invoke: Invoke;
+  call: Call;
+  openPath: (path: string) => Promise<void>;
+  fileUrl: (path: string) => string;
+}
+
+/** The IPC hands bytes over as a buffer, or as a view whose bytes alone are wanted. */
+function ownBuffer(answer: ArrayBuffer | ArrayBufferView): ArrayBuffer {
+  if (answer instanceof ArrayBuffer) return answer;
+  return new Uint8Array(answer.buffer, answer.byteOffset, answer.byteLength).slice().buffer;
+}
+
+export function createDesktopHost(services: DesktopServices): TovalenHost {
+  return {
+    readFileBytes: async (path) => ownBuffer(await services.invoke<ArrayBuffer | ArrayBufferView>("read_file_bytes", { path })),
+    inspectDocument: async (path) => {
+      const answer = await services.call<Snapshot>(ACTION.inspect, { path });
+      if (!answer.ok) throw new Error(errorText(answer));
+      return snapshotDocument(answer);
+    },
+    annotationStore: {
+      get: (key) => services.invoke<string | null>("kv_get", { key }),
+      set: async (key, value) => {
+        await services.invoke<null>("kv_set", { key, value });
+      },
+    },
+    openExternal: (path) => services.openPath(path),
+    getSrcUrl: (path) => services.fileUrl(path),
+  };
+}
+
+export const desktopHost: TovalenHost = createDesktopHost({
+  invoke: bridgeInvoke,
+  call: coreCall,
+  openPath,
+  fileUrl: convertFileSrc,
+});

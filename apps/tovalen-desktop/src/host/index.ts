@@ -1,0 +1,2 @@
+export { createDesktopHost, desktopHost, type DesktopServices } from "./desktopHost";
+export { initialFile } from "./startupFile";

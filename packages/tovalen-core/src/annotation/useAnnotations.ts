@@ -1,0 +1,135 @@
+// The annotations of the document a panel shows, kept in the host's store under the document's
+// identity (the path, with the content hash once the snapshot has supplied it).
+//
+// The stored list is only ever replaced by a list built on top of it: changes made while the
+// read is still out are held and applied to the list the read returns, then written once; after
+// a failed read nothing is written under that key (the value may only have been out of reach),
+// and the changes stay in memory. Writes run one after another in the order of the changes,
+// because the host does not promise to complete calls in the order they were made.
+import { useCallback, useEffect, useRef, useState } from "react";
+
+import { exportAnnotations, formatAnnotationsAsText, type TovalenAnnotation, type TovalenDocument } from "../document-model";
+import { failureText } from "../failureText";
+import { annotationStoreKey, type TovalenAnnotationStore, type TovalenHost } from "../host-adapter";
+import { parseStoredList, serializeList } from "./storedList";
+
+type Change = (list: TovalenAnnotation[]) => TovalenAnnotation[];
+
+/** One identity of the document, from its read to the next identity. */
+interface Identity {
+  /** Absent without a record: changes then stay in memory. */
+  key?: string;
+  store: TovalenAnnotationStore;
+  phase: "reading" | "ready" | "unreadable";
+  /** The list after the last change; changes made one right after another build on it. */
+  latest: TovalenAnnotation[];
+  /** Changes made before the read succeeded, in order. */
+  held: Change[];
+}
+
+export interface AnnotationsState {
+  annotations: TovalenAnnotation[];
+  loaded: boolean;
+  persistError: string | undefined;
+  addAnnotation: (annotation: TovalenAnnotation) => void;
+  removeAnnotation: (id: string) => void;
+  exportText: () => string | undefined;
+}
+
+export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefined): AnnotationsState {
+  const [annotations, setAnnotations] = useState<TovalenAnnotation[]>([]);
+  const [loaded, setLoaded] = useState(false);
+  const [persistError, setPersistError] = useState<string | undefined>(undefined);
+  const identityRef = useRef<Identity>({ store: host.annotationStore, phase: "ready", latest: [], held: [] });
+  const queueRef = useRef<Promise<void>>(Promise.resolve());
+  const mountedRef = useRef(true);
+
+  useEffect(() => {
+    mountedRef.current = true;
+    return () => {
+      mountedRef.current = false;
+    };
+  }, []);
+
+  const write = useCallback((identity: Identity, list: TovalenAnnotation[]) => {
+    const key = identity.key!;
+    const text = serializeList(list);
+    queueRef.current = queueRef.current
+      .then(() => identity.store.set(key, text))
+      .then(
+        () => {
+          if (mountedRef.current) setPersistError(undefined);
+        },
+        (failure: unknown) => {
+          if (mountedRef.current) setPersistError(`保存标注失败：${failureText(failure)}`);
+        },
+      );
+  }, []);
+
+  const sourcePath = doc?.sourcePath;
+  const sourceSha256 = doc?.sourceSha256;
+  useEffect(() => {
+    setAnnotations([]);
+    setLoaded(false);
+    setPersistError(undefined);
+    const identity: Identity = { store: host.annotationStore, phase: "ready", latest: [], held: [] };
+    identityRef.current = identity;
+    if (!sourcePath) return undefined;
+    identity.key = annotationStoreKey(sourcePath, sourceSha256);
+    identity.phase = "reading";
+    const current = () => mountedRef.current && identityRef.current === identity;
+
+    host.annotationStore
+      .get(identity.key)
+      .then(parseStoredList)
+      .then(
+        (stored) => {
+          // Held changes are written even when this identity has been left meanwhile: they are
+          // the user's work on this content.
+          const merged = identity.held.reduce((list, change) => change(list), stored);
+          const hadHeld = identity.held.length > 0;
+          identity.held = [];
+          identity.phase = "ready";
+          identity.latest = merged;
+          if (hadHeld) write(identity, merged);
+          if (!current()) return;
+          setAnnotations(merged);
+          setLoaded(true);
+        },
+        (failure: unknown) => {
+          identity.phase = "unreadable";
+          if (!current()) return;
+          setAnnotations(identity.latest);
+          setPersistError(`读取标注失败：${failureText(failure)}`);
+          setLoaded(true);
+        },
+      );
+    return undefined;
+  }, [host, sourcePath, sourceSha256, write]);
+
+  const change = useCallback(
+    (apply: Change) => {
+      const identity = identityRef.current;
+      identity.latest = apply(identity.latest);
+      setAnnotations(identity.latest);
+      if (identity.key === undefined) return;
+      if (identity.phase !== "ready") {
+        identity.held.push(apply);
+        return;
+      }
+      setPersistError(undefined);
+      write(identity, identity.latest);
+    },
+    [write],
+  );
+
+  const addAnnotation = useCallback((annotation: TovalenAnnotation) => change((list) => [...list, annotation]), [change]);
+  const removeAnnotation = useCallback((id: string) => change((list) => list.filter((a) => a.id !== id)), [change]);
+
+  const exportText = useCallback(
+    () => (doc && annotations.length > 0 ? formatAnnotationsAsText(exportAnnotations(doc, annotations), doc) : undefined),
+    [doc, annotations],
+  );
+
+  return { annotations, loaded, persistError, addAnnotation, removeAnnotation, exportText };
+}

@@ -1,0 +1,69 @@
+// An image by its URL, scaled to fit the panel; the overlay box is measured from the drawn
+// image itself and shares its centre, so marks lie exactly over the image's pixels.
+import { useCallback, useEffect, useState, type SyntheticEvent } from "react";
+
+import type { RenderSize } from "../document-model";
+import type { ViewerProps } from "./types";
+import { singleUnit, useObjectUrl } from "./util";
+
+// An object URL is typed from the name: browsers find raster formats from their bytes, but an
+// SVG image shows only under its own type.
+const MIME_BY_EXTENSION: Readonly<Record<string, string>> = {
+  svg: "image/svg+xml",
+  png: "image/png",
+  jpg: "image/jpeg",
+  jpeg: "image/jpeg",
+  gif: "image/gif",
+  webp: "image/webp",
+  bmp: "image/bmp",
+  ico: "image/x-icon",
+  avif: "image/avif",
+};
+
+function imageMime(path: string): string {
+  return MIME_BY_EXTENSION[path.slice(path.lastIndexOf(".") + 1).toLowerCase()] ?? "application/octet-stream";
+}
+
+export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
+  const url = useObjectUrl(bytes, srcUrl, imageMime(doc.sourcePath));
+  const [image, setImage] = useState<HTMLImageElement | null>(null);
+  const [loaded, setLoaded] = useState(false);
+  const [box, setBox] = useState<RenderSize | undefined>(undefined);
+
+  const measure = useCallback(() => {
+    if (image === null) return;
+    const { width, height } = image.getBoundingClientRect();
+    setBox((held) => (held && held.width === width && held.height === height ? held : { width, height }));
+  }, [image]);
+
+  useEffect(() => {
+    if (image === null) return undefined;
+    measure();
+    if (typeof ResizeObserver === "undefined") return undefined;
+    const observer = new ResizeObserver(measure);
+    observer.observe(image);
+    return () => observer.disconnect();
+  }, [image, measure]);
+
+  const onLoad = (event: SyntheticEvent<HTMLImageElement>) => {
+    const { naturalWidth, naturalHeight } = event.currentTarget;
+    setLoaded(true);
+    onUnitsResolved([singleUnit("图片", { width: naturalWidth, height: naturalHeight })]);
+    measure();
+  };
+
+  const natural = image ? { width: image.naturalWidth, height: image.naturalHeight } : { width: 0, height: 0 };
+  return (
+    <div className="relative flex min-h-0 flex-1 items-center justify-center overflow-auto bg-black/20 p-4">
+      <img ref={setImage} src={url || undefined} alt="" onLoad={onLoad} className="block max-h-full max-w-full object-contain" />
+      {loaded && box && box.width > 0 && (
+        <div
+          className="pointer-events-none absolute top-1/2 left-1/2 -translate-x-1/2 -translate-y-1/2"
+          style={{ width: box.width, height: box.height }}
+        >
+          {renderOverlay(activeUnitId, natural)}
+        </div>
+      )}
+    </div>
+  );
+}

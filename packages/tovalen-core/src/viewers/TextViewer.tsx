@@ -1,0 +1,27 @@
+// Plain text, mark-up and every file whose extension the registry does not know: the active
+// snapshot block when the core's snapshot is there, else the file's own first 256 KiB.
+import { useEffect, useMemo } from "react";
+
+import { previewText, visibleText } from "./textPreview";
+import type { ViewerProps } from "./types";
+import { useElementSize } from "./useElementSize";
+import { singleUnit } from "./util";
+
+export default function TextViewer({ doc, bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
+  // Decoded once per file: a new record or another active block does not decode again.
+  const preview = useMemo(() => previewText(bytes), [bytes]);
+  const [areaRef, size] = useElementSize<HTMLDivElement>();
+
+  useEffect(() => {
+    onUnitsResolved([singleUnit("文本")]);
+  }, [onUnitsResolved]);
+
+  return (
+    <div ref={areaRef} className="relative min-h-0 flex-1 overflow-auto">
+      <pre className="m-0 p-3 font-mono text-xs leading-relaxed break-words whitespace-pre-wrap">
+        {visibleText(doc, activeUnitId, preview)}
+      </pre>
+      {size && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, size)}</div>}
+    </div>
+  );
+}

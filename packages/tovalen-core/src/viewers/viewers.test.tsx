@@ -1,0 +1,63 @@
+// @vitest-environment jsdom
+// The web page and fallback viewers' own markup; image placement is tested in the window.
+import { act, type ComponentType } from "react";
+import { createRoot } from "react-dom/client";
+import { describe, expect, it, vi } from "vitest";
+
+import "../testing/renderHook";
+import type { TovalenDocument } from "../document-model";
+import HtmlViewer from "./HtmlViewer";
+import type { ViewerProps } from "./types";
+import UnsupportedViewer from "./UnsupportedViewer";
+
+function render(Viewer: ComponentType<ViewerProps>, props: Partial<ViewerProps> & { doc: TovalenDocument }) {
+  const container = document.createElement("div");
+  const root = createRoot(container);
+  const onUnitsResolved = vi.fn();
+  act(() =>
+    root.render(
+      <Viewer bytes={new ArrayBuffer(1)} activeUnitId="document:1" onUnitsResolved={onUnitsResolved} renderOverlay={() => null} {...props} />,
+    ),
+  );
+  return { container, onUnitsResolved, unmount: () => act(() => root.unmount()) };
+}
+
+const docAt = (sourcePath: string, format: TovalenDocument["format"]): TovalenDocument => ({ docId: sourcePath, sourcePath, format, units: [] });
+
+describe("HtmlViewer", () => {
+  it("frames the host's file URL with the empty sandbox and reports the web page unit with its size", () => {
+    const url = "asset://localhost/%2Fdocs%2Fpage.html";
+    const shown = render(HtmlViewer, { doc: docAt("/docs/page.html", "html"), srcUrl: url });
+    const frame = shown.container.querySelector("iframe")!;
+    expect(frame.getAttribute("src")).toBe(url);
+    expect(frame.getAttribute("sandbox")).toBe("");
+    expect(frame.title).toBe("html-preview");
+    expect(shown.onUnitsResolved).toHaveBeenCalledWith([
+      { id: "document:1", kind: "document", index: 0, label: "网页", renderSize: { width: 0, height: 0 } },
+    ]);
+    shown.unmount();
+  });
+});
+
+describe("UnsupportedViewer", () => {
+  it.each([
+    ["/backup/backup.rar", "Tovalen 暂不支持预览这个格式（rar）"],
+    ["/backup/ARCHIVE.7Z", "Tovalen 暂不支持预览这个格式（7Z）"],
+    ["README", "Tovalen 暂不支持预览这个格式（README）"],
+  ])("%s", (path, line) => {
+    const shown = render(UnsupportedViewer, { doc: docAt(path, "archive-external") });
+    expect(shown.container.textContent).toBe(line);
+    expect(shown.onUnitsResolved).toHaveBeenCalledWith([{ id: "document:1", kind: "document", index: 0, label: "不支持预览" }]);
+    shown.unmount();
+  });
+
+  it("offers the default program when the panel passes it, without waiting for it", () => {
+    const openExternal = vi.fn(() => Promise.reject(new Error("no program")));
+    const shown = render(UnsupportedViewer, { doc: docAt("/a.rar", "archive-external"), openExternal });
+    const button = shown.container.querySelector("button")!;
+    expect(button.textContent).toBe("用默认程序打开");
+    act(() => button.click());
+    expect(openExternal).toHaveBeenCalledOnce();
+    shown.unmount();
+  });
+});
