@@ -117,6 +117,43 @@ def measure_desktop_start(tv, reps):
     return statistics.median(subject), statistics.median(reference)
 
 
+def measure_first_views(tv, reps):
+    """Medians, in milliseconds, from a file's bytes arriving in the page to the first frame of its
+    viewer, for a 200,000-line text file and a 4000 × 3000 PNG opened as the start-up file; and the
+    median time of a switch among the text's 500 units (click to layout)."""
+    sys.path.insert(0, WINDOW_TESTS)
+    import window_session as ws
+    import panel_window_test as pw
+
+    work = tempfile.mkdtemp(prefix="tovalen-bench-views-")
+    text, image = os.path.join(work, "lines.txt"), os.path.join(work, "large.png")
+    pw.write_text_blocks(text)
+    pw.write_large_png(image)
+    display = ws.VirtualDisplay()
+    views = {text: [], image: []}
+    switches = []
+    try:
+        for _ in range(reps):
+            for path in (text, image):
+                window = ws.Window(display, binary=tv, args=[path])
+                try:
+                    views[path].append(pw.first_view_ms(window))
+                    if path == text:
+                        pw.wait_until(window, "document.querySelectorAll('[data-unit-id]').length === 500")
+                        switches.extend(window.run(
+                            "const buttons = document.querySelectorAll('[data-unit-id]'); const times = [];"
+                            "for (let i = 0; i < 60; i++) {"
+                            "  const t0 = performance.now(); buttons[(i * 37 + 1) % buttons.length].click();"
+                            "  document.body.getBoundingClientRect(); times.push(performance.now() - t0); }"
+                            "return times;"))
+                finally:
+                    window.close()
+    finally:
+        display.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    return statistics.median(views[text]), statistics.median(views[image]), statistics.median(switches)
+
+
 def first_load_sizes(dist):
     """Bytes of what the window reads at start: the page document, the stylesheet and the entry
     script it names; each also gzip -9 compressed."""
@@ -245,6 +282,13 @@ def main():
         desktop, bare = measure_desktop_start(tv, max(5, reps))
         rows.append(f"| desktop start to \"App mounted\" (Xvfb, WebDriver) | MiniBrowser session (bare WebKit "
                     f"window) | {fmt_time(desktop)} | {fmt_time(bare)} | {desktop / bare:.2f}× | ≤ 1 s |")
+        text_ms, image_ms, switch_ms = measure_first_views(tv, max(3, reps // 2))
+        rows.append(f"| first view of a 200,000-line text file, after its bytes arrived | — | {text_ms:.0f} ms | — "
+                    f"| {text_ms:.0f} ms | < 500 ms |")
+        rows.append(f"| first view of a 4000 × 3000 PNG, after its bytes arrived | — | {image_ms:.0f} ms | — "
+                    f"| {image_ms:.0f} ms | < 500 ms |")
+        rows.append(f"| switch among 500 units of the unit strip (click to layout) | — | {switch_ms:.1f} ms | — "
+                    f"| {switch_ms:.1f} ms | < 16 ms |")
         dist = os.path.join(os.path.dirname(tv), "apps", "tovalen-desktop", "host", "webview", "dist")
         loads = first_load_sizes(dist)
         listed = " + ".join(f"{os.path.basename(n)} {b / 1024:.1f} KB (gzip {g / 1024:.1f} KB)" for n, b, g in loads)
