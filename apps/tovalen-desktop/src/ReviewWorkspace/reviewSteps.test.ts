@@ -75,8 +75,8 @@ describe("apply", () => {
     const host = fakeHost();
     const { events, sink } = recording();
     const done = runApply(host.services, "/d/X.DOCX", planApply([A], accepted), sink, guard().guard);
-    expect(host.pending[0]).toMatchObject({ what: "next_available_output", args: "/d/X-reviewed.docx" });
-    await host.answer("next_available_output", "/d/X-reviewed-v2.docx");
+    expect(host.pending[0]).toMatchObject({ what: "nextAvailableOutput", args: "/d/X-reviewed.docx" });
+    await host.answer("nextAvailableOutput", "/d/X-reviewed-v2.docx");
     expect(host.pending[0]?.args).toEqual({
       input: "/d/X.DOCX", output: "/d/X-reviewed-v2.docx", issues: [A], acceptedIds: ["issue:a"], confirmedIds: [],
     });
@@ -102,7 +102,7 @@ describe("apply", () => {
     const host = fakeHost();
     const { events, sink } = recording();
     const done = runApply(host.services, "/x.docx", planApply([A], accepted), sink, guard().guard);
-    await host.answer("next_available_output", "没有空闲的文件名", true);
+    await host.answer("nextAvailableOutput", "没有空闲的文件名", true);
     await done;
     expect(host.pending).toEqual([]);
     expect(events).toEqual([["message", "导出失败：没有空闲的文件名"]]);
@@ -118,7 +118,7 @@ describe("apply", () => {
     const { g, guard: gd } = guard();
     const done = runApply(host.services, "/a.docx", planApply([A], accepted), sink, gd);
     const answers: [string, unknown][] = [
-      ["next_available_output", "/a-reviewed.docx"],
+      ["nextAvailableOutput", "/a-reviewed.docx"],
       ["review.apply", ok({ output: { path: "/a-reviewed.docx", sha256: "h" } })],
       ["document.diff", ok({ changes: [] })],
     ];

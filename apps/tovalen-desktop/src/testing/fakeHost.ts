@@ -15,7 +15,7 @@ export function fakeHost() {
     ask,
     services: {
       call: ((action: string, params: unknown) => ask(action, params)) as never,
-      nextAvailableOutput: (path: string) => ask("next_available_output", path),
+      nextAvailableOutput: (path: string) => ask("nextAvailableOutput", path),
     },
     /** Answers the oldest pending call of `what` and lets the page's continuations run. */
     async answer(what: string, value: unknown, fail = false) {

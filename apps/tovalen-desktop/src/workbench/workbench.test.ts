@@ -105,7 +105,7 @@ describe("runAgent", () => {
     await host.answer("agent.dispatch", ok(report({})));
     expect(host.pending.map((p) => [p.what, p.args])).toEqual([["document.diff", { before: "/x.docx", after: "/x-tovalen.docx" }]]);
     await host.answer("document.diff", ok({ summary: {} }));
-    await host.answer("next_available_output", "/x-tovalen-v2.docx");
+    await host.answer("nextAvailableOutput", "/x-tovalen-v2.docx");
     await run;
     expect(events).toEqual([["report", "/x-tovalen.docx"], ["version+1"], ["diff", true], ["output", "/x-tovalen-v2.docx"]]);
   });
@@ -127,7 +127,7 @@ describe("runAgent", () => {
     ["a failed comparison and next-version request", [
       ["agent.dispatch", ok(report({}))],
       ["document.diff", { ok: false, error: { class: "input", code: "c", message: "坏文件" } }],
-      ["next_available_output", "没有空闲的文件名", true],
+      ["nextAvailableOutput", "没有空闲的文件名", true],
     ], [["report", "/x-tovalen.docx"], ["version+1"], ["diff", null], ["message", "输入有问题：坏文件"],
         ["output", "/x-tovalen.docx"], ["message", "产物已生成，但下一版路径生成失败：没有空闲的文件名"]]],
   ] as const)("%s", async (_name, answers, expected) => {
@@ -155,7 +155,7 @@ describe("runAgent", () => {
     const answers: [string, unknown][] = [
       ["agent.dispatch", ok(report({}))],
       ["document.diff", ok({ summary: {} })],
-      ["next_available_output", "/x-tovalen-v2.docx"],
+      ["nextAvailableOutput", "/x-tovalen-v2.docx"],
     ];
     for (const [i, [what, value]] of answers.entries()) {
       if (i === openedAfter) open = false;
