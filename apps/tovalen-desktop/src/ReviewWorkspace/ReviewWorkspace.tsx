@@ -49,12 +49,15 @@ export function ReviewWorkspace({ opening, isCurrent, onDropped }: ReviewWorkspa
     services.aiSettingsGet().then(setSettings, (failure: unknown) => setMessage(String(failure)));
   }, [services]);
 
-  useEffect(() => {
+  // Another file: its review part starts empty in the very render that shows the new file.
+  const [shownOpening, setShownOpening] = useState(opening);
+  if (shownOpening !== opening) {
+    setShownOpening(opening);
     setReview(null);
     step({ kind: "reset", states: {} });
     setOutput(null);
     setDiff(null);
-  }, [opening]);
+  }
 
   const sink: ReviewSink = {
     setBusy,

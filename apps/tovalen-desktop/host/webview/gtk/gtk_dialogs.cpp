@@ -123,7 +123,8 @@ void GtkDialogs::prompt(const PromptRequest& request, DialogDone done) {
   gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry, FALSE, FALSE, 0);
-  g_signal_connect(dialog, "response", G_CALLBACK(on_prompt_response), new PendingPrompt{std::move(done), GTK_ENTRY(entry)});
+  auto* pending = new PendingPrompt{std::move(done), GTK_ENTRY(entry)};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_prompt_response), pending);
   gtk_widget_show_all(dialog);
 }
 
