@@ -37,13 +37,15 @@ export function SettingsDialog({ initial, onClose, onSaved }: SettingsDialogProp
   };
 
   const field = "w-full rounded border border-white/15 bg-black/30 p-1.5";
+  // The web view draws a choice box on its own light ground: dark text keeps it readable.
+  const choice = "w-full rounded p-1.5 text-gray-900";
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/70">
       <div data-tovalen-settings className="flex max-h-full w-[520px] flex-col gap-2 overflow-auto rounded border border-white/15 bg-[#171a21] p-4 text-xs">
         <h2 className="text-sm font-semibold">AI 服务设置</h2>
         <label className="flex flex-col gap-1">
           服务商（provider）
-          <select name="provider" value={form.provider} onChange={(e) => setForm((f) => withProvider(f, e.target.value))} className={field}>
+          <select name="provider" value={form.provider} onChange={(e) => setForm((f) => withProvider(f, e.target.value))} className={choice}>
             {PROVIDERS.map((p) => (
               <option key={p} value={p}>{p}</option>
             ))}
@@ -64,7 +66,7 @@ export function SettingsDialog({ initial, onClose, onSaved }: SettingsDialogProp
         </label>
         <label className="flex flex-col gap-1">
           结构化输出（structuredMode）
-          <select name="structuredMode" value={form.structuredMode} onChange={(e) => set({ structuredMode: e.target.value })} className={field}>
+          <select name="structuredMode" value={form.structuredMode} onChange={(e) => set({ structuredMode: e.target.value })} className={choice}>
             <option value="json_schema">json_schema（严格校验，OpenAI 系推荐）</option>
             <option value="json_object">json_object（Kimi 兼容性最稳）</option>
           </select>
