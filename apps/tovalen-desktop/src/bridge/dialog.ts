@@ -24,6 +24,11 @@ export interface MessageDialogOptions {
   title?: string;
 }
 
+export interface PromptDialogOptions {
+  title?: string;
+  defaultValue?: string;
+}
+
 export function createDialogs(invoke: Invoke) {
   return {
     /** One path (several with `multiple`), or null when the user cancels. */
@@ -33,6 +38,9 @@ export function createDialogs(invoke: Invoke) {
     /** Whether the user accepted the question. */
     confirm: (message: string, options: MessageDialogOptions = {}) =>
       invoke<boolean>("plugin:dialog|confirm", { message, ...options }),
+    /** The text the user entered (possibly empty), or null when the user cancels. */
+    prompt: (message: string, options: PromptDialogOptions = {}) =>
+      invoke<string | null>("plugin:dialog|prompt", { message, ...options }),
     message: (message: string, options: MessageDialogOptions = {}) =>
       invoke<null>("plugin:dialog|message", { message, ...options }).then(() => undefined),
   };
@@ -40,4 +48,4 @@ export function createDialogs(invoke: Invoke) {
 
 export type Dialogs = ReturnType<typeof createDialogs>;
 
-export const { open, save, confirm, message } = createDialogs(defaultInvoke);
+export const { open, save, confirm, prompt, message } = createDialogs(defaultInvoke);

@@ -1,6 +1,6 @@
 // Runs once, before the page starts: the window layer's page-side services take their places.
 import { routeAlertAndConfirm } from "./alertConfirm";
-import { confirm, message, open, save } from "./dialog";
+import { confirm, message, open, prompt, save } from "./dialog";
 import { onDragDropEvent } from "./dragDrop";
 import { convertFileSrc } from "./fileUrl";
 import { openPath } from "./opener";
@@ -13,5 +13,5 @@ routeAlertAndConfirm(window, { confirm, message });
 // bridge reachable from outside these modules.
 const automated = window as unknown as Record<string, unknown>;
 if (automated.__TOVALEN_AUTOMATION__ === true) {
-  automated.__tovalenBridge = { invoke, dialog: { open, save, confirm, message }, openPath, convertFileSrc, onDragDropEvent };
+  automated.__tovalenBridge = { invoke, dialog: { open, save, confirm, prompt, message }, openPath, convertFileSrc, onDragDropEvent };
 }

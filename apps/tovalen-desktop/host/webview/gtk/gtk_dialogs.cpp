@@ -65,6 +65,19 @@ void show_message(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons
   gtk_widget_show(dialog);
 }
 
+struct PendingPrompt {
+  DialogDone done;
+  GtkEntry* entry;
+};
+
+void on_prompt_response(GtkDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<PendingPrompt> pending(static_cast<PendingPrompt*>(data));
+  DialogResult result;
+  if (response == GTK_RESPONSE_OK) result.text = gtk_entry_get_text(pending->entry);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  pending->done(std::move(result));
+}
+
 }  // namespace
 
 void GtkDialogs::open(const OpenDialogRequest& request, DialogDone done) {
@@ -98,6 +111,21 @@ void GtkDialogs::confirm(const QuestionRequest& request, DialogDone done) {
 
 void GtkDialogs::message(const QuestionRequest& request, DialogDone done) {
   show_message(parent_, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, request, std::move(done));
+}
+
+// A message dialog with a one-line entry under its text; Enter in the entry answers OK.
+void GtkDialogs::prompt(const PromptRequest& request, DialogDone done) {
+  GtkWidget* dialog = gtk_message_dialog_new(parent_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, "%s", request.message.c_str());
+  if (!request.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_text(GTK_ENTRY(entry), request.default_value.c_str());
+  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry, FALSE, FALSE, 0);
+  auto* pending = new PendingPrompt{std::move(done), GTK_ENTRY(entry)};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_prompt_response), pending);
+  gtk_widget_show_all(dialog);
 }
 
 void GioPathOpener::open_path(const std::string& path, std::function<void(std::optional<std::string> error)> done) {

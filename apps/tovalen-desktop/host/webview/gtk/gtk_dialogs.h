@@ -16,6 +16,7 @@ class GtkDialogs final : public DialogService {
   void save(const SaveDialogRequest& request, DialogDone done) override;
   void confirm(const QuestionRequest& request, DialogDone done) override;
   void message(const QuestionRequest& request, DialogDone done) override;
+  void prompt(const PromptRequest& request, DialogDone done) override;
 
  private:
   GtkWindow* parent_;

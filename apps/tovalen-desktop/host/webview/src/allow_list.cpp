@@ -6,7 +6,8 @@ namespace tovalen::webview {
 
 AllowList granted_framework_services() {
   return AllowList{
-      .commands = {"plugin:dialog|open", "plugin:dialog|save", "plugin:dialog|confirm", "plugin:opener|open_path"},
+      .commands = {"plugin:dialog|open", "plugin:dialog|save", "plugin:dialog|confirm", "plugin:dialog|prompt",
+                   "plugin:opener|open_path"},
       .windows = {"main"},
       .local_content_only = true,
   };

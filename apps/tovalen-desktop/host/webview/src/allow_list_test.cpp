@@ -5,7 +5,7 @@
 namespace tovalen::webview {
 namespace {
 
-TEST(AllowList, TheGrantCoversOpenSaveConfirmAndOpenPathForMainAndLocalContentOnly) {
+TEST(AllowList, TheGrantCoversOpenSaveConfirmPromptAndOpenPathForMainAndLocalContentOnly) {
   const AllowList list = granted_framework_services();
   struct Case {
     const char* command;
@@ -16,6 +16,8 @@ TEST(AllowList, TheGrantCoversOpenSaveConfirmAndOpenPathForMainAndLocalContentOn
       {"plugin:dialog|open", "main", true, true},
       {"plugin:dialog|save", "main", true, true},
       {"plugin:dialog|confirm", "main", true, true},
+      {"plugin:dialog|prompt", "main", true, true},
+      {"plugin:dialog|prompt", "main", false, false},
       {"plugin:opener|open_path", "main", true, true},
       {"plugin:dialog|message", "main", true, false},  // the message box is not granted
       {"plugin:dialog|ask", "main", true, false},      // nor the second question dialog

@@ -34,11 +34,19 @@ struct QuestionRequest {
   std::string title;
 };
 
+// A one-line text question; `default_value` is the text the field starts with.
+struct PromptRequest {
+  std::string message;
+  std::string title;
+  std::string default_value;
+};
+
 struct DialogResult {
   std::optional<std::string> error;  // the dialog could not be shown
   bool cancelled = false;            // open and save: the user chose nothing
   std::vector<std::string> paths;    // open and save: the chosen paths
   bool accepted = false;             // confirm: the user said yes
+  std::optional<std::string> text;   // prompt: the entered text; none when the user cancels
 };
 
 using DialogDone = std::function<void(DialogResult)>;
@@ -52,6 +60,7 @@ class DialogService {
   virtual void save(const SaveDialogRequest& request, DialogDone done) = 0;
   virtual void confirm(const QuestionRequest& request, DialogDone done) = 0;
   virtual void message(const QuestionRequest& request, DialogDone done) = 0;
+  virtual void prompt(const PromptRequest& request, DialogDone done) = 0;
 };
 
 // Opening a path with the system's default program; answers an error text or nothing.

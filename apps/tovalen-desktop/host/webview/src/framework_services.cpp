@@ -151,6 +151,20 @@ void serve_framework_call(const AppContext& context, FrameworkServices services,
     });
   }
 
+  if (command == "plugin:dialog|prompt") {
+    Arguments args = read_arguments(payload, operation, "message");
+    if (args.problem) return answer(reject(*args.problem));
+    std::optional<std::string> problem;
+    std::optional<std::string> text = text_argument(args.object, "message", operation, true, problem);
+    if (problem) return answer(reject(*problem));
+    PromptRequest request{std::move(*text), optional_text(args.object, "title"),
+                          optional_text(args.object, "defaultValue")};
+    return services.dialogs.prompt(request, [answer](DialogResult result) {
+      if (result.error) return answer(reject(*result.error));
+      answer(result.text ? resolve(*result.text) : resolve(nullptr));
+    });
+  }
+
   if (command == "plugin:opener|open_path") {
     Arguments args = read_arguments(payload, operation, "path");
     if (args.problem) return answer(reject(*args.problem));

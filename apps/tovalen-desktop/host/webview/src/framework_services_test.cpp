@@ -35,6 +35,12 @@ struct FakeDialogs final : DialogService {
     last_question = r;
     done(result);
   }
+  void prompt(const PromptRequest& r, DialogDone done) override {
+    asked.push_back("prompt");
+    last_prompt = r;
+    done(result);
+  }
+  PromptRequest last_prompt;
 };
 
 struct FakeOpener final : PathOpener {
@@ -115,6 +121,24 @@ TEST_F(FrameworkCalls, SaveConfirmAndOpenPathAnswerTheirValues) {
   const CallAnswer failed = call("plugin:opener|open_path", R"({"path":"/x.unknown"})");
   EXPECT_EQ(failed.kind, CallAnswer::Reject);
   EXPECT_EQ(failed.data, *opener_.error);
+}
+
+TEST_F(FrameworkCalls, APromptAnswersTheEnteredTextTheEmptyTextIncludedOrNullWhenCancelled) {
+  struct Case {
+    std::optional<std::string> entered;
+    const char* answer;
+  } cases[] = {{"改成“甲方”", "\"改成“甲方”\""}, {"", "\"\""}, {std::nullopt, "null"}};
+  for (const Case& c : cases) {
+    dialogs_.result = DialogResult{};
+    dialogs_.result.text = c.entered;
+    const CallAnswer a = call("plugin:dialog|prompt", R"({"message":"手动修改建议内容","defaultValue":"乙方"})");
+    EXPECT_EQ(a.kind, CallAnswer::Json);
+    EXPECT_EQ(a.data, c.answer);
+  }
+  EXPECT_EQ(dialogs_.last_prompt.message, "手动修改建议内容");
+  EXPECT_EQ(dialogs_.last_prompt.default_value, "乙方");
+  const CallAnswer missing = call("plugin:dialog|prompt", R"({"defaultValue":"x"})");
+  EXPECT_EQ(missing.data, "invalid args `message` for command `prompt`: command prompt missing required key message");
 }
 
 TEST_F(FrameworkCalls, MissingOrMistypedArgumentsAreRejectedBeforeTheServiceRuns) {

@@ -50,6 +50,8 @@ DialogResult ScriptedDialogs::take(std::string_view dialog, const json& asked) {
   DialogResult result;
   if (dialog == "confirm") {
     result.accepted = answer.is_boolean() && answer.get<bool>();
+  } else if (dialog == "prompt") {
+    if (answer.is_string()) result.text = answer.get<std::string>();
   } else if (answer.is_null()) {
     result.cancelled = true;
   } else if (answer.is_string()) {
@@ -78,6 +80,11 @@ void ScriptedDialogs::confirm(const QuestionRequest& request, DialogDone done) {
 
 void ScriptedDialogs::message(const QuestionRequest& request, DialogDone done) {
   done(take("message", json{{"title", request.title}, {"message", request.message}}));
+}
+
+void ScriptedDialogs::prompt(const PromptRequest& request, DialogDone done) {
+  done(take("prompt",
+            json{{"title", request.title}, {"message", request.message}, {"defaultValue", request.default_value}}));
 }
 
 }  // namespace tovalen::webview

@@ -37,6 +37,28 @@ TEST(ScriptedDialogs, StepsAnswerInOrder) {
   EXPECT_EQ(*after.error, "scripted dialog: no step left for a open dialog");
 }
 
+TEST(ScriptedDialogs, APromptAnswersItsTextOrNullForACancel) {
+  ScriptedDialogs d(R"([
+    {"dialog": "prompt", "answer": "新建议", "expect": {"message": "手动修改建议内容", "defaultValue": "旧建议"}},
+    {"dialog": "prompt", "answer": ""},
+    {"dialog": "prompt", "answer": null},
+    {"dialog": "prompt", "answer": "x", "expect": {"defaultValue": "别的"}}
+  ])");
+  const auto ask = [&](const std::string& default_value) {
+    DialogResult out;
+    d.prompt(PromptRequest{"手动修改建议内容", "", default_value}, [&](DialogResult result) { out = std::move(result); });
+    return out;
+  };
+  EXPECT_EQ(ask("旧建议").text, std::optional<std::string>("新建议"));
+  EXPECT_EQ(ask("a").text, std::optional<std::string>(""));
+  const DialogResult cancelled = ask("a");
+  EXPECT_FALSE(cancelled.text.has_value());
+  EXPECT_FALSE(cancelled.error.has_value());
+  const DialogResult mismatched = ask("旧建议");
+  ASSERT_TRUE(mismatched.error.has_value());
+  EXPECT_NE(mismatched.error->find("\"defaultValue\":\"别的\""), std::string::npos) << *mismatched.error;
+}
+
 TEST(ScriptedDialogs, AnotherKindOrAnotherRequestThanScriptedFails) {
   ScriptedDialogs d(R"([{"dialog": "save", "answer": "/x"}, {"dialog": "open", "answer": "/y", "expect": {"title": "A"}}])");
   const DialogResult wrong_kind = ask_confirm(d, "?");

@@ -91,6 +91,12 @@ def wait_until(w, condition, *args, timeout=30):
         time.sleep(0.02)
 
 
+def show_markup(w):
+    """Marks are drawn in the agent workbench; the window opens on the read-only review."""
+    wait_until(w, "document.querySelector('[data-workspace=\"agent\"]')")
+    w.run("document.querySelector('[data-workspace=\"agent\"]').click();")
+
+
 def first_view_ms(w):
     """From the file's bytes arriving in the page to the first frame after its viewer reported."""
     w.wait_for_mark(FIRST_VIEW)
@@ -156,6 +162,7 @@ class PanelImageTests(unittest.TestCase):
         cls.image = os.path.join(cls.folder, "大图 1.png")
         write_large_png(cls.image)
         cls.window = Window(display, args=[cls.image])
+        show_markup(cls.window)
         cls.key = store_key(cls.image)  # no snapshot for images: the path alone
 
     @classmethod
@@ -179,8 +186,10 @@ class PanelImageTests(unittest.TestCase):
         self.assertEqual(natural, [4000, 3000])
         area = w.run("const r = document.querySelector('img').parentElement.getBoundingClientRect();"
                      "return [r.width - 32, r.height - 32];")  # the area's inner box (16 px spacing)
-        self.assertAlmostEqual(image["height"], area[1], delta=1)
+        # Scaled to fit: it fills the area's height or its width, and passes neither.
         self.assertLessEqual(image["width"], area[0] + 0.5)
+        self.assertLessEqual(image["height"], area[1] + 0.5)
+        self.assertTrue(abs(image["height"] - area[1]) <= 1 or abs(image["width"] - area[0]) <= 1, (image, area))
 
     def test_2_a_rectangle_dragged_up_and_left_is_stored_with_its_top_left_corner(self):
         w = self.window
@@ -205,7 +214,7 @@ class PanelImageTests(unittest.TestCase):
         x, y = box["left"] + box["width"] / 2, box["top"] + box["height"] / 2
         drag(w, [(x, y), (x + 2, y + 2)])  # 2 px of about 890: below half a percent
         time.sleep(0.3)
-        self.assertIsNone(w.run("return document.querySelector('textarea');"))
+        self.assertIsNone(w.run("return document.querySelector('[data-tovalen-overlay] textarea');"))
         self.assertEqual(len(stored_list(w, self.key)), 1)
 
     def test_4_a_drag_beyond_the_edges_stores_0_and_1(self):
@@ -343,6 +352,7 @@ class PanelEndToEndTests(unittest.TestCase):
     @staticmethod
     def open_block_2(w):
         """Waits for the snapshot's blocks in the strip and shows the second one."""
+        show_markup(w)
         wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')")
         w.run("document.querySelector('[data-unit-id=\"document:2\"]').click();")
         wait_until(w, "document.querySelector('pre').textContent.startsWith('第一段')")

@@ -1,0 +1,61 @@
+// @vitest-environment jsdom
+// The shell's file opening with a host that answers out of order: a free-name answer for a file
+// that is no longer open never reaches the output field or the message bar.
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { expect, it } from "vitest";
+
+import App from "./App";
+import type { DragDropEvent } from "./bridge";
+import { ServicesContext, type PageServices } from "./services";
+import { fakeHost, ok } from "./testing/fakeHost";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+function mountApp() {
+  const host = fakeHost();
+  let drop: (event: DragDropEvent) => void = () => undefined;
+  const services: PageServices = {
+    host: { readFileBytes: () => new Promise(() => undefined), annotationStore: { get: async () => null, set: async () => undefined } },
+    call: host.services.call,
+    nextAvailableOutput: host.services.nextAvailableOutput,
+    initialFile: () => host.ask("initialFile", null),
+    aiSettingsGet: () => new Promise(() => undefined),
+    aiSettingsSet: () => new Promise(() => undefined),
+    openDialog: () => host.ask("open", null),
+    saveDialog: async () => null,
+    confirm: async () => true,
+    prompt: async () => null,
+    onDragDrop: async (handler) => {
+      drop = handler;
+      return () => undefined;
+    },
+  };
+  const element = document.createElement("div");
+  act(() => createRoot(element).render(<ServicesContext.Provider value={services}><App /></ServicesContext.Provider>));
+  const answer = (what: string, value: unknown, fail = false) => act(() => host.answer(what, value, fail));
+  return { host, element, answer, drop: (e: DragDropEvent) => act(() => drop(e)) };
+}
+
+const at = { x: 0, y: 0 };
+
+it("drops the free-name answers of a file that is no longer open, success or failure", async () => {
+  const app = mountApp();
+  await app.answer("agent.catalog", ok({ agents: [] }));
+  await app.answer("initialFile", "/d/A.docx");
+  app.drop({ type: "drop", paths: ["/d/B.md", "/d/C.md"], position: at });
+  const bar = () => app.element.querySelector("[data-tovalen-message-bar]")?.textContent ?? null;
+  expect(bar()).toBe("一次只能打开一个文件，已选择第一个。");
+  app.element.querySelector<HTMLButtonElement>("[data-workspace='agent']")!.click();
+  const output = () => app.element.querySelector<HTMLInputElement>("[data-tovalen-output]")!.value;
+
+  await app.answer("nextAvailableOutput", "/d/A-tovalen.docx");
+  expect(output()).toBe("");
+  await app.answer("nextAvailableOutput", "没有空闲的文件名", true);
+  expect([output(), bar()]).toEqual(["/d/B-tovalen.md", "生成产物路径失败：没有空闲的文件名"]);
+  expect(app.element.querySelector("[data-tovalen-source]")!.textContent).toBe("/d/B.md");
+
+  app.drop({ type: "drop", paths: ["/d/C.md"], position: at });
+  await app.answer("nextAvailableOutput", "/d/C-tovalen.md");
+  expect([output(), bar()]).toEqual(["/d/C-tovalen.md", null]);
+});

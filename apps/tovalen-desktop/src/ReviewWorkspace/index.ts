@@ -1,0 +1,3 @@
+export { ReviewWorkspace } from "./ReviewWorkspace";
+export { IssueCard } from "./IssueCard";
+export { SettingsDialog } from "./SettingsDialog";
