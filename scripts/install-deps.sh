@@ -17,7 +17,7 @@ test_packages=(
   python3 python3-docx python3-openpyxl python3-xlsxwriter
   unzip zip libxml2-utils poppler-utils qpdf pandoc
   clang-14 libclang-rt-14-dev
-  webkit2gtk-driver xvfb libx11-dev python3-selenium fonts-noto-cjk
+  webkit2gtk-driver xvfb libx11-dev python3-selenium fonts-noto-cjk fonts-noto-color-emoji
 )
 
 wanted=("${build_packages[@]}")
