@@ -44,6 +44,9 @@ std::string_view shown_value(const SheetCell& cell, const std::vector<std::strin
 Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings,
                                      MemoryBudget* budget) {
   std::string lines;
+  // The lines take about as many bytes as the part's markup: room made once (only what is
+  // written is ever touched) rather than the text grown and copied step by step.
+  lines.reserve(sheet_xml.size());
   auto walked = for_each_sheet_cell(sheet_xml, [&](const SheetCell& cell) -> Status {
     const std::string_view shown = shown_value(cell, shared_strings);
     if (shown.empty() && cell.formula.empty()) return ok_status();

@@ -7,10 +7,24 @@
 
 namespace tovalen {
 
+namespace {
+
+// About the number of si elements, from a quick count of "si>" (the end of "<si>", "</si>",
+// "<si/>"): room for the table made once rather than grown step by step, moving every entry
+// each time, for a million strings.
+std::size_t likely_entries(std::string_view xml) {
+  std::size_t marks = 0;
+  for (std::size_t at = xml.find("si>"); at != std::string_view::npos; at = xml.find("si>", at + 3)) ++marks;
+  return marks / 2 + 1;
+}
+
+}  // namespace
+
 Result<std::vector<std::string>> read_shared_strings(std::string_view xml, MemoryBudget* budget) {
   XmlScanner scanner(xml);
   AlternateContentFilter branches;
   std::vector<std::string> table;
+  table.reserve(likely_entries(xml));
   const auto keep = [&](std::string text) -> Status {
     if (budget != nullptr) TOVALEN_TRY(budget->charge_text(text));
     table.push_back(std::move(text));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "package/encrypted_office.h"
 #include "package/zip_common.h"
@@ -108,19 +109,38 @@ Result<std::unique_ptr<InflatingPackage>> InflatingPackage::open(std::string_vie
   return package;
 }
 
-// The whole decompressed content; libzip checks the CRC when the entry ends. The first buffer
-// is the declared size plus one byte (so that an honest entry ends without growing, copying or
-// shrinking it), never more than the bytes the archive holds could inflate to nor than the
-// budget has left; content beyond it grows the buffer as it comes. The buffer never grows past
-// what the budget has left plus one byte, the byte that tells an entry over the budget from one
-// that fills it exactly.
-Status InflatingPackage::inflate(std::size_t index) {
-  Entry& entry = entries_[index];
-  if (entry.data) return ok_status();
-  if (entry.is_dir) {
-    entry.data.emplace();
-    return ok_status();
+namespace {
+
+// A buffer whose new bytes are left as they are: inflating writes every byte it keeps, so
+// filling them with zeros first would only touch the memory twice.
+class RawBuffer {
+ public:
+  std::size_t size() const { return size_; }
+  char* data() { return bytes_.get(); }
+  void resize(std::size_t n) {
+    auto fresh = std::make_unique_for_overwrite<char[]>(n);
+    if (size_ > 0) std::memcpy(fresh.get(), bytes_.get(), std::min(size_, n));
+    bytes_ = std::move(fresh);
+    size_ = n;
   }
+  std::unique_ptr<char[]> release() { return std::move(bytes_); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+// The whole decompressed content; libzip checks the CRC when the entry ends. The first buffer
+// is the declared size plus one byte (so that an honest entry ends without growing or copying
+// it), never more than the bytes the archive holds could inflate to nor than the budget has
+// left; content beyond it grows the buffer as it comes. The buffer never grows past what the
+// budget has left plus one byte, the byte that tells an entry over the budget from one that
+// fills it exactly. Returns the bytes used.
+template <class Buffer>
+Result<std::size_t> InflatingPackage::inflate_into(std::size_t index, Buffer& data) {
+  const Entry& entry = entries_[index];
   zip_t* zip = archive_->zip;
   zip_file_t* file = zip_fopen_index(zip, index, 0);
   if (file == nullptr) return bad_archive_error(zip_strerror(zip));
@@ -135,7 +155,7 @@ Status InflatingPackage::inflate(std::size_t index) {
   const std::uint64_t bound = packed * kMaxDeflateRatio + kFirstReadChunk;
   const std::size_t first =
       static_cast<std::size_t>(std::min<std::uint64_t>(std::min(entry.declared_size, bound), SIZE_MAX - 1)) + 1;
-  std::string data(std::min(first, cap), '\0');
+  data.resize(std::min(first, cap));
   std::size_t used = 0;
   for (;;) {
     if (used == data.size()) {
@@ -148,21 +168,41 @@ Status InflatingPackage::inflate(std::size_t index) {
     used += static_cast<std::size_t>(n);
   }
   inflated_ += used;
-  data.resize(used);
-  if (data.capacity() - used > kFirstReadChunk) data.shrink_to_fit();
-  entry.data = std::move(data);
+  return used;
+}
+
+Status InflatingPackage::inflate(std::size_t index) {
+  Entry& entry = entries_[index];
+  if (entry.inflated) return ok_status();
+  if (!entry.is_dir) {
+    RawBuffer data;
+    auto used = inflate_into(index, data);
+    if (!used) return std::move(used).error();
+    entry.size = *used;
+    entry.bytes = data.release();
+  }
+  entry.inflated = true;
   return ok_status();
 }
 
 Result<std::string_view> InflatingPackage::entry_data(std::size_t index) {
   TOVALEN_TRY(inflate(index));
-  return std::string_view(*entries_[index].data);
+  return std::string_view(entries_[index].bytes.get(), entries_[index].size);
 }
 
 Result<std::string> InflatingPackage::take_entry_data(std::size_t index) {
-  TOVALEN_TRY(inflate(index));
-  std::string data = std::move(*entries_[index].data);
-  entries_[index].data.emplace();
+  Entry& entry = entries_[index];
+  std::string data;
+  if (entry.inflated) {
+    data.assign(entry.bytes.get(), entry.size);
+  } else if (!entry.is_dir) {
+    auto used = inflate_into(index, data);
+    if (!used) return std::move(used).error();
+    data.resize(*used);
+    if (data.capacity() - *used > kFirstReadChunk) data.shrink_to_fit();
+  }
+  release(index);
+  entry.inflated = true;  // read as empty from now on
   return data;
 }
 

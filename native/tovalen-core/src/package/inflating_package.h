@@ -35,7 +35,11 @@ class InflatingPackage final : public PackageParts {
 
   // Frees the entry's inflated data once a reader is done with it (views of it end); a later
   // call inflates it again.
-  void release(std::size_t index) { entries_[index].data.reset(); }
+  void release(std::size_t index) {
+    entries_[index].bytes.reset();
+    entries_[index].size = 0;
+    entries_[index].inflated = false;
+  }
 
   // Moves the entry's inflated data out (inflating it first): for a reader that takes every
   // entry once. The entry reads as empty afterwards.
@@ -48,10 +52,14 @@ class InflatingPackage final : public PackageParts {
     bool is_dir = false;
     std::uint64_t declared_size = 0;  // from the central directory; a hint, never trusted
     std::uint64_t packed_size = 0;
-    std::optional<std::string> data;  // once inflated
+    bool inflated = false;
+    std::unique_ptr<char[]> bytes;  // once inflated: `size` bytes
+    std::size_t size = 0;
   };
   InflatingPackage(std::unique_ptr<Archive> archive, std::string_view zip_bytes);
   Status inflate(std::size_t index);
+  template <class Buffer>
+  Result<std::size_t> inflate_into(std::size_t index, Buffer& data);
 
   std::unique_ptr<Archive> archive_;
   std::size_t archive_bytes_ = 0;
