@@ -83,7 +83,8 @@ TEST(ChildPdfReader, AParserThatBreaksALimitOrCrashesIsBadPdfAndThisProcessGoesO
   } cases[] = {
       {Misbehaviour::EatsMemory,
        "PDF 解析失败：解析进程异常终止（信号 6），多半是内存超过 64 MB 上限（疑似解压炸弹）或解析器崩溃"},
-      {Misbehaviour::Spins, "PDF 解析失败：解析用尽 2 秒 CPU 时间，已终止（疑似解压炸弹）"},
+      // The wall-clock limit far off, so that a busy machine cannot reach it first.
+      {Misbehaviour::Spins, "PDF 解析失败：解析用尽 1 秒 CPU 时间，已终止（疑似解压炸弹）", {64 << 20, 1, 120s, 64 << 20}},
       {Misbehaviour::Sleeps, "PDF 解析失败：解析超过 3 秒仍未结束，已终止（疑似解压炸弹）"},
       {Misbehaviour::Crashes, "PDF 解析失败：解析进程异常终止（信号 4），多半是内存超过 64 MB 上限（疑似解压炸弹）或解析器崩溃"},
       {Misbehaviour::FloodsText, "PDF 解析失败：页面文本超过 16 MB，已终止（疑似解压炸弹）", {512 << 20, 2, 3s, 16 << 20}},
@@ -95,7 +96,7 @@ TEST(ChildPdfReader, AParserThatBreaksALimitOrCrashesIsBadPdfAndThisProcessGoesO
     const ChildPdfReader reader(parser, c.limits);
     const auto started = std::chrono::steady_clock::now();
     auto built = build_pdf_units(reader, "%PDF");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, c.limits.wall + 10s);
     ASSERT_FALSE(built) << c.message;
     EXPECT_EQ(built.error().code, "bad_pdf");
     EXPECT_EQ(built.error().cls, ErrorClass::Input);
