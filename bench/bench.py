@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench_inputs  # noqa: E402
@@ -19,6 +20,7 @@ GNU_TIME = "/usr/bin/time"
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WINDOW_TESTS = os.path.join(ROOT, "apps", "tovalen-desktop", "host", "webview", "tests")
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers")
 
 
 def run_timed(cmd, cwd=None, shell=False):
@@ -69,6 +71,15 @@ def sha256_file(path):
         for chunk in iter(lambda: f.read(1 << 20), b""):
             h.update(chunk)
     return h.hexdigest()
+
+
+def inflated_size(path, *parts):
+    with zipfile.ZipFile(path) as z:
+        return sum(z.getinfo(p).file_size for p in parts)
+
+
+def node_peers_ready():
+    return shutil.which("node") is not None and os.path.isdir(os.path.join(PEERS, "node_modules", "mammoth"))
 
 
 def fmt_time(t):
@@ -197,6 +208,12 @@ def main():
         bench_inputs.write_docx(docx_b, 20000, variant_every=10)
         xlsx = os.path.join(work, "cells200k.xlsx")
         bench_inputs.write_xlsx(xlsx, 20000, 10)
+        docx200 = os.path.join(work, "doc200k.docx")
+        bench_inputs.write_docx(docx200, 200000)
+        xlsx2m = os.path.join(work, "cells2m.xlsx")
+        bench_inputs.write_xlsx(xlsx2m, 200000, 10)
+        photos = os.path.join(work, "photos.docx")
+        bench_inputs.write_photo_docx(photos, 2000, 20, 1450 * 1024)
         pdf = os.path.join(work, "pages300.pdf")
         bench_inputs.write_pdf(pdf, 300)
         sha = sha256_file(docx)
@@ -220,6 +237,45 @@ def main():
             row("inspect 20,000-paragraph .docx", "pandoc to plain text",
                 *measure_pair({"cmd": [tv, "inspect", docx, "--json"]},
                               {"cmd": ["pandoc", "-t", "plain", docx]}, reps), "≥ 10× faster", faster=True)
+        python_docx_read = "import docx,sys\nn=sum(len(p.text) for p in docx.Document(sys.argv[1]).paragraphs)\n"
+        row("inspect 20,000-paragraph .docx", "python3 python-docx",
+            *measure_pair({"cmd": [tv, "inspect", docx, "--json"]},
+                          {"cmd": ["/usr/bin/python3", "-c", python_docx_read, docx]}, max(3, reps // 2)),
+            "≥ 10× faster", faster=True)
+        if node_peers_ready():
+            row("inspect 20,000-paragraph .docx", "mammoth (node) raw text",
+                *measure_pair({"cmd": [tv, "inspect", docx, "--json"]},
+                              {"cmd": ["node", os.path.join(PEERS, "mammoth_text.js"), docx]}, max(3, reps // 2)),
+                "≥ 10× faster", faster=True)
+            row("inspect 200,000-cell .xlsx", "SheetJS (node) read",
+                *measure_pair({"cmd": [tv, "inspect", xlsx, "--json"]},
+                              {"cmd": ["node", os.path.join(PEERS, "sheetjs_cells.js"), xlsx]}, max(3, reps // 2)),
+                "≥ 10× faster", faster=True)
+        else:
+            print("node or bench/peers/node_modules missing: mammoth and SheetJS rows left out", file=sys.stderr)
+
+        # Large inputs: the floor is the same bytes read and hashed by standard tools.
+        large_reps = max(3, reps // 2)
+        sub20 = measure_pair({"cmd": [tv, "inspect", docx, "--json"]},
+                             {"cmd": f"unzip -p '{docx}' word/document.xml | sha256sum", "shell": True}, large_reps)
+        sub200 = measure_pair({"cmd": [tv, "inspect", docx200, "--json"]},
+                              {"cmd": f"unzip -p '{docx200}' word/document.xml | sha256sum", "shell": True}, large_reps)
+        xml200 = inflated_size(docx200, "word/document.xml")
+        row("inspect 200,000-paragraph .docx", "`unzip -p` part \\| `sha256sum`", *sub200,
+            f"≤ 2× (aim 1.5×); peak {sub200[0][1] * 1024 / xml200:.2f}× the {xml200 / 1e6:.0f} MB of XML (≤ 2×)")
+        per_unit = (sub200[0][0] / 200000) / (sub20[0][0] / 20000)
+        rows.append(f"| per-paragraph cost, 20,000 → 200,000 paragraphs | same tool, 10× the input | "
+                    f"{fmt_time(sub20[0][0])} → {fmt_time(sub200[0][0])} | — | {per_unit:.2f}× | ≤ 1.3× |")
+        cells_xml = inflated_size(xlsx2m, "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml")
+        big_xlsx = measure_pair({"cmd": [tv, "inspect", xlsx2m, "--json"]},
+                                {"cmd": f"unzip -p '{xlsx2m}' xl/worksheets/sheet1.xml xl/sharedStrings.xml | sha256sum",
+                                 "shell": True}, large_reps)
+        row("inspect 2,000,000-cell .xlsx", "`unzip -p` parts \\| `sha256sum`", *big_xlsx,
+            f"≤ 2× (aim 1.5×); peak {big_xlsx[0][1] * 1024 / cells_xml:.2f}× the {cells_xml / 1e6:.0f} MB of XML (≤ 2×)")
+        photo_mb = os.path.getsize(photos) / 1e6
+        row(f"inspect {photo_mb:.0f} MB .docx holding 20 photos", "`sha256sum` of the file",
+            *measure_pair({"cmd": [tv, "inspect", photos, "--json"]}, {"cmd": ["sha256sum", photos]}, reps), "≤ 1.3×")
+
         openpyxl_read = ("import openpyxl,sys\nwb=openpyxl.load_workbook(sys.argv[1],read_only=True)\n"
                          "n=sum(1 for ws in wb for r in ws.iter_rows(values_only=True) for v in r)\n")
         row("inspect 200,000-cell .xlsx", "python3 openpyxl read-only",

@@ -38,6 +38,15 @@ def write_docx(path, paragraphs, variant_every=0):
     ])
 
 
+def write_photo_docx(path, paragraphs, photos, photo_bytes):
+    """A .docx holding `photos` stored (already compressed) images beside its text, as a report
+    with photographs is: most of the file is media that no text reader needs."""
+    write_docx(path, paragraphs)
+    with zipfile.ZipFile(path, "a") as z:
+        for i in range(photos):
+            z.writestr(f"word/media/image{i + 1}.jpeg", os.urandom(photo_bytes), compress_type=zipfile.ZIP_STORED)
+
+
 def write_patch(path, docx_sha, count, paragraphs):
     step = max(1, paragraphs // count)
     changes = [{"op": "replace_text", "old": paragraph_text(i), "new": paragraph_text(i, " (edited)")}

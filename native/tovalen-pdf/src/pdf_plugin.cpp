@@ -1,4 +1,5 @@
-// The PDF reader library: poppler behind the C table of pdf/pdf_plugin_abi.h.
+// The PDF reader library: poppler's parser and text device behind the C table of
+// pdf/pdf_plugin_abi.h.
 // Loaded by the core only when a PDF is inspected; nothing else in the program links poppler.
 
 #include <cstdlib>
@@ -12,14 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
+#include <ErrorCodes.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
 
 #include "pdf/pdf_plugin_abi.h"
 
 struct TovalenPdfDocument {
-  std::unique_ptr<poppler::document> document;
+  std::unique_ptr<PDFDoc> document;
+  bool locked = false;
 };
 
 namespace {
@@ -35,22 +39,13 @@ constexpr std::size_t kMaxMessages = 8;
 std::mutex g_capture_mutex;
 std::map<std::thread::id, std::vector<std::string>*> g_captures;  // guarded by g_capture_mutex
 
-// "error: text" or "error (1234): text" -> "text".
-std::string_view without_prefix(std::string_view message) {
-  if (message.rfind("error", 0) == 0) {
-    const std::size_t colon = message.find(": ");
-    if (colon != std::string_view::npos) message.remove_prefix(colon + 2);
-  }
-  return message;
-}
-
-void on_poppler_message(const std::string& message, void*) {
+void on_poppler_message(ErrorCategory, Goffset, const char* message) {
   try {
     const std::lock_guard<std::mutex> lock(g_capture_mutex);
     const auto found = g_captures.find(std::this_thread::get_id());
-    if (found == g_captures.end() || found->second->size() >= kMaxMessages) return;
+    if (found == g_captures.end() || found->second->size() >= kMaxMessages || message == nullptr) return;
     std::vector<std::string>* messages = found->second;
-    std::string text(without_prefix(message));
+    std::string text(message);
     for (const std::string& seen : *messages) {
       if (seen == text) return;
     }
@@ -96,7 +91,12 @@ TovalenPdfText make_text(std::string_view text) { return make_text(text.data(), 
 
 bool readable(const TovalenPdfDocument* document) {
   // Poppler crashes when the pages of a locked document are asked for.
-  return document != nullptr && document->document && !document->document->is_locked();
+  return document != nullptr && document->document && !document->locked;
+}
+
+// Collects what the text device writes out for a page.
+void append_to_string(void* stream, const char* text, int length) {
+  if (length > 0) static_cast<std::string*>(stream)->append(text, static_cast<std::size_t>(length));
 }
 
 TovalenPdfDocument* open_document(const char* data, std::size_t size, TovalenPdfText* error) {
@@ -107,13 +107,16 @@ TovalenPdfDocument* open_document(const char* data, std::size_t size, TovalenPdf
       return nullptr;
     }
     MessageCapture capture;
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(data, static_cast<int>(size)));
-    if (!document) {
+    // The stream reads the caller's bytes in place; the document owns the stream.
+    auto* stream = new MemStream(data, 0, static_cast<Goffset>(size), Object(objNull));
+    auto document = std::make_unique<PDFDoc>(stream);
+    // A document that needs a password is kept, locked, so that the caller can tell why.
+    const bool locked = !document->isOk() && document->getErrorCode() == errEncrypted;
+    if (!document->isOk() && !locked) {
       if (error != nullptr) *error = make_text(capture.joined());
       return nullptr;
     }
-    return new TovalenPdfDocument{std::move(document)};
+    return new TovalenPdfDocument{std::move(document), locked};
   } catch (...) {
     if (error != nullptr) *error = make_text("the PDF parser failed unexpectedly");
     return nullptr;
@@ -122,7 +125,7 @@ TovalenPdfDocument* open_document(const char* data, std::size_t size, TovalenPdf
 
 int is_locked(const TovalenPdfDocument* document) {
   try {
-    return document != nullptr && document->document && document->document->is_locked() ? 1 : 0;
+    return document != nullptr && document->document && document->locked ? 1 : 0;
   } catch (...) {
     return 1;
   }
@@ -131,7 +134,7 @@ int is_locked(const TovalenPdfDocument* document) {
 int page_count(const TovalenPdfDocument* document) {
   try {
     if (!readable(document)) return 0;
-    const int pages = document->document->pages();
+    const int pages = document->document->getNumPages();
     return pages < 0 ? 0 : pages;
   } catch (...) {
     return 0;
@@ -142,12 +145,16 @@ int page_text(const TovalenPdfDocument* document, int index, TovalenPdfText* tex
   if (text == nullptr) return 1;
   *text = {nullptr, 0};
   try {
-    if (!readable(document) || index < 0 || index >= document->document->pages()) return 1;
-    std::unique_ptr<poppler::page> page(document->document->create_page(index));
-    if (!page) return 1;
-    // Reading order without physical layout: what pdftotext gives by default.
-    const poppler::byte_array utf8 =
-        page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+    if (!readable(document) || index < 0 || index >= document->document->getNumPages()) return 1;
+    // What pdftotext writes for the page by default: reading order without physical layout,
+    // over the whole media box (text outside the crop box, such as line numbers in a margin
+    // that the crop box cuts off, is kept), no page-break character.
+    std::string utf8;
+    TextOutputDev device(&append_to_string, &utf8, false, 0, false, false);
+    if (!device.isOk()) return 1;
+    device.setTextEOL(eolUnix);
+    device.setTextPageBreaks(false);
+    document->document->displayPage(&device, index + 1, 72, 72, 0, true, false, false);
     if (utf8.empty()) return 0;
     *text = make_text(utf8.data(), utf8.size());
     return text->data == nullptr ? 1 : 0;
@@ -173,8 +180,14 @@ const TovalenPdfApi kApi = {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const TovalenPdfApi* tovalen_pdf_plugin_v1(void) {
-  // Installed once, before the first document is opened.
-  static const bool quiet = (poppler::set_debug_error_function(&on_poppler_message, nullptr), true);
-  (void)quiet;
+  // Set up once, before the first document is opened: the parser's settings, and its
+  // messages routed to the collectors.
+  static const bool ready = [] {
+    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    globalParams->setErrQuiet(false);
+    setErrorCallback(&on_poppler_message);
+    return true;
+  }();
+  (void)ready;
   return &kApi;
 }

@@ -155,8 +155,13 @@ int run_cli(const std::vector<std::string>& args, Console& console) {
   if (call.action == kLocalActions) {
     answer.envelope = local_actions();
     answer.text = to_pretty_json(answer.envelope).value_or("{}");
+  } else if (print_json && !cli.out && !call.audit) {
+    // Only the text is printed, and a large inspection is printed as it is written: never held
+    // whole, nor a JSON value made per unit.
+    const TextSink to_console = [&](std::string_view piece) { console.out << piece; };
+    answer = dispatch_text(call.action, call.params, &to_console);
   } else if (print_json) {
-    // Only the text is printed: large results are written without a JSON value per unit.
+    // The copies need the whole text as well.
     answer = dispatch_text(call.action, call.params);
   } else {
     answer.envelope = dispatch(call.action, call.params);

@@ -246,6 +246,14 @@ CaseCheck stopped_at(std::string entry) {
   };
 }
 
+CaseCheck text_and_images(std::string text, int images) {
+  return [text, images](const json& env, const std::string&) {
+    ASSERT_EQ(env["units"].size(), 1u);
+    EXPECT_EQ(env["units"][0]["text"], text);
+    EXPECT_EQ(env["summary"]["images"], images);
+  };
+}
+
 void whole_data_written(const json& env, const std::string& folder) {
   EXPECT_EQ(env["written"], 1);
   EXPECT_EQ(fs::file_size(folder + "/out/big.txt"), 10u << 20);
@@ -335,8 +343,9 @@ class HostileArchive : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileArchive, AnswersClearlyAndLosesNothing) { run_hostile_case(GetParam()); }
 
-// Decompression bombs: an Office package is read into memory, so its content is bounded; the
-// archive actions read only the directory (list) or stream entry data to disk (extract).
+// Decompression bombs: the parts an Office snapshot reads are inflated into memory, so their
+// content is bounded; the archive actions read only the directory (list) or stream entry data to
+// disk (extract).
 INSTANTIATE_TEST_SUITE_P(
     Bombs, HostileArchive,
     ::testing::Values(
@@ -346,13 +355,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {error(1, "package_too_large")}),
         hostile_case("DocxMainPartOfAGigabyte_Diff", {{"bomb.docx", zero_bomb_docx}, {"small.docx", small_docx}},
                      {"diff", "@small.docx", "@bomb.docx"}, {error(1, "package_too_large")}),
+        // A snapshot inflates only the parts it reads: media are counted by name, never
+        // inflated, so a bomb among them costs nothing.
         hostile_case("DocxMediaOfAGigabyte_Inspect", {{"bomb.docx", media_bomb_docx}}, {"inspect", "@bomb.docx"},
-                     {error(1, "package_too_large")}, {}, stopped_at("word/media/image1.png")),
-        // Three parts of 64 MiB fit; the fourth takes the total past 100 times the file's size
-        // (about a megabyte) plus 128 MiB.
+                     {kResult}, {}, text_and_images("text beside a bomb", 1)),
         hostile_case("DocxSixteenPartsOf64MiB_Inspect", {{"bomb.docx", many_small_bombs_docx}},
-                     {"inspect", "@bomb.docx"}, {error(1, "package_too_large")}, {},
-                     stopped_at("word/media/image4.png")),
+                     {"inspect", "@bomb.docx"}, {kResult}, {}, text_and_images("sixteen parts", 16)),
         // What compresses like a genuine file is read whole, however far it grows past the
         // file's size.
         hostile_case("XlsxWithABitmapOf320MiB_Inspect", {{"big.xlsx", bitmap_workbook_xlsx}}, {"inspect", "@big.xlsx"},

@@ -179,6 +179,26 @@ std::string kids_parent_pdf() {
 }
 std::string count_lies_pdf() { return pdf_of(one_page("<< /Type /Pages /Kids [3 0 R] /Count 2000000000 >>")); }
 
+// A JBIG2 decompression bomb: an inline image (which even a text device reads through) whose
+// 30-byte JBIG2 stream declares a page of 1,048,576 x 16,000 pixels, a 2 GB bitmap the decoder
+// allocates and clears before it reads any image data. Four such images on the page.
+std::string jbig2_bomb_pdf() {
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  // Segment 0, type 48 (page information), no referred segments, page 1, 19 bytes of data:
+  // width, height, resolutions, flags, striping.
+  const std::string page_info = be32(0) + "\x30" + std::string(1, '\0') + "\x01" + be32(19) + be32(1u << 20) +
+                                be32(16000) + be32(0) + be32(0) + std::string(1, '\0') + std::string(2, '\0');
+  std::string image = "q 100 0 0 100 72 72 cm BI /W 1 /H 1 /BPC 1 /IM true /F /JBIG2Decode ID " + page_info + "\nEI Q\n";
+  std::string content = kPageContent + "\n";
+  for (int i = 0; i < 4; ++i) content += image;
+  auto objects = one_page(kPagesNode);
+  objects[3] = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  return pdf_of(objects);
+}
+
 // --- texts ------------------------------------------------------------------------------------
 
 // One invalid form, and how many U+FFFD its maximal invalid subparts decode to.
@@ -414,7 +434,11 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case("PagesKidIsItsParent", {{"a.pdf", kids_parent_pdf}}, {"inspect", "@a.pdf"},
                      {kResult, error(1, "bad_pdf")}, {}, on_result(pages_agree)),
         hostile_case("CountOfTwoBillionPages", {{"a.pdf", count_lies_pdf}}, {"inspect", "@a.pdf"},
-                     {kResult, error(1, "bad_pdf")}, {}, on_result(pages_agree))),
+                     {kResult, error(1, "bad_pdf")}, {}, on_result(pages_agree)),
+        // The parser runs in a child whose memory is limited: the 2 GB bitmaps cannot be had, and
+        // the run stays within the suite's memory bound (the child's peak counts in it).
+        hostile_case("Jbig2Bomb", {{"a.pdf", jbig2_bomb_pdf}}, {"inspect", "@a.pdf"}, {kResult, error(1, "bad_pdf")},
+                     {}, on_result(pages_agree))),
     case_name);
 
 // Invalid UTF-8 is decoded leniently: each maximal invalid subpart becomes one U+FFFD and the

@@ -6,6 +6,7 @@
 #include "action/dispatch.h"
 #include "action/envelope.h"
 #include "lib/pretty_json_writer.h"
+#include "lib/utf8.h"
 
 namespace tovalen {
 namespace {
@@ -44,6 +45,7 @@ bool write_units(PrettyJsonOut& out, const std::vector<Unit>& units) {
     if (i > 0) out.raw(",\n");
     out.indent(2);
     if (!write_unit(out, units[i])) return false;
+    out.pass_on_if_large();
   }
   out.raw("\n");
   out.indent(1);
@@ -56,23 +58,37 @@ DispatchText printed(json envelope) {
   return {std::move(envelope), std::move(text)};
 }
 
-Result<DispatchText> inspection_text(std::string_view action_id, const json& params) {
+// Every string of every unit is valid UTF-8, so that the units will be written whole: only
+// then may their text go out before it is complete.
+bool units_writable(const std::vector<Unit>& units) {
+  for (const Unit& u : units) {
+    if (!utf8::is_valid(u.id) || !utf8::is_valid(u.kind) || !utf8::is_valid(u.label) || !utf8::is_valid(u.text) ||
+        !utf8::is_valid(u.textSha256) || (u.note && !utf8::is_valid(*u.note))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Result<DispatchText> inspection_text(std::string_view action_id, const json& params, const TextSink* sink) {
   auto doc = inspect_from_params(params);
   if (!doc) return std::move(doc).error();
 
   const std::vector<Unit> units = std::move(doc->units);
   doc->units.clear();
   json envelope = success_envelope(action_id, to_json(*doc));  // "units": [] holds the place
+  if (sink != nullptr && !units_writable(units)) sink = nullptr;
   std::optional<std::string> text = write_pretty_json(
-      envelope, kUnitsKey, [&](PrettyJsonOut& out, std::size_t) { return write_units(out, units); });
+      envelope, kUnitsKey, [&](PrettyJsonOut& out, std::size_t) { return write_units(out, units); }, sink);
   return DispatchText{std::move(envelope), std::move(text).value_or("{}")};
 }
 
 }  // namespace
 
-DispatchText dispatch_text(std::string_view action_id, const json& params) {
+DispatchText dispatch_text(std::string_view action_id, const json& params, const TextSink* sink) {
   if (action_id != action::id::kDocumentInspect) return printed(dispatch(action_id, params));
-  Result<DispatchText> answer = guarded_call(action_id, params, [&] { return inspection_text(action_id, params); });
+  Result<DispatchText> answer =
+      guarded_call(action_id, params, [&] { return inspection_text(action_id, params, sink); });
   if (!answer) return printed(failure_envelope(action_id, std::move(answer).error()));
   return std::move(answer).value();
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/json_text.h"
+#include "lib/pretty_json_writer.h"
 
 namespace tovalen {
 
@@ -19,6 +20,10 @@ struct DispatchText {
 // Same answer as dispatch(), as text. A successful document.inspect writes its units straight
 // from the snapshot: a large document has tens of thousands of units, and giving each its own
 // JSON value to print and then free was most of the time and memory of the whole call.
-DispatchText dispatch_text(std::string_view action_id, const json& params);
+// With `sink`, a successful inspection's text goes to it in pieces of about 1 MiB as it is
+// written, and `text` holds only what follows the last piece: the caller prints the pieces as
+// they come and then `text`, and never holds the whole answer. Small answers, failures and
+// other actions come whole in `text`.
+DispatchText dispatch_text(std::string_view action_id, const json& params, const TextSink* sink = nullptr);
 
 }  // namespace tovalen

@@ -44,5 +44,31 @@ TEST(DispatchText, PrintsWhatTheEnvelopeOfDispatchPrints) {
   }
 }
 
+// With a sink, a large answer leaves in pieces; the pieces and the rest are the same text.
+TEST(DispatchText, ALargeAnswerGoesToTheSinkInPieces) {
+  testing::TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 40000; ++i) lines += "Line " + std::to_string(i) + " of a long text, with \"quotes\" and 中文.\n\n";
+  const std::vector<json> calls = {{{"path", dir.write("long.md", lines)}}, {{"path", kOffice + "paragraphs.docx"}},
+                                   {{"path", dir / "missing.docx"}}};
+  for (const json& params : calls) {
+    SCOPED_TRACE(params.dump());
+    std::vector<std::string> pieces;
+    const TextSink sink = [&](std::string_view piece) { pieces.emplace_back(piece); };
+    const DispatchText streamed = dispatch_text("document.inspect", params, &sink);
+    const DispatchText whole = dispatch_text("document.inspect", params);
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    EXPECT_EQ(joined + streamed.text, whole.text);
+    EXPECT_EQ(streamed.envelope.value("ok", json()), whole.envelope.value("ok", json()));
+    if (whole.text.size() > (4u << 20)) {
+      EXPECT_GE(pieces.size(), 4u);
+      EXPECT_LT(streamed.text.size(), 2u << 20);
+    } else {
+      EXPECT_TRUE(pieces.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovalen

@@ -3,170 +3,97 @@
 #include <cstdint>
 #include <optional>
 
+#include "inspect/shared_strings.h"
+#include "inspect/sheet_cells.h"
 #include "inspect/snapshot_budget.h"
-#include "inspect/workbook_sheets.h"
+#include "inspect/workbook_parts.h"
 #include "lib/decimal.h"
 #include "lib/utf8.h"
-#include "package/office_package.h"
-#include "xml/xml_attributes.h"
-#include "xml/xml_name.h"
-#include "xml/xml_scanner.h"
-#include "xml/xml_text_passes.h"
-#include "xml/xml_unescape.h"
+#include "package/inflating_package.h"
 
 namespace tovalen {
 namespace {
 
-constexpr std::string_view kSharedStringsPart = "xl/sharedStrings.xml";
 constexpr std::string_view kFormulaOpen = " [公式:";
 
-// Every si element yields one entry, empty ones included, so that a cell's index counts each
-// element before it. A workbook without the part has no shared strings.
-Result<std::vector<std::string>> read_shared_strings(const Package& package, MemoryBudget& budget) {
-  if (find_package_entry(package, kSharedStringsPart) == nullptr) return std::vector<std::string>{};
-  auto xml = package_part_view(package, kSharedStringsPart);
+// The table a workbook's relationships name; a workbook without one has no shared strings.
+Result<std::vector<std::string>> shared_strings_of(PackageParts& package, const WorkbookParts& workbook,
+                                                   MemoryBudget& budget) {
+  if (!workbook.shared_strings) return std::vector<std::string>{};
+  const auto index = find_part_exactly(package, *workbook.shared_strings);
+  if (!index) return std::vector<std::string>{};
+  auto xml = entry_text(package, *index);
   if (!xml) return std::move(xml).error();
-  return collect_element_texts(*xml, "si", EmptyTargets::Keep, nullptr, &budget);
+  return read_shared_strings(*xml, &budget);
 }
 
-enum class CellTarget : std::uint8_t { None, Value, Formula, Inline };
-
-// The walk over one sheet part: which element's text is being gathered, and the open cell.
-struct CellWalk {
-  CellWalk(const std::vector<std::string>& table, MemoryBudget* lines_budget) : shared(table), budget(lines_budget) {}
-
-  const std::vector<std::string>& shared;
-  MemoryBudget* budget;
-  std::string lines;
-  bool in_cell = false;
-  CellTarget target = CellTarget::None;
-  std::string ref, type, value, formula, inline_text, scratch;
-
-  std::string* target_buffer() {
-    switch (target) {
-      case CellTarget::Value: return &value;
-      case CellTarget::Formula: return &formula;
-      case CellTarget::Inline: return &inline_text;
-      case CellTarget::None: break;
-    }
-    scratch.clear();
-    return &scratch;  // decoded all the same, so that a bad reference anywhere fails the sheet
+// The value a cell shows: a shared string by its index (trimmed), an inline string's runs, or
+// the stored value as it stands.
+std::string_view shown_value(const SheetCell& cell, const std::vector<std::string>& shared) {
+  if (cell.type == "s") {
+    const auto index = parse_unsigned_decimal(utf8::trim(cell.value));
+    if (index && *index < shared.size()) return utf8::trim(shared[*index]);
+    return cell.value;
   }
-
-  Status open_cell(const XmlEvent& tag) {
-    auto r = xml_attribute_value(tag, "r");
-    if (!r) return std::move(r).error();
-    auto t = xml_attribute_value(tag, "t");
-    if (!t) return std::move(t).error();
-    ref = r->value_or("?");
-    type = t->value_or("");
-    value.clear();
-    formula.clear();
-    inline_text.clear();
-    in_cell = true;
-    return ok_status();
-  }
-
-  const std::string& shown_value() const {
-    if (type == "s") {
-      const auto index = parse_unsigned_decimal(utf8::trim(value));
-      if (index && *index < shared.size()) return shared[*index];
-      return value;
-    }
-    if (type == "inlineStr") return inline_text;
-    return value;
-  }
-
-  Status close_cell() {
-    const std::string& shown = shown_value();
-    if (!shown.empty() || !formula.empty()) {
-      // A shared string is stored once but shown in every cell that names it: the lines, not
-      // the part, are what can grow far beyond the file.
-      const std::size_t line_bytes = 1 + ref.size() + 1 + shown.size() +
-                                     (formula.empty() ? 0 : kFormulaOpen.size() + formula.size() + 1);
-      if (budget != nullptr) TOVALEN_TRY(budget->charge(line_bytes));
-      if (!lines.empty()) lines.push_back('\n');
-      lines.append(ref).append("=").append(shown);
-      if (!formula.empty()) lines.append(kFormulaOpen).append(formula).append("]");
-    }
-    in_cell = false;
-    return ok_status();
-  }
-};
-
-CellTarget target_named(std::string_view local) {
-  if (local == "v") return CellTarget::Value;
-  if (local == "f") return CellTarget::Formula;
-  if (local == "t") return CellTarget::Inline;
-  return CellTarget::None;
+  if (cell.type == "inlineStr") return cell.inline_text;
+  return cell.value;
 }
 
 }  // namespace
 
 Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings,
                                      MemoryBudget* budget) {
-  CellWalk walk(shared_strings, budget);
-  XmlScanner scanner(sheet_xml);
-  while (true) {
-    auto event = scanner.next();
-    if (!event) return std::move(event).error();
-    switch (event->kind) {
-      case XmlEventKind::StartTag:
-      case XmlEventKind::EmptyTag: {
-        const std::string_view local = xml_local_name(event->name);
-        if (local == "c") {
-          TOVALEN_TRY(walk.open_cell(*event));
-        } else if (walk.in_cell && target_named(local) != CellTarget::None) {
-          walk.target = target_named(local);
-        }
-        break;
-      }
-      case XmlEventKind::EndTag: {
-        const std::string_view local = xml_local_name(event->name);
-        if (local == "c") {
-          TOVALEN_TRY(walk.close_cell());
-        } else if (target_named(local) != CellTarget::None) {
-          walk.target = CellTarget::None;
-        }
-        break;
-      }
-      case XmlEventKind::Text:
-        TOVALEN_TRY(append_unescaped(*walk.target_buffer(), event->content));
-        break;
-      case XmlEventKind::EndOfInput:
-        return std::move(walk.lines);
-      default:
-        break;
-    }
-  }
+  std::string lines;
+  // The lines take about as many bytes as the part's markup: room made once (only what is
+  // written is ever touched) rather than the text grown and copied step by step.
+  lines.reserve(sheet_xml.size());
+  auto walked = for_each_sheet_cell(sheet_xml, [&](const SheetCell& cell) -> Status {
+    const std::string_view shown = shown_value(cell, shared_strings);
+    if (shown.empty() && cell.formula.empty()) return ok_status();
+    const std::string_view ref = cell.ref ? std::string_view(*cell.ref) : std::string_view("?");
+    // A shared string is stored once but shown in every cell that names it: the lines, not
+    // the part, are what can grow far beyond the file.
+    const std::size_t line_bytes = 1 + ref.size() + 1 + shown.size() +
+                                   (cell.formula.empty() ? 0 : kFormulaOpen.size() + cell.formula.size() + 1);
+    if (budget != nullptr) TOVALEN_TRY(budget->charge(line_bytes));
+    if (!lines.empty()) lines.push_back('\n');
+    lines.append(ref).append("=").append(shown);
+    if (!cell.formula.empty()) lines.append(kFormulaOpen).append(cell.formula).append("]");
+    return ok_status();
+  });
+  if (!walked) return std::move(walked).error();
+  return lines;
 }
 
 Result<BuiltUnits> build_excel_snapshot(const BuildInput& input) {
-  auto package = read_package_bytes(input.bytes);
+  auto package = InflatingPackage::open(input.bytes);
   if (!package) return std::move(package).error();
-  auto shared = read_shared_strings(*package, input.budget);
+  InflatingPackage& parts = **package;
+  auto workbook = read_workbook_parts(parts);
+  if (!workbook) return std::move(workbook).error();
+  auto shared = shared_strings_of(parts, *workbook, input.budget);
   if (!shared) return std::move(shared).error();
-  auto sheets = read_workbook_sheets(*package);
-  if (!sheets) return std::move(sheets).error();
-  for (const WorkbookSheet& sheet : *sheets) TOVALEN_TRY(input.budget.charge_text(sheet.name));
+  for (const WorkbookSheet& sheet : workbook->sheets) TOVALEN_TRY(input.budget.charge_text(sheet.name));
 
   BuiltUnits built;
-  built.units.reserve(sheets->size());
-  for (std::size_t i = 0; i < sheets->size(); ++i) {
-    const WorkbookSheet& sheet = (*sheets)[i];
+  built.units.reserve(workbook->sheets.size());
+  for (std::size_t i = 0; i < workbook->sheets.size(); ++i) {
+    const WorkbookSheet& sheet = workbook->sheets[i];
     std::string id = "sheet:" + std::to_string(i + 1);
     std::string label = "工作表 " + sheet.name;
-    if (!sheet.part || find_package_entry(*package, *sheet.part) == nullptr) {
+    const auto index = sheet.part ? find_part_exactly(parts, *sheet.part) : std::nullopt;
+    if (!index) {
       Unit unit = make_unit_borrowed(std::move(id), std::move(label), "");
       unit.note = "未找到工作表 XML：" + sheet.reference;
       TOVALEN_TRY(charge_unit_record(input.budget, unit));
       built.units.push_back(std::move(unit));
       continue;
     }
-    auto xml = package_part_view(*package, *sheet.part);
+    auto xml = entry_text(parts, *index);
     if (!xml) return std::move(xml).error();
     auto lines = sheet_cell_lines(*xml, *shared, &input.budget);
     if (!lines) return std::move(lines).error();
+    parts.release(*index);
     Unit unit = make_unit(std::move(id), std::move(label), std::move(*lines));
     TOVALEN_TRY(charge_unit_record(input.budget, unit));
     built.units.push_back(std::move(unit));

@@ -11,7 +11,7 @@
 namespace tovalen {
 
 // Units sheet:k labelled "工作表 {name}" for the k-th sheet element, read from the part its
-// relationship names (workbook_sheets.h). A sheet whose part is missing gives an empty unit
+// relationship names (workbook_parts.h); only the parts read are inflated. A sheet whose part is missing gives an empty unit
 // with the note "未找到工作表 XML：{part}" (the target or id as written when no part is
 // named). Summary {"sheets"}. Errors: the package reader's (missing_ooxml_part for the
 // workbook; bad_encoding for a workbook, relationship, shared-string or sheet part that is not
@@ -19,8 +19,9 @@ namespace tovalen {
 // names, lines and units pass the snapshot's budget.
 Result<BuiltUnits> build_excel_snapshot(const BuildInput& input);
 
-// The lines of one sheet part joined with "\n": values exactly as stored, shared strings
-// looked up in `shared_strings` (an index out of range shows as the stored number). With
+// The lines of one sheet part joined with "\n": values exactly as stored (sheet_cells.h),
+// shared strings looked up in `shared_strings` and shown trimmed (an index out of range shows
+// as the stored number). With
 // `budget`, each line is charged to it before it is added; the walk stops with the budget's
 // error once it is spent.
 Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings,

@@ -107,6 +107,36 @@ TEST(ExcelSnapshot, EachSheetShowsThePartItsRelationshipNames) {
   }
 }
 
+TEST(ExcelSnapshot, ReadsWhatRealWorkbooksHold) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> labels;
+    std::vector<std::string> texts;
+  } cases[] = {
+      // Shared strings under another name, the sheet at an absolute target: before, A1=0.
+      {"shared-strings-elsewhere.xlsx", {"工作表 Data"}, {"A1=Hello\nB1=World"}},
+      // The workbook where only _rels/.rels says; its targets start from its own folder.
+      {"workbook-elsewhere.xlsx", {"工作表 First", "工作表 Second"}, {"A1=from the table", "A1=2"}},
+      // The reading of a phonetic guide is no part of the value (not 株式会社カブシキカイシャ).
+      {"phonetic-guide.xlsx", {"工作表 Data"}, {"A1=株式会社\nB1=東京"}},
+      // Three of the four cells are written as CDATA, taken as they stand.
+      {"cdata-cells.xlsx", {"工作表 Data"}, {"A1=R&D\nB1=a < b & c\nC1=42\nD1=7"}},
+      // CR LF and a lone CR read as line feeds; a reference to a carriage return stays one.
+      {"line-ends.xlsx", {"工作表 Data"}, {"A1=first\nsecond\nB1=up\ndown\rkept"}},
+  };
+  for (const Case& c : cases) {
+    auto doc = inspect_document(fixture(c.file));
+    ASSERT_TRUE(doc) << c.file << ": " << doc.error().message;
+    std::vector<std::string> labels;
+    for (const Unit& unit : doc->units) {
+      labels.push_back(unit.label);
+      EXPECT_FALSE(unit.note.has_value()) << c.file << ": " << *unit.note;
+    }
+    EXPECT_EQ(labels, c.labels) << c.file;
+    EXPECT_EQ(testing::texts_of(*doc), c.texts) << c.file;
+  }
+}
+
 TEST(ExcelSnapshot, CellWalkRules) {
   const std::vector<std::string> shared{"zero", "one"};
   struct Case {
@@ -125,6 +155,12 @@ TEST(ExcelSnapshot, CellWalkRules) {
        "<c r=\"C1\" t=\"s\"><v>99999999999999999999999</v></c>",
        "A1=-0\nB1=++1\nC1=99999999999999999999999"},
       {"a cell written as an empty element gives no line", "<c r=\"A1\" t=\"s\"/><c r=\"B1\"><v>2</v></c>", "B1=2"},
+      {"attributes in any order, references decoded",
+       "<c t=\"inlineStr\" s=\"1\" r=\"A&#49;\"><is><t>x</t></is></c>", "A1=x"},
+      {"one branch of alternate content",
+       "<mc:AlternateContent><mc:Choice Requires=\"x\"><c r=\"A1\"><v>1</v></c></mc:Choice>"
+       "<mc:Fallback><c r=\"A1\"><v>1</v></c></mc:Fallback></mc:AlternateContent>",
+       "A1=1"},
       {"no cells, no text", "", ""},
   };
   for (const Case& c : cases) {
@@ -206,7 +242,10 @@ void expect_cell_line(std::string line, const json& cell, const std::string& whe
 }
 
 TEST(ExcelSnapshot, AgreesWithWhatOpenpyxlReadsFromRealProducers) {
-  for (const std::string file : {"producer-openpyxl.xlsx", "producer-xlsxwriter.xlsx", "producer-libreoffice.xlsx"}) {
+  for (const std::string file : {"producer-openpyxl.xlsx", "producer-xlsxwriter.xlsx", "producer-libreoffice.xlsx",
+                                 // parts found only through relationships, phonetic guides, CDATA
+                                 "shared-strings-elsewhere.xlsx", "workbook-elsewhere.xlsx", "phonetic-guide.xlsx",
+                                 "cdata-cells.xlsx"}) {
     auto expected = parse_json(testing::read_file(fixture(file + ".expected.json")));
     ASSERT_TRUE(expected) << file;
     auto doc = inspect_document(fixture(file));

@@ -6,10 +6,11 @@
 
 #include "inspect/snapshot_budget.h"
 #include "lib/utf8.h"
-#include "package/office_package.h"
+#include "package/inflating_package.h"
+#include "xml/alternate_content.h"
+#include "xml/character_data.h"
 #include "xml/xml_name.h"
 #include "xml/xml_scanner.h"
-#include "xml/xml_unescape.h"
 
 namespace tovalen {
 namespace {
@@ -37,22 +38,25 @@ std::optional<std::uint32_t> slide_part_number(std::string_view entry_name) {
 
 Result<std::string> slide_outline_text(std::string_view slide_xml, MemoryBudget* budget) {
   XmlScanner scanner(slide_xml);
+  AlternateContentFilter branches;
   std::string text, piece;
   bool in_t = false;
   while (true) {
     auto event = scanner.next();
     if (!event) return std::move(event).error();
+    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
+    if (branches.skips(event->kind, local)) continue;
     switch (event->kind) {
       case XmlEventKind::StartTag:
-        if (xml_local_name(event->name) == "t") in_t = true;
+        if (local == "t") {
+          in_t = true;
+          piece.clear();
+        }
         break;
-      case XmlEventKind::EndTag:
-        if (xml_local_name(event->name) == "t") in_t = false;
-        break;
-      case XmlEventKind::Text: {
-        if (!in_t) break;
-        piece.clear();
-        TOVALEN_TRY(append_unescaped(piece, event->content));
+      case XmlEventKind::EndTag: {
+        if (local != "t" || !in_t) break;
+        in_t = false;
+        // One piece per text element, as the rewrite of a slide sees its text nodes.
         const std::string_view trimmed = utf8::trim(piece);
         if (trimmed.empty()) break;
         if (budget != nullptr) TOVALEN_TRY(budget->charge(trimmed.size() + 1));
@@ -60,6 +64,10 @@ Result<std::string> slide_outline_text(std::string_view slide_xml, MemoryBudget*
         text.append(trimmed);
         break;
       }
+      case XmlEventKind::Text:
+      case XmlEventKind::Cdata:
+        if (in_t) TOVALEN_TRY(append_character_data(piece, *event));
+        break;
       case XmlEventKind::EndOfInput:
         return text;
       default:
@@ -69,12 +77,14 @@ Result<std::string> slide_outline_text(std::string_view slide_xml, MemoryBudget*
 }
 
 Result<BuiltUnits> build_powerpoint_snapshot(const BuildInput& input) {
-  auto package = read_package_bytes(input.bytes);
+  auto package = InflatingPackage::open(input.bytes);
   if (!package) return std::move(package).error();
+  InflatingPackage& parts = **package;
 
-  std::vector<std::pair<std::uint32_t, const std::string*>> slides;
-  for (const PackageEntry& entry : *package) {
-    if (auto number = slide_part_number(entry.name)) slides.emplace_back(*number, &entry.name);
+  // Only the slides are inflated, one at a time, each dropped once its text is taken.
+  std::vector<std::pair<std::uint32_t, std::size_t>> slides;
+  for (std::size_t i = 0; i < parts.entry_count(); ++i) {
+    if (auto number = slide_part_number(parts.entry_name(i))) slides.emplace_back(*number, i);
   }
   // Stable: slide1.xml and slide01.xml share a number and keep their package order.
   std::stable_sort(slides.begin(), slides.end(),
@@ -83,10 +93,11 @@ Result<BuiltUnits> build_powerpoint_snapshot(const BuildInput& input) {
   BuiltUnits built;
   built.units.reserve(slides.size());
   for (std::size_t i = 0; i < slides.size(); ++i) {
-    auto xml = package_part_view(*package, *slides[i].second);
+    auto xml = entry_text(parts, slides[i].second);
     if (!xml) return std::move(xml).error();
     auto text = slide_outline_text(*xml, &input.budget);
     if (!text) return std::move(text).error();
+    parts.release(slides[i].second);
     const std::string k = std::to_string(i + 1);
     Unit unit = make_unit("slide:" + k, "幻灯片 " + k, std::move(*text));
     TOVALEN_TRY(charge_unit_record(input.budget, unit));

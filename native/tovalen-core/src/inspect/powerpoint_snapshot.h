@@ -23,8 +23,9 @@ Result<BuiltUnits> build_powerpoint_snapshot(const BuildInput& input);
 // allowed).
 std::optional<std::uint32_t> slide_part_number(std::string_view entry_name);
 
-// The trimmed, non-empty texts of the "t" elements of a slide part, joined with " ". With
-// `budget`, each text is charged to it before it is added.
+// The trimmed, non-empty texts of the "t" elements of a slide part (character data as
+// character_data.h reads it, one branch of alternate content), joined with " ". With `budget`,
+// each text is charged to it before it is added.
 Result<std::string> slide_outline_text(std::string_view slide_xml, MemoryBudget* budget = nullptr);
 
 }  // namespace tovalen

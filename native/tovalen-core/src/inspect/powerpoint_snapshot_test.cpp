@@ -66,6 +66,12 @@ TEST(PowerPointSnapshot, SlidesFollowTheirPartNumbersAndJoinTheirRunsWithSpaces)
   EXPECT_EQ(none->summary, json({{"slides", 0}}));
 }
 
+TEST(PowerPointSnapshot, AShapeWrittenTwiceCountsOnceAndCdataIsText) {
+  auto doc = inspect_document(fixture("alternate-content.pptx"));
+  ASSERT_TRUE(doc) << doc.error().message;
+  EXPECT_EQ(texts_of(*doc), (Texts{"Title Sales by region", "Plain & more"}));
+}
+
 TEST(PowerPointSnapshot, OutlineTextTakesOnlyTextElements) {
   struct Case {
     std::string xml;
@@ -74,7 +80,12 @@ TEST(PowerPointSnapshot, OutlineTextTakesOnlyTextElements) {
       {"<p:sld><a:t>Title</a:t><a:fld><a:t>1</a:t></a:fld></p:sld>", "Title 1"},
       {"<p:sld><a:t>  </a:t><a:t/><a:t>x</a:t></p:sld>", "x"},
       {"<p:sld>loose<a:p><a:r><a:rPr lang=\"en\"/><a:t> a &amp; b </a:t></a:r></a:p></p:sld>", "a & b"},
-      {"<p:sld><p:notes>n</p:notes><a:t><![CDATA[skipped]]>kept</a:t></p:sld>", "kept"},
+      {"<p:sld><p:notes>n</p:notes><a:t><![CDATA[as <it> &amp; stands ]]>kept</a:t></p:sld>",
+       "as <it> &amp; stands kept"},
+      {"<p:sld><a:t>one\r\ntwo\rthree</a:t></p:sld>", "one\ntwo\nthree"},
+      {"<p:sld><mc:AlternateContent><mc:Choice Requires=\"a14\"><a:t>once</a:t></mc:Choice>"
+       "<mc:Fallback><a:t>once</a:t></mc:Fallback></mc:AlternateContent></p:sld>",
+       "once"},
   };
   for (const Case& c : cases) {
     auto text = slide_outline_text(c.xml);

@@ -1,7 +1,7 @@
 #include "inspect/word_snapshot.h"
 
 #include "inspect/snapshot_budget.h"
-#include "package/office_package.h"
+#include "package/inflating_package.h"
 #include "xml/xml_text_passes.h"
 
 namespace tovalen {
@@ -12,23 +12,24 @@ constexpr std::string_view kMediaFolder = "word/media/";
 
 // Stored media files. A folder entry for word/media/ itself is no image, so directories are
 // not counted; every file is counted once however often the document shows it.
-std::uint64_t count_media_files(const Package& package) {
+// Counted by name: the media themselves are never inflated.
+std::uint64_t count_media_files(const PackageParts& package) {
   std::uint64_t count = 0;
-  for (const PackageEntry& entry : package) {
-    if (!entry.is_dir && entry.name.starts_with(kMediaFolder)) ++count;
+  for (std::size_t i = 0; i < package.entry_count(); ++i) {
+    if (!package.entry_is_dir(i) && package.entry_name(i).starts_with(kMediaFolder)) ++count;
   }
   return count;
 }
 
-// The paragraph texts of the main part, with tables, tracked changes and images counted. The
-// package (every part inflated) is dropped before the units are made.
+// The paragraph texts of the main part, with tables, tracked changes and images counted. Only
+// the main part is inflated, and the package is dropped before the units are made.
 Result<std::vector<std::string>> read_body(std::string_view zip_bytes, ElementTally& tally, std::uint64_t& images,
                                            MemoryBudget& budget) {
-  auto package = read_package_bytes(zip_bytes);
+  auto package = InflatingPackage::open(zip_bytes);
   if (!package) return std::move(package).error();
-  auto xml = package_part_view(*package, kDocumentPart);
+  auto xml = part_text_view(**package, kDocumentPart);
   if (!xml) return std::move(xml).error();
-  images = count_media_files(*package);
+  images = count_media_files(**package);
   // One walk over the part: paragraph texts, and the tables and tracked changes counted.
   return collect_element_texts(*xml, "p", EmptyTargets::Drop, &tally, &budget);
 }

@@ -26,7 +26,7 @@ TEST(WordSnapshot, UnitsAreTheNonEmptyOutermostParagraphs) {
   } cases[] = {
       // BOM, <w:p/>, blank runs, tab and break, entities, field code, CDATA and a comment.
       {"paragraphs.docx",
-       {"A", "Hello world", "R&D <x> \"q\" 's' 中文", "keptjoined", "beforeafter", "B"},
+       {"A", "Hello world", "R&D <x> \"q\" 's' 中文", "keptjoined", "before cdata after", "B"},
        {{"paragraphs", 6}, {"tables", 0}, {"images", 0}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
       // Cell paragraphs in document order, a nested table, a text box joining its paragraph.
       {"tables-and-text-boxes.docx",
@@ -40,6 +40,14 @@ TEST(WordSnapshot, UnitsAreTheNonEmptyOutermostParagraphs) {
       {"media.docx",
        {"Pictures"},
        {{"paragraphs", 1}, {"tables", 0}, {"images", 2}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
+      // A text box written twice (drawing and VML shape) counts once, in its paragraph.
+      {"alternate-content.docx",
+       {"First", "Before Box text", "Last"},
+       {{"paragraphs", 3}, {"tables", 0}, {"images", 0}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
+      // CDATA as it stands; CR LF and a lone CR as line feeds, a referenced CR kept.
+      {"cdata-and-line-ends.docx",
+       {"R&D <draft>", "one\ntwo\nthree\rfour"},
+       {{"paragraphs", 2}, {"tables", 0}, {"images", 0}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
       {"no-text.docx",
        {},
        {{"paragraphs", 0}, {"tables", 1}, {"images", 0}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
@@ -72,6 +80,11 @@ TEST(WordSnapshot, BadPackagesAndPartsGiveTheirClassedErrorAndNoSnapshot) {
       {"empty.docx", "bad_archive", ErrorClass::Input, ""},
       {"not-a-zip.docx", "bad_archive", ErrorClass::Input, ""},
       {"truncated.docx", "bad_archive", ErrorClass::Input, ""},
+      // Password-protected: an OLE container holding EncryptedPackage, said so under the same code.
+      {"encrypted.docx", "bad_archive", ErrorClass::Input,
+       "压缩包读取失败：Not a zip archive（这是设有打开密码或已加密的 Office 文件，内容在 OLE 容器的 "
+       "EncryptedPackage 中；请先在 Office 中取消密码再打开）"},
+      {"legacy-renamed.docx", "bad_archive", ErrorClass::Input, "压缩包读取失败：Not a zip archive"},
       {"bad-checksum.docx", "io_error", ErrorClass::Internal, ""},
       {"plain-archive.docx", "missing_ooxml_part", ErrorClass::Input, "缺少 OOXML 部件：word/document.xml"},
       {"missing-document.docx", "missing_ooxml_part", ErrorClass::Input, "缺少 OOXML 部件：word/document.xml"},

@@ -167,10 +167,11 @@ template bool PrettyJsonOut::value<ordered_json>(const ordered_json&, std::size_
 std::optional<std::string> write_pretty_json(const json& value) { return write(value); }
 std::optional<std::string> write_pretty_json(const ordered_json& value) { return write(value); }
 
-std::optional<std::string> write_pretty_json(const json& object, std::string_view key, const MemberWriter& member) {
+std::optional<std::string> write_pretty_json(const json& object, std::string_view key, const MemberWriter& member,
+                                             const TextSink* sink) {
   if (!object.is_object() || !object.contains(key)) return write(object);
   std::string out;
-  PrettyJsonOut writer(out);
+  PrettyJsonOut writer(out, sink);
   out += "{\n";
   bool first = true;
   for (auto it = object.begin(); it != object.end(); ++it) {

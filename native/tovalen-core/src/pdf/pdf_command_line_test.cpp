@@ -2,6 +2,8 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "inspect/inspect_document.h"
@@ -39,16 +41,20 @@ CommandRun run(const std::string& command) {
 }
 
 TEST(PdfCommandLine, EachPageMatchesPdftotext) {
-  const std::string file = fixture("five-pages.pdf");
-  auto doc = inspect_document(file);
-  ASSERT_TRUE(doc) << doc.error().message;
-  ASSERT_EQ(doc->units.size(), 5u);
-  for (std::size_t n = 1; n <= 5; ++n) {
-    const std::string page = std::to_string(n);
-    CommandRun ref = run("pdftotext -q -f " + page + " -l " + page + " " + quoted(file) + " -");
-    ASSERT_EQ(ref.exit_code, 0) << "pdftotext is part of the test packages (poppler-utils)";
-    std::erase(ref.out, '\0');
-    EXPECT_EQ(doc->units[n - 1].text, utf8::trim(ref.out)) << "page " << n;
+  // crop-boxes.pdf: text outside the crop box and a crop box beside the media box, which a
+  // reader bound to the crop box loses.
+  for (const auto& [name, pages] : {std::pair<std::string, std::size_t>{"five-pages.pdf", 5}, {"crop-boxes.pdf", 3}}) {
+    const std::string file = fixture(name);
+    auto doc = inspect_document(file);
+    ASSERT_TRUE(doc) << name << ": " << doc.error().message;
+    ASSERT_EQ(doc->units.size(), pages) << name;
+    for (std::size_t n = 1; n <= pages; ++n) {
+      const std::string page = std::to_string(n);
+      CommandRun ref = run("pdftotext -q -f " + page + " -l " + page + " " + quoted(file) + " -");
+      ASSERT_EQ(ref.exit_code, 0) << "pdftotext is part of the test packages (poppler-utils)";
+      std::erase(ref.out, '\0');
+      EXPECT_EQ(doc->units[n - 1].text, utf8::trim(ref.out)) << name << " page " << n;
+    }
   }
 }
 

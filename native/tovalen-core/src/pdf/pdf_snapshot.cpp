@@ -6,6 +6,7 @@
 
 #include "inspect/snapshot_budget.h"
 #include "lib/utf8.h"
+#include "pdf/child_pdf_reader.h"
 #include "pdf/plugin_pdf_reader.h"
 
 namespace tovalen {
@@ -13,6 +14,8 @@ namespace {
 
 // When the reader fails without saying why.
 constexpr std::string_view kNoDescription = "无法识别的 PDF 结构";
+// When the reader opens the file but finds no page in it (the page tree is missing or broken).
+constexpr std::string_view kNoPages = "文件中没有可读取的页面";
 
 std::string clean_page_text(const std::optional<std::string>& raw) {
   if (!raw) return {};
@@ -35,6 +38,7 @@ Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view byt
 
   const PdfDocument& document = *loaded.document;
   const std::size_t pages = document.page_count();
+  if (pages == 0) return input_error("bad_pdf", "PDF 解析失败：" + std::string(kNoPages));
   BuiltUnits built;
   built.units.reserve(pages);
   std::uint64_t with_text = 0;
@@ -59,7 +63,9 @@ Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view byt
 Result<BuiltUnits> build_pdf_snapshot(const BuildInput& input) {
   auto reader = plugin_pdf_reader();
   if (!reader) return std::move(reader).error();
-  return build_pdf_units(**reader, input.bytes, &input.budget);
+  // The parser runs in a child process with limits; this process only reads its answer.
+  const ChildPdfReader child(**reader, default_pdf_parse_limits());
+  return build_pdf_units(child, input.bytes, &input.budget);
 }
 
 }  // namespace tovalen

@@ -76,12 +76,14 @@ TEST(PdfSnapshot, PageTextsAreCleanedAndEmptyPagesNeedOcr) {
   EXPECT_EQ(built->summary.dump(), R"({"needsOcr":3,"pages":10,"pagesWithText":7})");
 }
 
-TEST(PdfSnapshot, NoPagesGivesNoUnitsAndZeroCounts) {
+TEST(PdfSnapshot, NoPagesIsBadPdf) {
+  // A file the parser opens but finds no page in is no document that was read.
   FakeReader reader;
   auto built = build_pdf_units(reader, "x");
-  ASSERT_TRUE(built);
-  EXPECT_TRUE(built->units.empty());
-  EXPECT_EQ(built->summary, (json{{"pages", 0}, {"pagesWithText", 0}, {"needsOcr", 0}}));
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().code, "bad_pdf");
+  EXPECT_EQ(built.error().cls, ErrorClass::Input);
+  EXPECT_EQ(built.error().message, "PDF 解析失败：文件中没有可读取的页面");
 }
 
 TEST(PdfSnapshot, ALoadFailureIsBadPdfWithTheReadersDescription) {

@@ -121,13 +121,22 @@ TEST(PluginPdfReader, APageTheReaderCannotReachIsEmptyWithTheNote) {
   EXPECT_EQ(doc->summary, (json{{"pages", 3}, {"pagesWithText", 2}, {"needsOcr", 1}}));
 }
 
-TEST(PluginPdfReader, AnEmptyPageTreeGivesNoUnits) {
+TEST(PluginPdfReader, TextOutsideTheCropBoxIsKept) {
+  auto doc = inspect_document(fixture("crop-boxes.pdf"));
+  ASSERT_TRUE(doc) << doc.error().message;
+  std::vector<std::string> texts;
+  for (const Unit& unit : doc->units) texts.push_back(unit.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"17\n\nBody text of the book.\n\n18\n\nA second line.",
+                                             "Near the left edge.\nIn the middle.", "Text on a page cropped away."}));
+}
+
+TEST(PluginPdfReader, AnEmptyPageTreeIsBadPdf) {
   ::testing::internal::CaptureStderr();
   auto doc = inspect_document(fixture("empty-page-tree.pdf"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  ASSERT_TRUE(doc) << doc.error().message;
-  EXPECT_TRUE(doc->units.empty());
-  EXPECT_EQ(doc->summary, (json{{"pages", 0}, {"pagesWithText", 0}, {"needsOcr", 0}}));
+  ASSERT_FALSE(doc);
+  EXPECT_EQ(doc.error().code, "bad_pdf");
+  EXPECT_EQ(doc.error().message, "PDF 解析失败：文件中没有可读取的页面");
 }
 
 TEST(PluginPdfReader, ConcurrentLoadsKeepTheirOwnParserMessages) {

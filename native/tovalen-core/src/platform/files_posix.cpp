@@ -128,8 +128,33 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   if (::fstat(opened.fd, &st) != 0) return last_error();
   file = FileIdentity{st.st_dev, st.st_ino};
   out.clear();
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  return read_to_end(opened.fd, out, ReadFrom::CurrentOffset);
+  if (st.st_size <= 0) return read_to_end(opened.fd, out, ReadFrom::CurrentOffset);
+  // Exactly the size fstat gives, plus one byte that tells a file grown meanwhile from one read
+  // whole: the buffer is sized once, never grown, copied or filled twice.
+  const auto size = static_cast<std::size_t>(st.st_size);
+  out.resize(size + 1);
+  std::size_t used = 0;
+  while (used < out.size()) {
+    const ssize_t n = ::read(opened.fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      IoError err = last_error();
+      out.clear();
+      return err;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  out.resize(used);
+  if (used <= size) return std::nullopt;
+  // It grew: the rest, as it comes.
+  std::string rest;
+  if (auto err = read_to_end(opened.fd, rest, ReadFrom::CurrentOffset)) {
+    out.clear();
+    return err;
+  }
+  out += rest;
+  return std::nullopt;
 }
 
 std::optional<IoError> write_new_file(const std::string& path, std::string_view bytes) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "inspect/shared_strings.h"
+#include "inspect/sheet_cells.h"
 #include "lib/decimal.h"
 #include "lib/utf8.h"
 #include "review/office_text_rewrite.h"
@@ -15,91 +17,22 @@
 namespace tovalen {
 namespace {
 
-constexpr std::string_view kSharedStringsPart = "xl/sharedStrings.xml";
-
 CoreError line_mismatch(std::string_view cell) {
   return input_error("ai_location_invalid", "Excel 定位 " + std::string(cell) + " 与原文所在行不一致");
 }
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The text of every si element, untrimmed, counted as the snapshot counts them (outermost
-// elements, empty ones included) so that indexes agree.
-Result<std::vector<std::string>> untrimmed_shared_strings(std::string_view xml) {
-  XmlScanner scanner(xml);
-  std::vector<std::string> table;
-  std::string buffer;
-  std::size_t depth = 0;
-  bool in_t = false;
-  while (true) {
-    auto event = scanner.next();
-    if (!event) return std::move(event).error();
-    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
-    switch (event->kind) {
-      case XmlEventKind::StartTag:
-        if (local == "si") {
-          ++depth;
-        } else if (depth > 0 && local == "t") {
-          in_t = true;
-        }
-        break;
-      case XmlEventKind::EndTag:
-        if (local == "si" && depth > 0) {
-          if (--depth == 0) {
-            table.push_back(std::move(buffer));
-            buffer.clear();
-          }
-        } else if (local == "t") {
-          in_t = false;
-        }
-        break;
-      case XmlEventKind::EmptyTag:
-        if (depth == 0 && local == "si") table.emplace_back();
-        break;
-      case XmlEventKind::Text:
-        if (in_t) TOVALEN_TRY(append_unescaped(buffer, event->content));
-        break;
-      case XmlEventKind::EndOfInput:
-        return table;
-      default:
-        break;
-    }
-  }
-}
-
 // What a cell element holds, read as the sheet's snapshot reads it.
-struct CellContent {
-  std::string type;  // the t attribute, "" when absent
-  std::string value;
-  std::string inline_text;
-};
-
-Result<CellContent> read_cell(std::string_view element) {
-  XmlScanner scanner(element);
-  CellContent cell;
-  std::string formula;
-  std::string* target = nullptr;
-  bool opened = false;
-  while (true) {
-    auto event = scanner.next();
-    if (!event) return std::move(event).error();
-    if (event->kind == XmlEventKind::EndOfInput) return cell;
-    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
-    if (event->opens() && !opened) {
-      opened = true;
-      auto type = xml_attribute_value(*event, "t");
-      if (!type) return std::move(type).error();
-      cell.type = type->value_or("");
-    } else if (event->opens()) {
-      if (local == "v") target = &cell.value;
-      if (local == "f") target = &formula;
-      if (local == "t") target = &cell.inline_text;
-    } else if (event->kind == XmlEventKind::EndTag && (local == "v" || local == "f" || local == "t")) {
-      target = nullptr;
-    } else if (event->kind == XmlEventKind::Text && target != nullptr) {
-      TOVALEN_TRY(append_unescaped(*target, event->content));
-    }
-  }
+Result<SheetCell> read_cell(std::string_view element) {
+  std::optional<SheetCell> read;
+  auto walked = for_each_sheet_cell(element, [&](const SheetCell& cell) -> Status {
+    if (!read) read = cell;
+    return ok_status();
+  });
+  if (!walked) return std::move(walked).error();
+  if (!read) return SheetCell{};
+  return std::move(*read);
 }
 
 // The start tag of the cell, turned into that of an inline-string cell: an existing t
@@ -215,13 +148,14 @@ Result<CellSpanEdit> cell_span_in_unit(const Issue& issue, std::string_view unit
 
 Status ExcelCellEditor::load_shared_strings() {
   if (shared_) return ok_status();
-  if (find_package_entry(package_, kSharedStringsPart) == nullptr) {
+  const std::string* data = shared_strings_part_ ? find_package_entry(package_, *shared_strings_part_) : nullptr;
+  if (data == nullptr) {
     shared_.emplace();
     return ok_status();
   }
-  auto xml = package_part_text(package_, kSharedStringsPart);
+  auto xml = package_part_view(package_, *shared_strings_part_);
   if (!xml) return std::move(xml).error();
-  auto table = untrimmed_shared_strings(*xml);
+  auto table = read_shared_strings(*xml);
   if (!table) return std::move(table).error();
   shared_ = std::move(*table);
   return ok_status();

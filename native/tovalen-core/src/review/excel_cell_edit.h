@@ -52,7 +52,10 @@ struct CellArea {
 // sorts them, so that each edit leaves the offsets of the ones still to come in place.
 class ExcelCellEditor {
  public:
-  explicit ExcelCellEditor(const Package& package) : package_(package) {}
+  // `shared_strings_part`: the entry of the workbook's shared-string table (workbook_parts.h),
+  // none without one.
+  ExcelCellEditor(const Package& package, std::optional<std::string> shared_strings_part)
+      : package_(package), shared_strings_part_(std::move(shared_strings_part)) {}
 
   // `sheet_xml` (the current text of `part`) with the edit applied. Refuses: ambiguous_cell
   // (two cell elements carry the reference), stale_issue (no such cell, or its value no longer
@@ -67,6 +70,7 @@ class ExcelCellEditor {
   Result<const std::vector<CellArea>*> computed_areas_of(const std::string& part, std::string_view sheet_xml);
 
   const Package& package_;
+  std::optional<std::string> shared_strings_part_;
   std::optional<std::vector<std::string>> shared_;  // untrimmed, one entry per si element
   // White space a shared string's shown value leaves out in front, per (part, cell), kept from
   // the cell's first edit: once rewritten, the cell holds that white space inline.

@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "inspect/powerpoint_snapshot.h"
-#include "inspect/workbook_sheets.h"
+#include "inspect/workbook_parts.h"
 #include "lib/utf8.h"
 #include "review/excel_cell_edit.h"
 #include "review/office_text_rewrite.h"
+#include "xml/character_data.h"
 #include "xml/xml_chars.h"
-#include "xml/xml_unescape.h"
 
 namespace tovalen {
 namespace {
@@ -39,7 +39,7 @@ Result<bool> paragraph_counts(std::string_view paragraph) {
   if (!nodes) return std::move(nodes).error();
   std::string text;
   for (const XmlRange& node : *nodes) {
-    auto piece = unescape_xml(node.of(paragraph));
+    auto piece = content_text(node.of(paragraph));
     if (piece) text += *piece;
   }
   return utf8::has_non_white_space(text);
@@ -90,9 +90,11 @@ Status edit_excel(Package& package, const ShadowDoc& snapshot, const std::vector
   std::unordered_map<std::string_view, std::string_view> unit_texts;
   for (const Unit& unit : snapshot.units) unit_texts.emplace(unit.id, unit.text);
   // The parts the snapshot read: edits change no workbook or relationship part.
-  auto sheets = read_workbook_sheets(package);
-  if (!sheets) return std::move(sheets).error();
-  ExcelCellEditor editor(package);
+  HeldPackage held(package);
+  auto workbook = read_workbook_parts(held);
+  if (!workbook) return std::move(workbook).error();
+  const std::vector<WorkbookSheet>* sheets = &workbook->sheets;
+  ExcelCellEditor editor(package, workbook->shared_strings);
   for (const Issue& issue : edits) {
     auto k = parse_unit_index(issue.location.unitId, "sheet");
     if (!k) return std::move(k).error();

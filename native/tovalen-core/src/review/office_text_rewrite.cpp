@@ -5,9 +5,10 @@
 #include <algorithm>
 
 #include "lib/utf8.h"
+#include "xml/alternate_content.h"
+#include "xml/character_data.h"
 #include "xml/xml_name.h"
 #include "xml/xml_scanner.h"
-#include "xml/xml_unescape.h"
 
 namespace tovalen {
 namespace {
@@ -18,24 +19,28 @@ struct TextPiece {
   std::size_t end = 0;
   std::size_t lead = 0;  // white space cut from the front of the node's text (slides)
   XmlRange content;      // the node's content in the fragment
-  std::string text;      // the node's content, unescaped and untrimmed
+  std::string text;      // the node's content as text (character_data.h), untrimmed
 };
 
 // Ranges of the elements named `local_name`, found with the scanner so that a ">" inside an
 // attribute value or a comment never ends a tag early. The scanner guarantees that every end
 // tag closes the innermost open element, so a matching end tag always pops its own start.
+// Elements in branches of alternate content that the snapshots do not read are not found.
 // `range_of` (start tag, end tag) gives the range recorded for one element.
 template <class RangeOf>
 Result<std::vector<XmlRange>> collect_ranges(std::string_view xml, std::string_view local_name, RangeOf range_of) {
   XmlScanner scanner(xml);
+  AlternateContentFilter branches;
   std::vector<XmlEvent> open;
   std::vector<XmlRange> ranges;
   while (true) {
     auto event = scanner.next();
     if (!event) return std::move(event).error();
     if (event->kind == XmlEventKind::EndOfInput) break;
+    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
+    if (branches.skips(event->kind, local)) continue;
     if (event->kind != XmlEventKind::StartTag && event->kind != XmlEventKind::EndTag) continue;
-    if (xml_local_name(event->name) != local_name) continue;
+    if (local != local_name) continue;
     if (event->kind == XmlEventKind::StartTag) {
       open.push_back(*event);
     } else if (!open.empty()) {
@@ -59,7 +64,7 @@ Result<std::vector<TextPiece>> text_pieces(std::string_view fragment, RunJoin jo
   if (!nodes) return std::move(nodes).error();
   std::vector<TextPiece> pieces;
   for (const XmlRange& node : *nodes) {
-    auto text = unescape_xml(node.of(fragment));
+    auto text = content_text(node.of(fragment));
     if (!text) return std::move(text).error();
     TextPiece piece;
     piece.content = node;

@@ -23,8 +23,9 @@ struct XmlRange {
 };
 
 // The elements whose local name is `local_name`, sorted by start (an outer element before the
-// elements nested in it). Self-closing elements are not reported. bad_xml (internal) when the
-// text cannot be scanned.
+// elements nested in it). Self-closing elements are not reported, nor elements inside branches
+// of alternate content that the snapshots do not read (alternate_content.h). bad_xml
+// (internal) when the text cannot be scanned.
 Result<std::vector<XmlRange>> find_elements(std::string_view xml, std::string_view local_name);
 
 // The content ranges of the elements named "t" (w:t, a:t, m:t; never w:delText) in `fragment`.
@@ -40,7 +41,9 @@ enum class RunJoin : std::uint8_t {
 // text node that holds the span. Refuses: stale_issue when that span of the unit text is not
 // `original`; cross_run_edit_requires_manual_confirmation when no single node holds it;
 // ai_location_invalid when the span falls inside a character of the node text; bad_xml when a
-// node cannot be scanned or unescaped.
+// node cannot be scanned or unescaped. Node texts are read as the snapshots read them (CDATA
+// sections as text, line ends normalized); the rewritten node is written back as escaped
+// text, every other byte as it was.
 Result<std::string> replace_in_word_runs(std::string_view fragment, std::uint64_t start, std::uint64_t end,
                                          std::string_view original, std::string_view suggestion, RunJoin join);
 

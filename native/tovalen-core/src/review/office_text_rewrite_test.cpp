@@ -26,6 +26,19 @@ TEST(FindElements, MatchesLocalNamesOnlyAndNestsOuterFirst) {
   EXPECT_EQ(find_elements("<a><b>", "b").error().code, "bad_xml");
 }
 
+TEST(FindElements, OnlyTheBranchOfAlternateContentThatIsRead) {
+  // A text box stored as a drawing (Choice) and again as a VML shape (Fallback).
+  const std::string xml =
+      "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:p>box</w:p></mc:Choice>"
+      "<mc:Fallback><w:p>box</w:p><w:p>more</w:p></mc:Fallback></mc:AlternateContent></w:r></w:p><w:p>next</w:p>";
+  auto found = find_elements(xml, "p");
+  ASSERT_TRUE(found) << found.error().message;
+  ASSERT_EQ(found->size(), 3u);
+  EXPECT_EQ(slices(xml, *found)[1], "<w:p>box</w:p>");
+  EXPECT_LT((*found)[1].begin, xml.find("Fallback"));
+  EXPECT_EQ(slices(xml, *found)[2], "<w:p>next</w:p>");
+}
+
 TEST(FindTextNodes, ContentOfTElementsOnly) {
   const std::string xml =
       "<w:p><w:r><w:t xml:space=\"preserve\"> a </w:t><w:delText>gone</w:delText><w:t/></w:r>"
@@ -80,6 +93,10 @@ TEST(ReplaceInWordRuns, RewritesTheOneNodeThatHoldsTheSpan) {
        "cross_run_edit_requires_manual_confirmation"},
       {"an undefined entity cannot be read", "<w:p><w:t>a&nbsp;b</w:t></w:p>", RunJoin::Word, 0, 1, "a", "b",
        "bad_xml"},
+      {"CDATA is read as it stands, the node written back escaped", "<w:p><w:t><![CDATA[R&D <x>]]></w:t></w:p>",
+       RunJoin::Word, 2, 3, "D", "d", "<w:p><w:t>R&amp;d &lt;x&gt;</w:t></w:p>"},
+      {"literal CR LF reads as one line feed", "<w:p><w:t>a\r\nb</w:t><w:t>\r\nz</w:t></w:p>", RunJoin::Word, 2, 3,
+       "b", "c", "<w:p><w:t>a\nc</w:t><w:t>\r\nz</w:t></w:p>"},
       {"a self-closing t is no text node", "<w:p><w:t/><w:t>ab</w:t></w:p>", RunJoin::Word, 0, 1, "a", "c",
        "<w:p><w:t/><w:t>cb</w:t></w:p>"},
   };

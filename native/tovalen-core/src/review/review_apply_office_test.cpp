@@ -151,6 +151,15 @@ TEST_F(ReviewApplyOffice, ReorderedSheetsAreEditedWhereTheyAreShown) {
   EXPECT_EQ(apply_testing::office_reading("xlsx", output_), expected);
 }
 
+TEST_F(ReviewApplyOffice, PartsFoundThroughRelationshipsAreEditedInPlace) {
+  // The sheet is Sheet1.xml at an absolute target, the shared strings are xl/strings/table.xml.
+  apply_all("relocated-parts.xlsx", {{"sheet:1", "teh", "the", "A1"}});
+  json expected = apply_testing::office_reading("xlsx", source_);
+  ASSERT_EQ(expected["sheets"][0]["cells"]["A1"]["value"], "Hello teh world");
+  expected["sheets"][0]["cells"]["A1"]["value"] = "Hello the world";
+  EXPECT_EQ(apply_testing::office_reading("xlsx", output_), expected);
+}
+
 TEST_F(ReviewApplyOffice, SuggestionsHoldingCharactersXmlForbidsAreRefusedInEveryFormat) {
   const struct {
     std::string fixture;

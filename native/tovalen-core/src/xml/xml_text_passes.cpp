@@ -1,9 +1,10 @@
 #include "xml/xml_text_passes.h"
 
 #include "lib/utf8.h"
+#include "xml/alternate_content.h"
+#include "xml/character_data.h"
 #include "xml/xml_name.h"
 #include "xml/xml_scanner.h"
-#include "xml/xml_unescape.h"
 
 namespace tovalen {
 
@@ -17,15 +18,17 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
     result.emplace_back(text);
     return ok_status();
   };
+  AlternateContentFilter branches;
   std::string buffer;
   std::size_t depth = 0;  // open target elements
   bool in_t = false;
   while (true) {
     auto event = scanner.next();
     if (!event) return std::move(event).error();
+    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
+    if (branches.skips(event->kind, local)) continue;
     switch (event->kind) {
       case XmlEventKind::StartTag: {
-        const std::string_view local = xml_local_name(event->name);
         if (tally != nullptr) tally->see(local);
         if (local == target) {
           ++depth;
@@ -35,7 +38,6 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
         break;
       }
       case XmlEventKind::EndTag: {
-        const std::string_view local = xml_local_name(event->name);
         if (local == target && depth > 0) {
           if (--depth == 0) {
             const std::string_view text = utf8::trim(buffer);
@@ -48,13 +50,13 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
         break;
       }
       case XmlEventKind::EmptyTag: {
-        const std::string_view local = xml_local_name(event->name);
         if (tally != nullptr) tally->see(local);
         if (empties == EmptyTargets::Keep && depth == 0 && local == target) TOVALEN_TRY(keep({}));
         break;
       }
       case XmlEventKind::Text:
-        if (in_t) TOVALEN_TRY(append_unescaped(buffer, event->content));
+      case XmlEventKind::Cdata:
+        if (in_t) TOVALEN_TRY(append_character_data(buffer, *event));
         break;
       case XmlEventKind::EndOfInput:
         return result;
@@ -66,12 +68,15 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
 
 Result<std::uint64_t> count_xml_elements(std::string_view xml, std::string_view name) {
   XmlScanner scanner(xml);
+  AlternateContentFilter branches;
   std::uint64_t count = 0;
   while (true) {
     auto event = scanner.next();
     if (!event) return std::move(event).error();
     if (event->kind == XmlEventKind::EndOfInput) return count;
-    if (event->opens() && xml_local_name(event->name) == name) ++count;
+    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
+    if (branches.skips(event->kind, local)) continue;
+    if (event->opens() && local == name) ++count;
   }
 }
 

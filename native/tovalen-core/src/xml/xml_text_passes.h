@@ -1,7 +1,8 @@
 // Passes over the whole text of one XML part (valid UTF-8) that the Office snapshots share.
-// Each walks the part once with XmlScanner, matches elements by local name, skips CDATA,
-// comments, declarations, processing instructions and the document type, and stops at the
-// first error (bad_xml) without returning anything it collected.
+// Each walks the part once with XmlScanner, matches elements by local name, reads one branch
+// of alternate content (alternate_content.h), skips comments, declarations, processing
+// instructions and the document type, and stops at the first error (bad_xml) without returning
+// anything it collected.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,9 @@ class ElementTally {
   std::vector<std::uint64_t> counts_;
 };
 
-// The text of each outermost element named `target`: the decoded character data of the "t"
-// elements inside it, joined with nothing between them, then trimmed of Unicode white space.
+// The text of each outermost element named `target`: the character data of the "t" elements
+// inside it (character_data.h: references decoded, CDATA taken as it stands, line ends
+// normalized), joined with nothing between them, then trimmed of Unicode white space.
 // Other character data (w:delText, w:instrText, text between tags) contributes nothing; a
 // target nested in another adds its text to the outer one.
 // With `tally`, the start and empty-element tags it names are counted on the way (nested
@@ -53,7 +55,8 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
                                                        EmptyTargets empties = EmptyTargets::Drop,
                                                        ElementTally* tally = nullptr, MemoryBudget* budget = nullptr);
 
-// Start and empty-element tags named `name`, nested ones included.
+// Start and empty-element tags named `name`, nested ones included, in the branches of
+// alternate content that are read (a table in a text box counts once, not once per branch).
 Result<std::uint64_t> count_xml_elements(std::string_view xml, std::string_view name);
 
 }  // namespace tovalen

@@ -57,9 +57,17 @@ TEST(CollectElementTexts, ParagraphsOfWordBodies) {
       {"drawing text (a:t) counts inside a paragraph",
        "<w:p><w:r><w:drawing><a:p><a:r><a:t>chart title</a:t></a:r></a:p></w:drawing></w:r></w:p>",
        {"chart title"}},
-      {"entities decoded, CDATA and comments skipped",
-       "<w:p><w:r><w:t>A &amp; B &#x4E2D;<!-- note --><![CDATA[ raw ]]>&lt;end&gt;</w:t></w:r></w:p>",
-       {"A & B 中<end>"}},
+      {"entities decoded, CDATA taken as it stands, comments skipped",
+       "<w:p><w:r><w:t>A &amp; B &#x4E2D;<!-- note --><![CDATA[ raw &amp; ]]>&lt;end&gt;</w:t></w:r></w:p>",
+       {"A & B 中 raw &amp; <end>"}},
+      {"literal CR LF and CR read as line feeds, a referenced CR kept",
+       "<w:p><w:r><w:t>a\r\nb\rc&#13;d<![CDATA[\r\ne]]></w:t></w:r></w:p>", {"a\nb\nc\rd\ne"}},
+      {"one branch of alternate content, nested ones included",
+       "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:t>A</w:t>"
+       "<mc:AlternateContent><mc:Choice Requires=\"x\"><w:t>B</w:t></mc:Choice><mc:Fallback><w:t>b</w:t>"
+       "</mc:Fallback></mc:AlternateContent></mc:Choice><mc:Fallback><w:t>a</w:t><w:t>b</w:t></mc:Fallback>"
+       "</mc:AlternateContent><w:t>C</w:t></w:r></w:p>",
+       {"ABC"}},
       {"text outside t elements is ignored", "<w:p>loose<w:r>text<w:t>kept</w:t></w:r></w:p>", {"kept"}},
       {"Unicode white space is trimmed",
        "<w:p><w:r><w:t>\xE3\x80\x80\xC2\xA0mid\xE3\x80\x80</w:t></w:r></w:p>", {"mid"}},

@@ -1,6 +1,7 @@
 #include "xml/xml_unescape.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "lib/utf8.h"
 #include "xml/xml_error.h"
@@ -46,17 +47,42 @@ char predefined_entity(std::string_view name) {
   return 0;
 }
 
+// Literal bytes between references, copied as they are or with their line ends normalized.
+void append_literal(std::string& out, std::string_view bytes, LineEnds line_ends) {
+  if (line_ends == LineEnds::AsWritten) {
+    out.append(bytes);
+  } else {
+    append_normalized_line_ends(out, bytes);
+  }
+}
+
 }  // namespace
 
-Status append_unescaped(std::string& out, std::string_view raw) {
+void append_normalized_line_ends(std::string& out, std::string_view bytes) {
+  std::size_t pos = 0;
+  while (true) {
+    const void* found = pos < bytes.size() ? std::memchr(bytes.data() + pos, '\r', bytes.size() - pos) : nullptr;
+    if (found == nullptr) {
+      out.append(bytes.substr(pos));
+      return;
+    }
+    const auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    out.append(bytes.substr(pos, cr - pos));
+    out.push_back('\n');
+    pos = cr + 1;
+    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;  // CR LF is one line end
+  }
+}
+
+Status append_unescaped(std::string& out, std::string_view raw, LineEnds line_ends) {
   std::size_t pos = 0;
   while (true) {
     const std::size_t amp = raw.find('&', pos);
     if (amp == std::string_view::npos) {
-      out.append(raw.substr(pos));
+      append_literal(out, raw.substr(pos), line_ends);
       return ok_status();
     }
-    out.append(raw.substr(pos, amp - pos));
+    append_literal(out, raw.substr(pos, amp - pos), line_ends);
     const std::size_t semi = raw.find(';', amp + 1);
     if (semi == std::string_view::npos || semi - amp > kMaxReferenceBytes) {
       return bad_xml_error("实体引用缺少结尾的分号：" + xml_excerpt(raw.substr(amp), 16));

@@ -10,6 +10,8 @@ The PDFs are written by hand (no PDF library needed) so that every byte is known
   truncated.pdf           the first half of five-pages.pdf: the pages are there, the catalog is not
   broken-page-tree.pdf    three pages announced, the middle kid points at an object that does not exist
   empty-page-tree.pdf     a well-formed document whose page tree has no pages
+  crop-boxes.pdf          text outside the crop box (line numbers in the margin), a media box
+                          that does not start at 0 0, and a crop box beside the media box
 
 Run it with Debian's python3 from any folder; qpdf must be installed.
 """
@@ -133,6 +135,35 @@ def empty_page_tree():
     return pdf.bytes()
 
 
+def crop_boxes():
+    """Three pages whose text lies where a reader that keeps only the crop box loses it."""
+    pdf = Pdf()
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [10 0 R 12 0 R 14 0 R] /Count 3 >>")
+    pdf.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+
+    def placed(x, y, line):
+        return "BT /F1 12 Tf %d %d Td %s Tj ET" % (x, y, pdf_string(line))
+
+    pages = [
+        # Line numbers in the left margin, cut off by the crop box as a printed book does.
+        ("/MediaBox [0 0 612 792] /CropBox [60 0 612 792]",
+         [placed(20, 700, "17"), placed(72, 700, "Body text of the book."), placed(20, 680, "18"),
+          placed(72, 680, "A second line.")]),
+        # The media box starts at 200 200: the page's boxes are not at the origin.
+        ("/MediaBox [200 200 812 992]",
+         [placed(210, 900, "Near the left edge."), placed(500, 860, "In the middle.")]),
+        # The crop box lies beside the media box: nothing of the page is inside it.
+        ("/MediaBox [0 0 612 792] /CropBox [700 0 900 200]", [placed(72, 700, "Text on a page cropped away.")]),
+    ]
+    for n, (boxes, ops) in enumerate(pages):
+        page, content = 10 + 2 * n, 11 + 2 * n
+        pdf.add(page, "<< /Type /Page /Parent 2 0 R %s /Resources << /Font << /F1 3 0 R >> >> "
+                "/Contents %d 0 R >>" % (boxes, content))
+        pdf.stream(content, "", "\n".join(ops))
+    return pdf.bytes()
+
+
 def corrupt():
     noise = random.Random(20240611)
     return b"%PDF-1.7\n" + bytes(noise.randrange(256) for _ in range(2048))
@@ -164,6 +195,7 @@ def main():
     write("truncated.pdf", last[: len(last) // 2])
     write("broken-page-tree.pdf", broken_page_tree())
     write("empty-page-tree.pdf", empty_page_tree())
+    write("crop-boxes.pdf", crop_boxes())
     return 0
 
 

@@ -297,6 +297,194 @@ def powerpoint_fixtures():
     package("latin1-slide.pptx", [("ppt/slides/slide1.xml", slide([["caf\u00e9"]]).encode("latin-1"))])
 
 
+# ---------------------------------------------------------------- what real files hold
+
+MC_NS = 'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"'
+RELS_NS = 'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"'
+REL_TYPE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+
+
+def relationships(*rels):
+    """(id, type, target) triples as a relationships part."""
+    return DECL + f"<Relationships {RELS_NS}>" + "".join(
+        f'<Relationship Id="{i}" Type="{REL_TYPE}{t}" Target="{target}"/>' for i, t, target in rels
+    ) + "</Relationships>"
+
+
+def alternate_content(choice, fallback):
+    return (f'<mc:AlternateContent {MC_NS}><mc:Choice Requires="wps">{choice}</mc:Choice>'
+            f"<mc:Fallback>{fallback}</mc:Fallback></mc:AlternateContent>")
+
+
+def fidelity_word_fixtures():
+    # A text box as Word writes it: the drawing (wps) in the Choice and the same text again as a
+    # VML shape in the Fallback. Word shows one of them; the text counts once.
+    box = para("Box text")
+    drawing = f"<w:drawing><wps:txbx xmlns:wps=\"wps\"><w:txbxContent>{box}</w:txbxContent></wps:txbx></w:drawing>"
+    vml = (f"<w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent>{box}"
+           "</w:txbxContent></v:textbox></v:shape></w:pict>")
+    word_package("alternate-content.docx", word_document(
+        para("First")
+        + "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:r>" + alternate_content(drawing, vml)
+        + "</w:r></w:p>"
+        + para("Last")
+    ))
+
+    # Text written as CDATA, and literal line ends: CR LF and a lone CR read as one line feed
+    # each, a carriage return written as a reference stays.
+    word_package("cdata-and-line-ends.docx", word_document(
+        "<w:p><w:r><w:t><![CDATA[R&D <draft>]]></w:t></w:r></w:p>"
+        + "<w:p><w:r><w:t xml:space=\"preserve\">one\r\ntwo\rthree&#13;four</w:t></w:r></w:p>"
+    ))
+
+    # A password-protected Office file: an OLE compound file with an EncryptedPackage stream
+    # (and the EncryptionInfo beside it), no ZIP package at all.
+    write_bytes("encrypted.docx", compound_file(["EncryptionInfo", "EncryptedPackage"]))
+    # A legacy Word file renamed to .docx: the same container without that stream.
+    write_bytes("legacy-renamed.docx", compound_file(["WordDocument", "1Table"]))
+
+
+def compound_file(streams):
+    """A minimal OLE compound file (512-byte sectors): the header, one allocation-table sector
+    and one directory sector holding the root and one empty stream per name."""
+    def u16(v):
+        return v.to_bytes(2, "little")
+
+    def u32(v):
+        return v.to_bytes(4, "little")
+
+    end, free, fat_sector = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD
+    header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(16) + u16(0x3E) + u16(3) + u16(0xFFFE) + u16(9)
+              + u16(6) + bytes(6) + u32(0) + u32(1) + u32(1) + u32(0) + u32(0x1000) + u32(end) + u32(0)
+              + u32(end) + u32(0) + u32(0) + u32(free) * 108)
+    assert len(header) == 512
+    fat = (u32(fat_sector) + u32(end)).ljust(512, b"\xff")
+
+    def entry(name, kind, right=free, child=free):
+        encoded = (name + "\0").encode("utf-16-le")
+        return (encoded.ljust(64, b"\0") + u16(len(encoded)) + bytes([kind, 1]) + u32(free) + u32(right)
+                + u32(child) + bytes(16) + u32(0) + bytes(16) + u32(end) + u32(0) + u32(0))
+
+    entries = [entry("Root Entry", 5, child=1)]
+    for i, name in enumerate(streams, start=1):
+        entries.append(entry(name, 2, right=i + 1 if i < len(streams) else free))
+    directory = b"".join(entries).ljust(512, b"\0")
+    return header + fat + directory
+
+
+def excel_content_types(workbook_part, sheets, shared_strings):
+    """A [Content_Types].xml naming the parts, so that other readers (openpyxl) open the file."""
+    ml = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+    overrides = [(workbook_part, "sheet.main+xml"), (shared_strings, "sharedStrings+xml")]
+    overrides += [(sheet, "worksheet+xml") for sheet in sheets]
+    return ("[Content_Types].xml", DECL + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            + "".join(f'<Override PartName="/{part}" ContentType="{ml}{kind}"/>' for part, kind in overrides)
+            + "</Types>")
+
+
+def linked_workbook(sheets):
+    """A workbook whose r prefix is bound to the relationships namespace, as producers write it."""
+    return (DECL + f'<workbook {S_NS} xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/'
+            f'relationships"><sheets>{sheets}</sheets></workbook>')
+
+
+def fidelity_excel_fixtures():
+    standard = excel_content_types("xl/workbook.xml", ["xl/worksheets/sheet1.xml"], "xl/sharedStrings.xml")
+    package_rels = ("_rels/.rels", relationships(("rId1", "officeDocument", "xl/workbook.xml")))
+    workbook_rels = ("xl/_rels/workbook.xml.rels", relationships(("rId1", "worksheet", "worksheets/sheet1.xml"),
+                                                                 ("rId2", "sharedStrings", "sharedStrings.xml")))
+    one = linked_workbook('<sheet name="Data" sheetId="1" r:id="rId1"/>')
+
+    # The shared strings stored under another name and the sheet, named Sheet1.xml, at an
+    # absolute target: both found only through the relationships.
+    package("shared-strings-elsewhere.xlsx", [
+        excel_content_types("xl/workbook.xml", ["xl/worksheets/Sheet1.xml"], "xl/strings/table.xml"),
+        package_rels,
+        ("xl/workbook.xml", one),
+        ("xl/_rels/workbook.xml.rels", relationships(("rId1", "worksheet", "/xl/worksheets/Sheet1.xml"),
+                                                     ("rId2", "sharedStrings", "strings/table.xml"))),
+        ("xl/worksheets/Sheet1.xml", worksheet('<row r="1"><c r="A1" t="s"><v>0</v></c>'
+                                               '<c r="B1" t="s"><v>1</v></c></row>')),
+        ("xl/strings/table.xml", DECL + f'<sst {S_NS}><si><t>Hello</t></si><si><t>World</t></si></sst>'),
+    ])
+
+    # The workbook itself elsewhere: only the package's relationships lead to it, and every
+    # target of its own relationships starts from its folder.
+    package("workbook-elsewhere.xlsx", [
+        excel_content_types("book/main.xml", ["book/sheets/one.xml", "book/sheets/two.xml"], "book/table.xml"),
+        ("_rels/.rels", relationships(("rId1", "officeDocument", "/book/main.xml"))),
+        ("book/main.xml", linked_workbook('<sheet name="First" sheetId="1" r:id="s1"/>'
+                                          '<sheet name="Second" sheetId="2" r:id="s2"/>')),
+        ("book/_rels/main.xml.rels", relationships(("s1", "worksheet", "sheets/one.xml"),
+                                                   ("s2", "worksheet", "../book/sheets/two.xml"),
+                                                   ("t", "sharedStrings", "table.xml"))),
+        ("book/sheets/one.xml", worksheet('<row r="1"><c r="A1" t="s"><v>0</v></c></row>')),
+        ("book/sheets/two.xml", worksheet('<row r="1"><c r="A1"><v>2</v></c></row>')),
+        ("book/table.xml", DECL + f'<sst {S_NS}><si><t>from the table</t></si></sst>'),
+    ])
+
+    # A Japanese company name with its reading (a phonetic guide, rPh) in a shared string and in
+    # an inline string: the reading is no part of the value.
+    package("phonetic-guide.xlsx", [
+        standard,
+        package_rels,
+        ("xl/workbook.xml", one),
+        workbook_rels,
+        ("xl/sharedStrings.xml", DECL + f'<sst {S_NS}><si><t>株式会社</t>'
+                                        '<rPh sb="0" eb="4"><t>カブシキカイシャ</t></rPh>'
+                                        '<phoneticPr fontId="1"/></si></sst>'),
+        ("xl/worksheets/sheet1.xml", worksheet(
+            '<row r="1"><c r="A1" t="s"><v>0</v></c>'
+            '<c r="B1" t="inlineStr"><is><r><t>東京</t></r><rPh sb="0" eb="2"><t>トウキョウ</t></rPh></is></c>'
+            '</row>')),
+    ])
+
+    # Three of four cells written as CDATA: a shared string, an inline string and a value.
+    package("cdata-cells.xlsx", [
+        standard,
+        package_rels,
+        ("xl/workbook.xml", one),
+        workbook_rels,
+        ("xl/sharedStrings.xml", DECL + f'<sst {S_NS}><si><t><![CDATA[R&D]]></t></si></sst>'),
+        ("xl/worksheets/sheet1.xml", worksheet(
+            '<row r="1"><c r="A1" t="s"><v>0</v></c>'
+            '<c r="B1" t="inlineStr"><is><t><![CDATA[a < b & c]]></t></is></c>'
+            '<c r="C1"><v><![CDATA[42]]></v></c>'
+            '<c r="D1"><v>7</v></c></row>')),
+    ])
+
+    # Literal line ends inside cell text: CR LF and a lone CR read as line feeds.
+    package("line-ends.xlsx", [
+        standard,
+        package_rels,
+        ("xl/workbook.xml", one),
+        workbook_rels,
+        ("xl/sharedStrings.xml", DECL + f'<sst {S_NS}><si><t>first\r\nsecond</t></si></sst>'),
+        ("xl/worksheets/sheet1.xml", worksheet(
+            '<row r="1"><c r="A1" t="s"><v>0</v></c>'
+            '<c r="B1" t="inlineStr"><is><t>up\rdown&#13;kept</t></is></c></row>')),
+    ])
+
+    # What openpyxl, an independent reader, makes of them (line-ends.xlsx is checked by hand: its
+    # values hold line feeds, which the snapshot's lines cannot be split at).
+    for name in ["shared-strings-elsewhere.xlsx", "workbook-elsewhere.xlsx", "phonetic-guide.xlsx", "cdata-cells.xlsx"]:
+        write_expected(name, {"sheets": xlsx_cells(path_of(name))})
+
+
+def fidelity_powerpoint_fixtures():
+    # A shape written twice, as a chart frame in the Choice and as a plain shape in the Fallback.
+    shape = "<p:sp><p:txBody><a:p><a:r><a:t>Sales by region</a:t></a:r></a:p></p:txBody></p:sp>"
+    body = ("<p:sp><p:txBody><a:p><a:r><a:t>Title</a:t></a:r></a:p></p:txBody></p:sp>"
+            + alternate_content(shape, shape))
+    package("alternate-content.pptx", [
+        ("[Content_Types].xml", DECL + "<Types/>"),
+        ("ppt/slides/slide1.xml", DECL + f"<p:sld {A_NS} {P_NS}><p:cSld><p:spTree>{body}</p:spTree></p:cSld></p:sld>"),
+        ("ppt/slides/slide2.xml", slide([["Plain ", "<![CDATA[& more]]>"]])),
+    ])
+
+
 # ---------------------------------------------------------------- real producers
 
 def docx_paragraph_texts(path):
@@ -484,6 +672,9 @@ def main():
     word_fixtures()
     excel_fixtures()
     powerpoint_fixtures()
+    fidelity_word_fixtures()
+    fidelity_excel_fixtures()
+    fidelity_powerpoint_fixtures()
     python_docx_file()
     openpyxl_file()
     xlsxwriter_file()

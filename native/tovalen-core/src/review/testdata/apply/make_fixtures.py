@@ -96,6 +96,37 @@ def reordered_workbook():
             z.writestr(info, data)
 
 
+def relocated_workbook():
+    """A workbook whose parts sit where only the relationships say: the sheet as Sheet1.xml at an
+    absolute target, the shared strings under another name in another folder."""
+    import xlsxwriter
+    import zipfile
+
+    name = path_of("relocated-parts.xlsx")
+    wb = xlsxwriter.Workbook(name)
+    wb.set_properties({"created": STAMP})
+    ws = wb.add_worksheet("Data")
+    ws.write(0, 0, "Hello teh world")
+    ws.write(0, 1, "Untouched")
+    wb.close()
+
+    renames = {"xl/worksheets/sheet1.xml": "xl/worksheets/Sheet1.xml", "xl/sharedStrings.xml": "xl/strings/table.xml"}
+    with zipfile.ZipFile(name) as z:
+        entries = [(info, z.read(info)) for info in z.infolist()]
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        for info, data in entries:
+            if info.filename == "xl/_rels/workbook.xml.rels":
+                before = data
+                data = data.replace(b'"worksheets/sheet1.xml"', b'"/xl/worksheets/Sheet1.xml"')
+                data = data.replace(b'"sharedStrings.xml"', b'"strings/table.xml"')
+                assert data.count(b"Sheet1.xml") == 1 and data.count(b"strings/table.xml") == 1, before
+            elif info.filename == "[Content_Types].xml":
+                data = data.replace(b"/xl/worksheets/sheet1.xml", b"/xl/worksheets/Sheet1.xml")
+                data = data.replace(b"/xl/sharedStrings.xml", b"/xl/strings/table.xml")
+            info.filename = renames.get(info.filename, info.filename)
+            z.writestr(info, data)
+
+
 def xlsxwriter_file():
     import xlsxwriter
 
@@ -187,6 +218,7 @@ def main():
     python_docx_file()
     openpyxl_file()
     reordered_workbook()
+    relocated_workbook()
     xlsxwriter_file()
     minimal_pdf()
     libreoffice_files()

@@ -1,11 +1,11 @@
-#include "inspect/workbook_sheets.h"
+#include "inspect/workbook_parts.h"
 
 #include <gtest/gtest.h>
 
 namespace tovalen {
 namespace {
 
-TEST(WorkbookTargetPart, RelativeToTheWorkbookFolderOrThePackageRoot) {
+TEST(RelationshipTargetPart, RelativeToTheSourceFolderOrThePackageRoot) {
   const struct {
     std::string target;
     std::optional<std::string> part;
@@ -21,7 +21,14 @@ TEST(WorkbookTargetPart, RelativeToTheWorkbookFolderOrThePackageRoot) {
       {"/../xl/worksheets/sheet1.xml", std::nullopt},
       {"worksheets/../../../sheet1.xml", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(workbook_target_part(c.target), c.part) << c.target;
+  for (const auto& c : cases) EXPECT_EQ(relationship_target_part("xl/workbook.xml", c.target), c.part) << c.target;
+
+  // The package's own relationships start at the root; a workbook elsewhere from its folder.
+  EXPECT_EQ(relationship_target_part("", "xl/workbook.xml"), "xl/workbook.xml");
+  EXPECT_EQ(relationship_target_part("", "/xl/workbook.xml"), "xl/workbook.xml");
+  EXPECT_EQ(relationship_target_part("", "../xl/workbook.xml"), std::nullopt);
+  EXPECT_EQ(relationship_target_part("book/main.xml", "sheets/Sheet1.xml"), "book/sheets/Sheet1.xml");
+  EXPECT_EQ(relationship_target_part("workbook.xml", "sheet1.xml"), "sheet1.xml");
 }
 
 constexpr std::string_view kRelationshipsHead =
@@ -71,8 +78,11 @@ TEST(WorkbookSheets, EachSheetReadsThePartItsRelationshipNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto sheets = read_workbook_sheets(workbook_package(c.sheet, c.relationships));
-    ASSERT_TRUE(sheets) << sheets.error().message;
+    const Package package = workbook_package(c.sheet, c.relationships);
+    HeldPackage held(package);
+    auto workbook = read_workbook_parts(held);
+    ASSERT_TRUE(workbook) << workbook.error().message;
+    const auto* sheets = &workbook->sheets;
     ASSERT_EQ(sheets->size(), 1u);
     EXPECT_EQ((*sheets)[0].name, "A");
     EXPECT_EQ((*sheets)[0].part, c.part);
@@ -80,11 +90,71 @@ TEST(WorkbookSheets, EachSheetReadsThePartItsRelationshipNames) {
   }
 }
 
+std::string relationships_part(const std::string& relationships) {
+  return std::string(kRelationshipsHead) + relationships + "</Relationships>";
+}
+
+TEST(WorkbookParts, RelationshipsLeadToTheWorkbookItsSheetsAndItsTable) {
+  const std::string book = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" r:id=\"s\"/></sheets></workbook>";
+  const std::string office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+  const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+  const std::string table = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+  const struct {
+    std::string name;
+    Package package;
+    std::string workbook;
+    std::optional<std::string> sheet;
+    std::optional<std::string> shared_strings;
+  } cases[] = {
+      {"no relationships: the fixed names, a part's letter case aside",
+       {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"A\"/></sheets></workbook>"},
+        {"xl/worksheets/Sheet1.xml", ""}, {"xl/sharedStrings.xml", ""}},
+       "xl/workbook.xml", "xl/worksheets/Sheet1.xml", "xl/sharedStrings.xml"},
+      {"the table the workbook names, a target's letter case aside",
+       {{"xl/workbook.xml", book},
+        {"xl/_rels/workbook.xml.rels",
+         relationships_part("<Relationship Id=\"s\" Target=\"Worksheets/SHEET1.xml\"/><Relationship Id=\"t\" Type=\"" +
+                            table + "\" Target=\"/xl/strings/table.xml\"/>")},
+        {"xl/worksheets/sheet1.xml", ""}, {"xl/strings/table.xml", ""}, {"xl/sharedStrings.xml", ""}},
+       "xl/workbook.xml", "xl/worksheets/sheet1.xml", "xl/strings/table.xml"},
+      {"no table named: the fixed name when the package holds it",
+       {{"xl/workbook.xml", book},
+        {"xl/_rels/workbook.xml.rels", relationships_part("<Relationship Id=\"s\" Target=\"sheet.xml\"/>")},
+        {"xl/sharedStrings.xml", ""}},
+       "xl/workbook.xml", "xl/sheet.xml", "xl/sharedStrings.xml"},
+      {"the workbook the package names, its targets from its own folder (strict namespace)",
+       {{"_rels/.rels", relationships_part("<Relationship Id=\"w\" Type=\"" + strict + "\" Target=\"data/book.xml\"/>")},
+        {"data/book.xml", book},
+        {"data/_rels/book.xml.rels",
+         relationships_part("<Relationship Id=\"s\" Target=\"s/1.xml\"/><Relationship Id=\"t\" Type=\"" + table +
+                            "\" Target=\"t.xml\"/>")},
+        {"data/s/1.xml", ""}, {"data/t.xml", ""}},
+       "data/book.xml", "data/s/1.xml", "data/t.xml"},
+      {"a workbook named but not held: the fixed name, its sheet named by position though missing",
+       {{"_rels/.rels", relationships_part("<Relationship Id=\"w\" Type=\"" + office + "\" Target=\"gone.xml\"/>")},
+        {"xl/workbook.xml", book}},
+       "xl/workbook.xml", "xl/worksheets/sheet1.xml", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldPackage held(c.package);
+    auto parts = read_workbook_parts(held);
+    ASSERT_TRUE(parts) << parts.error().message;
+    EXPECT_EQ(parts->workbook, c.workbook);
+    ASSERT_EQ(parts->sheets.size(), 1u);
+    EXPECT_EQ(parts->sheets[0].part, c.sheet);
+    EXPECT_EQ(parts->shared_strings, c.shared_strings);
+  }
+}
+
 TEST(WorkbookSheets, NamesAndErrors) {
-  auto sheets = read_workbook_sheets(workbook_package("<sheet name=\"B\" r:id=\"rId2\"/><sheet r:id=\"rId1\"/>",
-                                                      "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
-                                                      "<Relationship Id=\"rId2\" Target=\"worksheets/sheet2.xml\"/>"));
-  ASSERT_TRUE(sheets) << sheets.error().message;
+  const Package package = workbook_package("<sheet name=\"B\" r:id=\"rId2\"/><sheet r:id=\"rId1\"/>",
+                                           "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                                           "<Relationship Id=\"rId2\" Target=\"worksheets/sheet2.xml\"/>");
+  HeldPackage held(package);
+  auto workbook = read_workbook_parts(held);
+  ASSERT_TRUE(workbook) << workbook.error().message;
+  const auto* sheets = &workbook->sheets;
   ASSERT_EQ(sheets->size(), 2u);
   EXPECT_EQ((*sheets)[0].name, "B");
   EXPECT_EQ((*sheets)[0].part, "xl/worksheets/sheet2.xml");
@@ -107,7 +177,8 @@ TEST(WorkbookSheets, NamesAndErrors) {
   };
   for (const auto& c : failures) {
     SCOPED_TRACE(c.name);
-    auto failed = read_workbook_sheets(c.package);
+    HeldPackage held(c.package);
+    auto failed = read_workbook_parts(held);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().code, c.code);
   }
