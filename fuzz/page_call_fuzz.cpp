@@ -21,11 +21,12 @@ struct AnswerAll final : DialogService, PathOpener {
   void save(const SaveDialogRequest&, DialogDone done) override { done(DialogResult{}); }
   void confirm(const QuestionRequest&, DialogDone done) override { done(DialogResult{}); }
   void message(const QuestionRequest&, DialogDone done) override { done(DialogResult{}); }
+  void prompt(const PromptRequest&, DialogDone done) override { done(DialogResult{}); }
   void open_path(const std::string&, std::function<void(std::optional<std::string>)> done) override { done({}); }
 };
 
 constexpr const char* kCommands[] = {"plugin:dialog|open", "plugin:dialog|save", "plugin:dialog|confirm",
-                                     "plugin:opener|open_path"};
+                                     "plugin:dialog|prompt", "plugin:opener|open_path"};
 
 }  // namespace
 
