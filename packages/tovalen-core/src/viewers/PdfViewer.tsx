@@ -12,6 +12,19 @@ import { failureLine, ViewerFailure } from "./ViewerFailure";
 
 const SCALE = 1.5;
 
+// The worker starts when this module is first evaluated (the panel fetches the viewer while the
+// file's bytes are read), so its script is loaded and compiled before the first document comes;
+// every document of the page then uses it.
+function startWorker(): void {
+  if (GlobalWorkerOptions.workerPort !== null || typeof Worker === "undefined") return;
+  try {
+    GlobalWorkerOptions.workerPort = new Worker(workerUrl, { type: "module" });
+  } catch {
+    GlobalWorkerOptions.workerSrc = workerUrl;
+  }
+}
+startWorker();
+
 export function pageUnits(count: number): TovalenUnit[] {
   return Array.from({ length: count }, (_, i) => ({ id: numberedUnitId("page", i), kind: "page", index: i, label: `第 ${i + 1} 页` }));
 }
@@ -29,7 +42,6 @@ export default function PdfViewer({ bytes, activeUnitId, onUnitsResolved, render
     setPdf(null);
     setOverlaySize(undefined);
     setFailure(null);
-    GlobalWorkerOptions.workerSrc = workerUrl;
     // pdf.js hands the buffer it gets over to its worker: it gets a copy.
     const task = getDocument({ data: new Uint8Array(bytes.slice(0)), isEvalSupported: false });
     task.promise.then(

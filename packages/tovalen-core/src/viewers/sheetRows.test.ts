@@ -8,7 +8,8 @@ import { cellText, firstRows, MAX_ROWS, sheetOverlaySize } from "./sheetRows";
 function roundTrip(sheets: Record<string, unknown[][]>, origin?: string): WorkBook {
   const book = utils.book_new();
   for (const [name, rows] of Object.entries(sheets)) {
-    const sheet = utils.aoa_to_sheet(rows, { origin, cellDates: true });
+    const sheet =
+      origin === undefined ? utils.aoa_to_sheet(rows, { cellDates: true }) : utils.sheet_add_aoa(utils.aoa_to_sheet([]), rows, { origin, cellDates: true });
     if (origin !== undefined && sheet["!ref"]) {
       const range = utils.decode_range(sheet["!ref"]);
       range.s = utils.decode_cell(origin);
