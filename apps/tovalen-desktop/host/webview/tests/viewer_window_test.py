@@ -72,6 +72,22 @@ def ms_after_bytes_until(w, condition):
     return answer["ok"]
 
 
+def page_switch_ms(w, n):
+    """From the click on page n's button to the frame at which page n's marker is on the canvas
+    and the overlay lies over page n."""
+    x = (fx.pdf_marker_x(n) + 10) * 1.5
+    answer = w.run_async(
+        "const [unit, x] = args; const c = document.querySelector('canvas');"
+        "const t0 = performance.now(); document.querySelector(`[data-unit-id=\"${unit}\"]`).click();"
+        "const black = () => { const d = c.getContext('2d').getImageData(x, 198, 1, 1).data; return d[0] + d[1] + d[2] === 0 && d[3] === 255; };"
+        "while (!black() || !document.querySelector(`[data-tovalen-overlay=\"${unit}\"]`))"
+        "  await new Promise((r) => requestAnimationFrame(r));"
+        "return performance.now() - t0;", f"page:{n}", x)
+    if "ok" not in answer:
+        raise AssertionError(answer)
+    return answer["ok"]
+
+
 def pixel(w, selector, x, y):
     return w.run("const c = document.querySelector(arguments[0]);"
                  "return Array.from(c.getContext('2d').getImageData(arguments[1], arguments[2], 1, 1).data);",
@@ -158,15 +174,7 @@ class ViewerPdfTimingTests(unittest.TestCase):
                 wait_until(w, "document.querySelectorAll('[data-unit-id]').length === 300")
                 switches = []
                 for n in (2, 150, 299, 37, 300, 5, 88, 201, 3, 120):
-                    x = (fx.pdf_marker_x(n) + 10) * 1.5
-                    answer = w.run_async(
-                        "const [unit, x] = args; const c = document.querySelector('canvas');"
-                        "const t0 = performance.now(); document.querySelector(`[data-unit-id=\"${unit}\"]`).click();"
-                        "const black = () => { const d = c.getContext('2d').getImageData(x, 198, 1, 1).data; return d[0] + d[1] + d[2] === 0 && d[3] === 255; };"
-                        "while (!black() || !document.querySelector(`[data-tovalen-overlay=\"${unit}\"]`))"
-                        "  await new Promise((r) => requestAnimationFrame(r));"
-                        "return performance.now() - t0;", f"page:{n}", x)
-                    switches.append(answer["ok"])
+                    switches.append(page_switch_ms(w, n))
                     time.sleep(0.1)
                 record_timing("PDF page switch among 300 pages (ms: median, max of 10)",
                               [round(statistics.median(switches), 1), round(max(switches), 1)])
