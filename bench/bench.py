@@ -165,6 +165,43 @@ def measure_first_views(tv, reps):
     return statistics.median(views[text]), statistics.median(views[image]), statistics.median(switches)
 
 
+def measure_viewers(tv):
+    """Milliseconds, in the real window, from a file's bytes arriving in the page to its view:
+    the first page of a 300-page PDF, a page switch (median of 10), a 2,000-paragraph Word
+    document and the first sheet (500 rows × 400 columns) of a 200,000-cell workbook."""
+    sys.path.insert(0, WINDOW_TESTS)
+    os.environ["TOVALEN_BINARY"] = tv
+    import viewer_fixtures as fx
+    import viewer_window_test as vt
+    import window_session as ws
+
+    folder = tempfile.mkdtemp(prefix="tovalen-bench-viewers-")
+    display = ws.VirtualDisplay()
+    figures = {}
+    try:
+        pdf = os.path.join(folder, "300.pdf")
+        fx.write_pdf(pdf, [(595, 842, 0, fx.pdf_marker_x(n + 1)) for n in range(300)])
+        with ws.Window(display, args=[pdf], binary=tv) as w:
+            figures["pdf"] = vt.ms_after_bytes_until(w, ("[data-tovalen-overlay=\"page:1\"]",))
+            vt.wait_until(w, "document.querySelectorAll('[data-unit-id]').length === 300")
+            switches = []
+            for n in (2, 150, 299, 37, 300, 5, 88, 201, 3, 120):
+                switches.append(vt.page_switch_ms(w, n))
+            figures["switch"] = statistics.median(switches)
+        docx = os.path.join(folder, "2000.docx")
+        fx.write_docx(docx, [f"段落 {i}：一段普通的文字，用来测量转换与显示所需的时间。" for i in range(2000)])
+        with ws.Window(display, args=[docx], binary=tv) as w:
+            figures["docx"] = vt.ms_after_bytes_until(w, (".bg-white", "段落 1999"))
+        xlsx = os.path.join(folder, "200000.xlsx")
+        fx.write_xlsx(xlsx, {"Big": [[r * 1000 + c for c in range(400)] for r in range(500)]})
+        with ws.Window(display, args=[xlsx], binary=tv) as w:
+            figures["xlsx"] = vt.ms_after_bytes_until(w, ("tr:nth-child(500) td:nth-child(400)", "499399"))
+    finally:
+        display.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return figures
+
+
 def first_load_sizes(dist):
     """Bytes of what the window reads at start: the page document, the stylesheet and the entry
     script it names; each also gzip -9 compressed."""
@@ -345,6 +382,14 @@ def main():
                     f"| {image_ms:.0f} ms | < 500 ms |")
         rows.append(f"| switch among 500 units of the unit strip (click to layout) | — | {switch_ms:.1f} ms | — "
                     f"| {switch_ms:.1f} ms | < 16 ms |")
+        print("measuring the viewers in the window ...", file=sys.stderr)
+        shown = measure_viewers(tv)
+        for key, case, target in (
+                ("pdf", "PDF of 300 pages: first page drawn after its bytes arrive", "≤ 1 s"),
+                ("switch", "PDF page switch (median of 10)", "≤ 200 ms"),
+                ("docx", "Word of 2,000 paragraphs: converted and shown", "≤ 2 s"),
+                ("xlsx", "Excel of 200,000 cells: first sheet (500 rows) shown", "≤ 3 s")):
+            rows.append(f"| {case} (window) | — | {shown[key]:.0f} ms | — | — | {target} |")
         dist = os.path.join(os.path.dirname(tv), "apps", "tovalen-desktop", "host", "webview", "dist")
         loads = first_load_sizes(dist)
         listed = " + ".join(f"{os.path.basename(n)} {b / 1024:.1f} KB (gzip {g / 1024:.1f} KB)" for n, b, g in loads)

@@ -1,6 +1,8 @@
 /// <reference types="vite/client" />
-// The package knows nothing of the program that hosts it: it imports only React and its own
-// modules, and names no desktop command or window service.
+// The package knows nothing of the program that hosts it: it imports only React, its own
+// modules and the document libraries of its viewers, and names no desktop command or window
+// service. Each document library is imported only by the modules of the viewer that needs it,
+// so that it is fetched with that viewer and never with the page's first load.
 import { expect, it } from "vitest";
 
 const SOURCES = import.meta.glob<string>(["./**/*.{ts,tsx}", "!./**/*.test.{ts,tsx}", "!./testing/**"], {
@@ -10,6 +12,28 @@ const SOURCES = import.meta.glob<string>(["./**/*.{ts,tsx}", "!./**/*.test.{ts,t
 });
 const DESKTOP_NAMES =
   /\b(tovalen_call|tovalen_actions|initial_file|next_available_output|read_file_bytes|kv_get|kv_set|ai_settings_get|ai_settings_set)\b|plugin:|ipc:\/\/|asset:\/\//;
+
+// Library (the specifier up to its first "/" after any scope) → the modules that may import it.
+const VIEWER_LIBRARIES: Readonly<Record<string, RegExp>> = {
+  "pdfjs-dist": /^\.\/viewers\/PdfViewer\.tsx$/,
+  mammoth: /^\.\/viewers\/DocxViewer\.tsx$/,
+  dompurify: /^\.\/viewers\/docxHtml\.ts$/,
+  "@e965/xlsx": /^\.\/viewers\/(SheetViewer\.tsx|sheetRows\.ts)$/,
+  fflate: /^\.\/viewers\/(OfficeOutlineViewer\.tsx|zip\/[^/]+\.ts)$/,
+  "ag-psd": /^\.\/viewers\/PsdViewer\.tsx$/,
+  three: /^\.\/viewers\/model\/Model3DView\.tsx$/,
+  "dxf-parser": /^\.\/viewers\/model\/Cad2DView\.tsx$/,
+};
+
+function libraryOf(specifier: string): string {
+  const parts = specifier.split("/");
+  return specifier.startsWith("@") ? parts.slice(0, 2).join("/") : parts[0]!;
+}
+
+function allowedLibrary(file: string, specifier: string): boolean {
+  if (/^react(-dom)?(\/|$)/.test(specifier)) return true;
+  return VIEWER_LIBRARIES[libraryOf(specifier)]?.test(file) ?? false;
+}
 
 // "./viewers/x.ts" importing "../a" stays inside; "../../apps/x" does not.
 function leavesPackage(file: string, specifier: string): boolean {
@@ -23,13 +47,13 @@ function leavesPackage(file: string, specifier: string): boolean {
   return false;
 }
 
-it("imports only React and its own modules, and names nothing of the desktop", () => {
+it("imports only React, its own modules and each viewer's libraries in that viewer, and names nothing of the desktop", () => {
   expect(Object.keys(SOURCES)).toContain("./TovalenPanel.tsx");
   const problems: string[] = [];
   for (const [file, text] of Object.entries(SOURCES)) {
     for (const [, specifier] of text.matchAll(/(?:from|import)\s*\(?\s*"([^"]+)"/g)) {
       const own = specifier!.startsWith(".");
-      if (own ? leavesPackage(file, specifier!) : !/^react(-dom)?(\/|$)/.test(specifier!)) problems.push(`${file} imports ${specifier}`);
+      if (own ? leavesPackage(file, specifier!) : !allowedLibrary(file, specifier!)) problems.push(`${file} imports ${specifier}`);
     }
     const named = text.match(DESKTOP_NAMES);
     if (named) problems.push(`${file} names ${named[0]}`);

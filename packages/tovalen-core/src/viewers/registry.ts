@@ -42,21 +42,19 @@ type ViewerModule = { default: ComponentType<ViewerProps> };
 // else imports a viewer module; a viewer reports its units through onUnitsResolved and builds
 // their ids with util.ts (singleUnit, numberedUnitId).
 //
-// The PDF, Word, sheet, slide-outline, archive, Photoshop and model viewers are not written yet:
-// until they are, their formats are shown by the fallback viewer, which offers the default program.
 const LOADERS: Readonly<Record<TovalenFormat, () => Promise<ViewerModule>>> = {
   image: () => import("./ImageViewer"),
   html: () => import("./HtmlViewer"),
   text: () => import("./TextViewer"),
-  pdf: () => import("./UnsupportedViewer"),
-  docx: () => import("./UnsupportedViewer"),
-  xlsx: () => import("./UnsupportedViewer"),
-  "pptx-outline": () => import("./UnsupportedViewer"),
-  archive: () => import("./UnsupportedViewer"),
+  pdf: () => import("./PdfViewer"),
+  docx: () => import("./DocxViewer"),
+  xlsx: () => import("./SheetViewer"),
+  "pptx-outline": () => import("./OfficeOutlineViewer"),
+  archive: () => import("./ZipViewer"),
   "archive-external": () => import("./UnsupportedViewer"),
-  psd: () => import("./UnsupportedViewer"),
-  model3d: () => import("./UnsupportedViewer"),
-  cad2d: () => import("./UnsupportedViewer"),
+  psd: () => import("./PsdViewer"),
+  model3d: () => import("./ModelViewer"),
+  cad2d: () => import("./ModelViewer"),
   unsupported: () => import("./UnsupportedViewer"),
 };
 

@@ -91,9 +91,16 @@ class PageTests(unittest.TestCase):
             for target in re.findall(r'(?:\bfrom|\bimport)\s*["\'`]\./([^"\'`]+\.js)["\'`]', code):
                 pending.append(os.path.join(folder, target))
         self.assertEqual([n for n in reached if "Viewer" in n], [], reached)
+        # Nor any document library: each comes with its viewer only.
+        libraries = re.compile(r"pdf|three|OrbitControls|Loader|mammoth|xlsx|psd|dxf|fflate|inflate|purify", re.I)
+        self.assertEqual([n for n in reached if libraries.search(n)], [], reached)
+        # What the window itself fetched for its first load (its resource log).
+        fetched = self.window.run("return performance.getEntriesByType('resource').map((e) => e.name);")
+        self.assertEqual([n for n in fetched if "Viewer" in n or libraries.search(n)], [], fetched)
         # A viewer imported statically anywhere would be folded into the entry: each is a piece of its own.
         pieces = os.listdir(os.path.join(dist, "assets"))
-        for viewer in ("TextViewer", "ImageViewer", "HtmlViewer", "UnsupportedViewer"):
+        for viewer in ("TextViewer", "ImageViewer", "HtmlViewer", "UnsupportedViewer", "PdfViewer", "DocxViewer",
+                       "SheetViewer", "OfficeOutlineViewer", "ZipViewer", "PsdViewer", "ModelViewer"):
             self.assertTrue(any(re.fullmatch(viewer + r"-[\w-]+\.js", n) for n in pieces), viewer)
 
     def test_the_window_is_main_with_its_title_and_minimum_size(self):

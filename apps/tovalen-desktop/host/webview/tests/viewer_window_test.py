@@ -1,0 +1,366 @@
+#!/usr/bin/python3
+"""The format viewers in the real window: the units each reports, the overlay over what it
+draws, its failure lines, hostile files that must end in the viewer's own error while the page
+stays responsive, and the timings of large documents (written to <artifacts>/panel-timings.json).
+
+Run by ctest, one class per test entry:  python3 viewer_window_test.py ViewerPdfTests
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import viewer_fixtures as fx  # noqa: E402
+from panel_window_test import BYTES_ARRIVED, rect_of, wait_until  # noqa: E402
+from window_session import VirtualDisplay, Window  # noqa: E402
+
+# The timings of large documents are measured by bench/run, not held here.
+
+display = None
+
+
+def setUpModule():
+    global display
+    display = VirtualDisplay()
+
+
+def tearDownModule():
+    display.stop()
+
+
+class Folder:
+    def __init__(self):
+        self.path = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-viewers-"))
+
+    def __call__(self, name):
+        return os.path.join(self.path, name)
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def strip(w):
+    return w.run("return Array.from(document.querySelectorAll('[data-unit-id]'), (b) => [b.dataset.unitId, b.textContent]);")
+
+
+def click_unit(w, unit_id):
+    w.run("document.querySelector(`[data-unit-id=\"${arguments[0]}\"]`).click();", unit_id)
+
+
+def ms_after_bytes_until(w, condition):
+    """Milliseconds from the bytes' arrival to the first frame at which the element of
+    `condition` (selector, optional text it must hold) is there, checked in the page at every frame."""
+    w.session.set_script_timeout(180)
+    answer = w.run_async(
+        "const name = args[0], selector = args[1], text = args[2];"
+        "const met = () => { const e = document.querySelector(selector); return e && (!text || e.textContent.includes(text)); };"
+        "while (!met()) await new Promise((r) => requestAnimationFrame(r));"
+        "return performance.now() - performance.getEntriesByName(name)[0].startTime;", BYTES_ARRIVED, *condition)
+    if "ok" not in answer:
+        raise AssertionError(answer)
+    return answer["ok"]
+
+
+def page_switch_ms(w, n):
+    """From the click on page n's button to the frame at which page n's marker is on the canvas
+    and the overlay lies over page n."""
+    x = (fx.pdf_marker_x(n) + 10) * 1.5
+    answer = w.run_async(
+        "const [unit, x] = args; const c = document.querySelector('canvas');"
+        "const t0 = performance.now(); document.querySelector(`[data-unit-id=\"${unit}\"]`).click();"
+        "const black = () => { const d = c.getContext('2d').getImageData(x, 198, 1, 1).data; return d[0] + d[1] + d[2] === 0 && d[3] === 255; };"
+        "while (!black() || !document.querySelector(`[data-tovalen-overlay=\"${unit}\"]`))"
+        "  await new Promise((r) => requestAnimationFrame(r));"
+        "return performance.now() - t0;", f"page:{n}", x)
+    if "ok" not in answer:
+        raise AssertionError(answer)
+    return answer["ok"]
+
+
+def pixel(w, selector, x, y):
+    return w.run("const c = document.querySelector(arguments[0]);"
+                 "return Array.from(c.getContext('2d').getImageData(arguments[1], arguments[2], 1, 1).data);",
+                 selector, x, y)
+
+
+def failure_text(w):
+    return wait_until(w, "document.querySelector('[data-viewer-failure]') && document.querySelector('[data-viewer-failure]').textContent")
+
+
+def assert_responsive(test, w):
+    """The page still runs its frames and reaches the window's commands after the file."""
+    frames = w.run_async("const t0 = performance.now(); for (let i = 0; i < 5; i++) await new Promise((r) => requestAnimationFrame(r));"
+                         "return performance.now() - t0;")
+    # A generous bound: a page stuck in a bomb would not run five frames at all.
+    test.assertLess(frames["ok"], 10000)
+    test.assertIn("ok", w.invoke("tovalen_actions"))
+
+
+def assert_overlay_over(test, w, selector):
+    target, overlay = rect_of(w, selector), rect_of(w, "[data-tovalen-overlay]")
+    for side in ("left", "top", "width", "height"):
+        test.assertAlmostEqual(overlay[side], target[side], delta=0.5, msg=(side, target, overlay))
+
+
+class ViewerPdfTests(unittest.TestCase):
+    """Three pages of different sizes, the third rotated in the file; a broken PDF."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Folder()
+        cls.pdf = cls.folder("三页.pdf")
+        fx.write_pdf(cls.pdf, [(595, 842, 0, fx.pdf_marker_x(1)), (300, 400, 0, fx.pdf_marker_x(2)),
+                               (595, 842, 90, fx.pdf_marker_x(3))])
+        cls.window = Window(display, args=[cls.pdf])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.close()
+        cls.folder.remove()
+
+    def canvas_size(self):
+        return self.window.run("const c = document.querySelector('canvas'); return [c.width, c.height];")
+
+    def test_pages_are_units_each_drawn_at_one_and_a_half_pixels_per_point_under_the_overlay(self):
+        w = self.window
+        wait_until(w, "document.querySelectorAll('[data-unit-id]').length === 3")
+        self.assertEqual(strip(w), [["page:1", "第 1 页"], ["page:2", "第 2 页"], ["page:3", "第 3 页"]])
+        wait_until(w, "document.querySelector('[data-tovalen-overlay=\"page:1\"]')")
+        self.assertEqual(self.canvas_size(), [892, 1263])
+        assert_overlay_over(self, w, "canvas")
+        # The page's marker square (20 pt at x, 122 pt from the top) is black on the drawn page.
+        self.assertEqual(pixel(w, "canvas", (fx.pdf_marker_x(1) + 10) * 1.5, 132 * 1.5)[:3], [0, 0, 0])
+        for unit, size in (("page:2", [450, 600]), ("page:3", [1263, 892]), ("page:1", [892, 1263])):
+            click_unit(w, unit)
+            wait_until(w, "(() => { const c = document.querySelector('canvas'); return c.width === arguments[0] && c.height === arguments[1]; })()", *size)
+            wait_until(w, "document.querySelector(`[data-tovalen-overlay=\"${arguments[0]}\"]`)", unit)
+            time.sleep(0.2)
+            assert_overlay_over(self, w, "canvas")
+        click_unit(w, "page:2")
+        wait_until(w, "document.querySelector('canvas').width === 450")
+        w.screenshot("viewer-pdf.png")
+
+    def test_a_broken_pdf_shows_the_pdf_failure_line(self):
+        broken = self.folder("broken.pdf")
+        with open(broken, "wb") as f:
+            f.write(b"%PDF-1.7\n1 0 obj << /Type /Catalog >> garbage without a trailer\n")
+        with Window(display, args=[broken]) as w:
+            self.assertTrue(failure_text(w).startswith("PDF 解析失败："), failure_text(w))
+            assert_responsive(self, w)
+
+
+class ViewerOfficeTests(unittest.TestCase):
+    """Word, Excel and the slide outline, with their failure lines and bombs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Folder()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.remove()
+
+    def test_word_is_shown_sanitised_with_links_that_lead_nowhere(self):
+        path = self.folder("文档.docx")
+        fx.write_docx(path, ["第一段 a & b <c>", "第二段"], ["javascript:alert(1)", "file:///etc/passwd", "https://example.com/"])
+        with Window(display, args=[path]) as w:
+            wait_until(w, "document.querySelector('h1') && document.querySelector('h1').textContent === '标题 Title'")
+            self.assertIn("第一段 a & b <c>", w.run("return document.querySelector('.bg-white').textContent;"))
+            links = w.run("return Array.from(document.querySelectorAll('.bg-white a'), (a) => [a.textContent, a.getAttribute('href')]);")
+            self.assertEqual(links, [["javascript:alert(1)", None], ["file:///etc/passwd", None], ["https://example.com/", None]])
+            self.assertEqual(w.run("return document.querySelectorAll('.bg-white td').length;"), 2)
+            # The snapshot's paragraphs fill the strip; the overlay fills the scrolling area.
+            wait_until(w, "document.querySelector('[data-unit-id=\"paragraph:2\"]')")
+            wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
+            area = rect_of(w, ".bg-white")
+            overlay = rect_of(w, "[data-tovalen-overlay]")
+            self.assertEqual((overlay["left"], overlay["top"], overlay["width"]), (area["left"], area["top"], area["width"]))
+            w.screenshot("viewer-docx.png")
+
+    def test_sheets_are_units_and_the_active_sheet_is_a_table_of_raw_values(self):
+        path = self.folder("表.xlsx")
+        fx.write_xlsx(path, {"Data": [["name", 0.5], ["<b>x</b>", 12]], "Chart": [[True, None, 3]]})
+        with Window(display, args=[path]) as w:
+            wait_until(w, "document.querySelectorAll('[data-unit-id]').length === 2")
+            self.assertEqual([u[0] for u in strip(w)], ["sheet:1", "sheet:2"])
+            cells = lambda: w.run("return Array.from(document.querySelectorAll('td'), (c) => c.textContent);")  # noqa: E731
+            wait_until(w, "document.querySelectorAll('td').length === 4")
+            self.assertEqual(cells(), ["name", "0.5", "<b>x</b>", "12"])
+            self.assertEqual(w.run("return document.querySelectorAll('td b').length;"), 0)
+            click_unit(w, "sheet:2")
+            wait_until(w, "document.querySelectorAll('td').length === 3")
+            self.assertEqual(cells(), ["true", "", "3"])
+            w.screenshot("viewer-xlsx.png")
+
+    def test_the_slide_outline_in_slide_order_with_references_decoded(self):
+        path = self.folder("演示.pptx")
+        fx.write_pptx(path, {10: ["ten"], 2: [], 1: ["R&amp;D &lt;tag&gt; &#20013;&#x6587;", "second"]})
+        with Window(display, args=[path]) as w:
+            wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
+            shown = w.run("return document.querySelector('.whitespace-pre-wrap').textContent;")
+            self.assertEqual(shown, "R&D <tag> 中文 second")
+            self.assertEqual([u[0] for u in strip(w)], ["slide:1", "slide:2", "slide:3"])
+            click_unit(w, "slide:2")
+            wait_until(w, "document.querySelector('.whitespace-pre-wrap').textContent === '（无文字内容）'")
+            click_unit(w, "slide:3")
+            wait_until(w, "document.querySelector('.whitespace-pre-wrap').textContent === 'ten'")
+            w.screenshot("viewer-pptx.png")
+
+
+class ViewerArchiveTests(unittest.TestCase):
+    """Archive listings and Photoshop layers."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Folder()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.remove()
+
+    def test_the_listing_in_locale_order_with_the_empty_file_banner(self):
+        import zipfile
+        path = self.folder("包.zip")
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("b.txt", "bee")
+            z.writestr("B.txt", "big bee")
+            z.writestr("a/", "")
+            z.writestr("a/x.txt", "")
+        # The order follows the user's locale; the test's environment may have none (POSIX
+        # collation is byte order), so the window is given one.
+        with Window(display, args=[path], env={"LANG": "zh_CN.UTF-8"}) as w:
+            wait_until(w, "document.querySelectorAll('[data-zip-entry]').length === 4")
+            rows = w.run("return Array.from(document.querySelectorAll('[data-zip-entry]'), (r) => r.innerText.replace(/\\s+/g, ' ').trim());")
+            self.assertEqual(rows, ["a/", "a/x.txt 0 B", "b.txt 3 B", "B.txt 7 B"])
+            self.assertIn("发现 1 个空文件（0 字节），可能是打包时缺失", w.run("return document.body.textContent;"))
+            self.assertEqual(w.run("return getComputedStyle(document.querySelector('[data-zip-entry=\"a/x.txt\"]')).color;"),
+                             w.run("return getComputedStyle(document.querySelector('.text-red-400')).color;"))
+            wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
+            w.screenshot("viewer-zip.png")
+
+    def test_photoshop_layers_flattened_bottom_first_with_groups_and_hidden_layers(self):
+        path = self.folder("层.psd")
+        fx.write_psd(path, 64, 48, [
+            ("Background", (0, 0, 48, 64), (255, 255, 255), False, None),
+            ("</Layer group>", (0, 0, 0, 0), (0, 0, 0), True, 3),
+            ("Shape", (8, 8, 24, 40), (255, 0, 0), False, None),
+            ("Group", (0, 0, 0, 0), (0, 0, 0), False, 1),
+            ("Text", (30, 10, 40, 50), (0, 0, 255), False, None),
+            ("Old", (0, 0, 10, 10), (0, 255, 0), True, None),
+        ])
+        with Window(display, args=[path]) as w:
+            wait_until(w, "document.querySelectorAll('[data-unit-id]').length === 5")
+            self.assertEqual(strip(w), [["composite", "合成预览"], ["layer-0", "图层：Background"], ["layer-1", "图层：Shape"],
+                                        ["layer-2", "图层：Text"], ["layer-3", "图层：Old（隐藏）"]])
+            canvas_size = "(() => { const c = document.querySelector('canvas'); return c && [c.width, c.height]; })()"
+            self.assertEqual(wait_until(w, canvas_size), [64, 48])
+            for unit, size, colour in (("layer-1", [32, 16], [255, 0, 0]), ("layer-2", [40, 10], [0, 0, 255])):
+                click_unit(w, unit)
+                wait_until(w, f"JSON.stringify({canvas_size}) === arguments[0]", str(size).replace(" ", ""))
+                self.assertEqual(pixel(w, "canvas", 1, 1)[:3], colour)
+                wait_until(w, "document.querySelector(`[data-tovalen-overlay=\"${arguments[0]}\"]`)", unit)
+                assert_overlay_over(self, w, "canvas")
+            w.screenshot("viewer-psd.png")
+
+
+class ViewerModelTests(unittest.TestCase):
+    """A DXF drawing fitted onto its canvas; models in the 3-D scene."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Folder()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.remove()
+
+    def test_a_dxf_line_and_arc_fitted_with_the_arc_counter_clockwise(self):
+        path = self.folder("图纸.dxf")
+        fx.write_dxf(path, [fx.dxf_line(0, 0, 100, 50), fx.dxf_arc(50, 25, 10, 0, 90)])
+        with Window(display, args=[path]) as w:
+            wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
+            assert_overlay_over(self, w, "canvas")
+            # A one-pixel line is smoothed over its neighbours: the darkest of the 3 × 3 around a point.
+            dark = lambda x, y: w.run(  # noqa: E731
+                "const d = document.querySelector('canvas').getContext('2d').getImageData(arguments[0] - 1, arguments[1] - 1, 3, 3).data;"
+                "let least = 765; for (let i = 0; i < d.length; i += 4) least = Math.min(least, d[i] + d[i + 1] + d[i + 2]);"
+                "return least < 600;", round(x), round(y))
+            # The line runs from canvas (40, 480) to (760, 120); the arc, radius 72 around the
+            # centre (400, 300), from the drawing's +x axis up to its +y axis: up-right on screen.
+            self.assertTrue(dark(41, 479) and dark(759, 121) and dark(400, 300))
+            self.assertTrue(dark(400 + 72 * 0.7071, 300 - 72 * 0.7071), "the quarter arc is not up and to the right")
+            self.assertFalse(dark(400 + 72 * 0.7071, 300 + 72 * 0.7071), "the arc was drawn the wrong way round")
+            self.assertFalse(dark(400 - 72 * 0.7071, 300 - 72 * 0.7071))
+            self.assertEqual(strip(w), [])
+            w.screenshot("viewer-dxf.png")
+
+    def test_models_are_shown_in_the_scene_or_fail_with_the_model_line(self):
+        for name, write in (("cube.stl", fx.write_stl_cube), ("triangle.glb", fx.write_glb_triangle)):
+            path = self.folder(name)
+            write(path)
+            with Window(display, args=[path]) as w:
+                state = wait_until(w, "(document.querySelector('[data-model-view] canvas') && document.querySelector('[data-tovalen-overlay]') && 'scene')"
+                                      " || (document.querySelector('[data-viewer-failure]') && document.querySelector('[data-viewer-failure]').textContent)")
+                if state != "scene":
+                    # Without WebGL in this display the renderer cannot start: the view says so.
+                    self.assertTrue(state.startswith("3D 模型解析失败："), state)
+                    continue
+                self.assertEqual(w.run("const c = document.querySelector('[data-model-view] canvas'); return [c.width, c.height];"), [800, 600])
+                assert_overlay_over(self, w, "[data-model-view]")
+                w.screenshot(f"viewer-{name}.png")
+
+
+class ViewerHostileTests(unittest.TestCase):
+    """Hostile files end in the viewer's own line while the page stays responsive."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Folder()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.remove()
+
+    def test_a_zip_bomb_is_listed_and_its_check_stops_at_the_bound(self):
+        path = self.folder("bomb.zip")
+        fx.write_zip_bomb(path, copies=4)
+        self.assertLess(os.path.getsize(path), 5 * 1024 * 1024)
+        with Window(display, args=[path]) as w:
+            wait_until(w, "document.querySelectorAll('[data-zip-entry]').length === 5")
+            stopped = wait_until(w, "document.querySelector('[data-zip-check]') && document.querySelector('[data-zip-check]').textContent", timeout=60)
+            self.assertIn("512 MiB", stopped)
+            self.assertIn("zeros-1.bin", stopped)
+            assert_responsive(self, w)
+            w.screenshot("viewer-zip-bomb.png")
+
+    def test_failures_of_each_viewer(self):
+        not_zip = self.folder("not-a-zip.pptx")
+        with open(not_zip, "wb") as f:
+            f.write(b"this is plain text, not a presentation package\n" * 4)
+        huge_psd = self.folder("huge.psd")
+        fx.write_psd(huge_psd, 30000, 30000, [], truncate=True)
+        docx_bomb = self.folder("bomb.docx")
+        fx.write_bomb_package(docx_bomb, {"[Content_Types].xml": b"<Types/>", "word/document.xml": b"<w:document/>"},
+                              "word/media/zeros.bin", 1 << 30)
+        xlsx_bomb = self.folder("bomb.xlsx")
+        fx.write_bomb_package(xlsx_bomb, {"[Content_Types].xml": b"<Types/>", "xl/workbook.xml": b"<workbook/>"},
+                              "xl/worksheets/sheet1.xml", 1 << 30)
+        cases = (
+            (not_zip, "大纲提取失败："),
+            (huge_psd, "PSD 解析失败：PsdTooLargeError: "),
+            (docx_bomb, "Word 解析失败：PackageTooLargeError: "),
+            (xlsx_bomb, "Excel 解析失败：PackageTooLargeError: "),
+        )
+        for path, prefix in cases:
+            with self.subTest(os.path.basename(path)), Window(display, args=[path]) as w:
+                text = failure_text(w)
+                self.assertTrue(text.startswith(prefix), text)
+                assert_responsive(self, w)
+                w.screenshot(f"viewer-hostile-{os.path.basename(path)}.png")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

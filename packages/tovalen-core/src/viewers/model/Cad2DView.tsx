@@ -1,0 +1,50 @@
+// A DXF drawing drawn once onto a fixed 800 × 600 canvas, the overlay exactly over it.
+import { useEffect, useState } from "react";
+
+import type { ViewerProps } from "../types";
+import { singleUnit } from "../util";
+import { failureLine, ViewerFailure } from "../ViewerFailure";
+import { CANVAS_H, CANVAS_W, drawDxf, type DxfDrawing } from "./drawDxf";
+
+const SIZE = { width: CANVAS_W, height: CANVAS_H };
+
+export default function Cad2DView({ bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
+  const [canvas, setCanvas] = useState<HTMLCanvasElement | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [ready, setReady] = useState(false);
+
+  useEffect(() => {
+    onUnitsResolved([singleUnit("CAD 图纸", SIZE)]);
+  }, [onUnitsResolved]);
+
+  useEffect(() => {
+    if (canvas === null) return undefined;
+    let current = true;
+    setReady(false);
+    setFailure(null);
+    const draw = async () => {
+      const { default: DxfParser } = await import("dxf-parser");
+      if (!current) return;
+      const drawing = new DxfParser().parseSync(new TextDecoder("utf-8").decode(bytes)) as DxfDrawing | null;
+      if (!current || !drawing) return;
+      drawDxf(canvas, drawing);
+      setReady(true);
+    };
+    draw().catch((error: unknown) => {
+      if (current) setFailure(failureLine("DXF 解析失败：", error));
+    });
+    return () => {
+      current = false;
+    };
+  }, [canvas, bytes]);
+
+  if (failure !== null) return <ViewerFailure text={failure} />;
+  return (
+    <div className="flex min-h-0 flex-1 items-center justify-center overflow-auto bg-black/20 p-4">
+      <div className="relative shrink-0" style={{ width: CANVAS_W, height: CANVAS_H }}>
+        <canvas ref={setCanvas} width={CANVAS_W} height={CANVAS_H} className="block bg-white" />
+        {ready && activeUnitId !== "" && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, SIZE)}</div>}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,111 @@
+// A 3-D model in a scene the user turns, zooms and pans with the orbit controls; the scene is
+// drawn only when the controls move. three.js and the one loader the file needs are fetched
+// when a model is first shown.
+import { useEffect, useState } from "react";
+import type { Object3D } from "three";
+
+import type { ViewerProps } from "../types";
+import { singleUnit } from "../util";
+import { failureLine, ViewerFailure } from "../ViewerFailure";
+import { CANVAS_H, CANVAS_W } from "./drawDxf";
+
+const SIZE = { width: CANVAS_W, height: CANVAS_H };
+
+function extensionOf(path: string): string {
+  return path.slice(path.lastIndexOf(".") + 1).toLowerCase();
+}
+
+async function loadObject(extension: string, bytes: ArrayBuffer, three: typeof import("three")): Promise<Object3D> {
+  if (extension === "stl") {
+    const { STLLoader } = await import("three/examples/jsm/loaders/STLLoader.js");
+    const geometry = new STLLoader().parse(bytes);
+    return new three.Mesh(geometry, new three.MeshStandardMaterial({ color: 0x8899aa }));
+  }
+  if (extension === "obj") {
+    const { OBJLoader } = await import("three/examples/jsm/loaders/OBJLoader.js");
+    return new OBJLoader().parse(new TextDecoder("utf-8").decode(bytes));
+  }
+  const { GLTFLoader } = await import("three/examples/jsm/loaders/GLTFLoader.js");
+  const gltf = await new GLTFLoader().parseAsync(bytes.slice(0), "");
+  return gltf.scene;
+}
+
+export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
+  const [mount, setMount] = useState<HTMLDivElement | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [ready, setReady] = useState(false);
+  const extension = extensionOf(doc.sourcePath);
+
+  useEffect(() => {
+    onUnitsResolved([singleUnit("3D 模型", SIZE)]);
+  }, [onUnitsResolved]);
+
+  useEffect(() => {
+    if (mount === null) return undefined;
+    let current = true;
+    let cleanUp: (() => void) | undefined;
+    setReady(false);
+    setFailure(null);
+    const build = async () => {
+      const three = await import("three");
+      const { OrbitControls } = await import("three/examples/jsm/controls/OrbitControls.js");
+      if (!current) return;
+      const scene = new three.Scene();
+      scene.background = new three.Color(0x1a1a1a);
+      const camera = new three.PerspectiveCamera(50, CANVAS_W / CANVAS_H, 0.01, 10000);
+      const renderer = new three.WebGLRenderer({ antialias: true });
+      renderer.setSize(CANVAS_W, CANVAS_H);
+      scene.add(new three.AmbientLight(0xffffff, 0.6));
+      const light = new three.DirectionalLight(0xffffff, 0.8);
+      light.position.set(1, 1, 1);
+      scene.add(light);
+      let object: Object3D;
+      try {
+        object = await loadObject(extension, bytes, three);
+      } catch (error) {
+        renderer.dispose();
+        throw error;
+      }
+      if (!current) {
+        renderer.dispose();
+        return;
+      }
+      scene.add(object);
+      const box = new three.Box3().setFromObject(object);
+      const size = box.isEmpty() ? new three.Vector3() : box.getSize(new three.Vector3());
+      const centre = box.isEmpty() ? new three.Vector3() : box.getCenter(new three.Vector3());
+      const maxDim = Math.max(size.x, size.y, size.z) || 1;
+      camera.position.set(centre.x + maxDim, centre.y + maxDim, centre.z + maxDim);
+      camera.lookAt(centre);
+      const controls = new OrbitControls(camera, renderer.domElement);
+      controls.target.copy(centre);
+      controls.update();
+      const draw = () => renderer.render(scene, camera);
+      controls.addEventListener("change", draw);
+      draw();
+      mount.prepend(renderer.domElement);
+      cleanUp = () => {
+        controls.dispose();
+        renderer.dispose();
+        renderer.domElement.remove();
+      };
+      setReady(true);
+    };
+    build().catch((error: unknown) => {
+      if (current) setFailure(failureLine("3D 模型解析失败：", error));
+    });
+    return () => {
+      current = false;
+      cleanUp?.();
+    };
+  }, [mount, bytes, extension]);
+
+  if (failure !== null) return <ViewerFailure text={failure} />;
+  return (
+    <div className="flex min-h-0 flex-1 items-center justify-center overflow-auto bg-black/20 p-4">
+      <div ref={setMount} className="relative shrink-0" style={{ width: CANVAS_W, height: CANVAS_H }} data-model-view="">
+        {ready && activeUnitId !== "" && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, SIZE)}</div>}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,60 @@
+// The slide outline: which parts are slides and in what order, and the text read from each.
+import { describe, expect, it } from "vitest";
+
+import { decodeXmlReferences, outlineSlides, slidePartNames, slideText } from "./slideOutline";
+
+const xml = (s: string) => new TextEncoder().encode(s);
+
+describe("slidePartNames", () => {
+  it("keeps exactly ppt/slides/slideN.xml, ordered by N, equal numbers in package order", () => {
+    expect(
+      slidePartNames([
+        "ppt/slides/slide10.xml",
+        "ppt/slides/_rels/slide1.xml.rels",
+        "ppt/slides/slide2.xml",
+        "ppt/slides/slide1.xml",
+        "ppt/slides/Slide3.xml",
+        "ppt/slides/slide.xml",
+        "xppt/slides/slide4.xml",
+        "ppt/slides/slide01.xml",
+        "ppt/slideLayouts/slideLayout1.xml",
+      ]),
+    ).toEqual(["ppt/slides/slide1.xml", "ppt/slides/slide01.xml", "ppt/slides/slide2.xml", "ppt/slides/slide10.xml"]);
+  });
+});
+
+describe("slideText", () => {
+  it.each([
+    ["runs joined with one space and trimmed", "<a:t> Hello</a:t><a:t>World </a:t>", "Hello World"],
+    ["a run with attributes or an empty run does not count", '<a:t xml:space="preserve">x</a:t><a:t/><a:t>y</a:t>', "y"],
+    ["a run whose next tag is not its end tag does not count", "<a:t>a<a:br/>b</a:t><a:t>c</a:t>", "c"],
+    ["the five entities", "<a:t>R&amp;D &lt;b&gt; &quot;q&quot; &apos;s&apos;</a:t>", "R&D <b> \"q\" 's'"],
+    ["numeric references, decimal and hexadecimal", "<a:t>&#20013;&#x6587; &#x1F600;</a:t>", "中文 😀"],
+    ["a reference is decoded once", "<a:t>&amp;lt;</a:t>", "&lt;"],
+    ["references that stand for no character stay", "<a:t>&#xD800; &#1114112; &nbsp; &amp</a:t>", "&#xD800; &#1114112; &nbsp; &amp"],
+    ["no runs", "<p:sp/>", ""],
+  ])("%s", (_, slide, text) => {
+    expect(slideText(slide)).toBe(text);
+  });
+
+  it("decodes references in any text", () => {
+    expect(decodeXmlReferences("a &gt; b &#65;")).toBe("a > b A");
+  });
+});
+
+describe("outlineSlides", () => {
+  it("labels slides by position and marks a slide without text", () => {
+    expect(
+      outlineSlides({
+        "ppt/slides/slide10.xml": xml("<a:t>ten</a:t>"),
+        "ppt/slides/slide2.xml": xml("<p:sp/>"),
+        "ppt/slides/slide1.xml": xml("<a:t>标题</a:t>"),
+        "ppt/media/image1.png": new Uint8Array([1, 2, 3]),
+      }),
+    ).toEqual([
+      { label: "第 1 页", text: "标题" },
+      { label: "第 2 页", text: "（无文字内容）" },
+      { label: "第 3 页", text: "ten" },
+    ]);
+  });
+});
