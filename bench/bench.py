@@ -181,7 +181,7 @@ def measure_viewers(tv):
     try:
         pdf = os.path.join(folder, "300.pdf")
         fx.write_pdf(pdf, [(595, 842, 0, fx.pdf_marker_x(n + 1)) for n in range(300)])
-        with ws.Window(display, args=[pdf], binary=tv) as w:
+        with vt.Window(display, args=[pdf], binary=tv) as w:
             figures["pdf"] = vt.ms_after_bytes_until(w, ("[data-tovalen-overlay=\"page:1\"]",))
             vt.wait_until(w, "document.querySelectorAll('[data-unit-id]').length === 300")
             switches = []
@@ -190,11 +190,11 @@ def measure_viewers(tv):
             figures["switch"] = statistics.median(switches)
         docx = os.path.join(folder, "2000.docx")
         fx.write_docx(docx, [f"段落 {i}：一段普通的文字，用来测量转换与显示所需的时间。" for i in range(2000)])
-        with ws.Window(display, args=[docx], binary=tv) as w:
+        with vt.Window(display, args=[docx], binary=tv) as w:
             figures["docx"] = vt.ms_after_bytes_until(w, (".bg-white", "段落 1999"))
         xlsx = os.path.join(folder, "200000.xlsx")
         fx.write_xlsx(xlsx, {"Big": [[r * 1000 + c for c in range(400)] for r in range(500)]})
-        with ws.Window(display, args=[xlsx], binary=tv) as w:
+        with vt.Window(display, args=[xlsx], binary=tv) as w:
             figures["xlsx"] = vt.ms_after_bytes_until(w, ("tr:nth-child(500) td:nth-child(400)", "499399"))
     finally:
         display.stop()

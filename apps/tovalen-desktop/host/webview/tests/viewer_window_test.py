@@ -14,10 +14,23 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import viewer_fixtures as fx  # noqa: E402
-from panel_window_test import BYTES_ARRIVED, rect_of, wait_until  # noqa: E402
-from window_session import VirtualDisplay, Window  # noqa: E402
+from panel_window_test import BYTES_ARRIVED, rect_of, show_markup, wait_until  # noqa: E402
+from window_session import VirtualDisplay  # noqa: E402
+from window_session import Window as ProgramWindow  # noqa: E402
 
 # The timings of large documents are measured by bench/run, not held here.
+
+
+def Window(*args, **kwargs):
+    """The program's window showing its start-up file where marks are drawn (the agent
+    workbench, whose panel carries the overlay); the window opens on the read-only review."""
+    window = ProgramWindow(*args, **kwargs)
+    try:
+        show_markup(window)
+    except BaseException:
+        window.close()
+        raise
+    return window
 
 display = None
 
@@ -58,7 +71,7 @@ def ms_after_bytes_until(w, condition):
         "const name = args[0], selector = args[1], text = args[2];"
         "const met = () => { const e = document.querySelector(selector); return e && (!text || e.textContent.includes(text)); };"
         "while (!met()) await new Promise((r) => requestAnimationFrame(r));"
-        "return performance.now() - performance.getEntriesByName(name)[0].startTime;", BYTES_ARRIVED, *condition)
+        "const marks = performance.getEntriesByName(name); return performance.now() - marks[marks.length - 1].startTime;", BYTES_ARRIVED, *condition)
     if "ok" not in answer:
         raise AssertionError(answer)
     return answer["ok"]
@@ -200,7 +213,7 @@ class ViewerOfficeTests(unittest.TestCase):
         fx.write_pptx(path, {10: ["ten"], 2: [], 1: ["R&amp;D &lt;tag&gt; &#20013;&#x6587;", "second"]})
         with Window(display, args=[path]) as w:
             wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
-            shown = w.run("return document.querySelector('.whitespace-pre-wrap').textContent;")
+            shown = wait_until(w, "document.querySelector('.whitespace-pre-wrap') && document.querySelector('.whitespace-pre-wrap').textContent")
             self.assertEqual(shown, "R&D <tag> 中文 second")
             self.assertEqual([u[0] for u in strip(w)], ["slide:1", "slide:2", "slide:3"])
             click_unit(w, "slide:2")
