@@ -367,11 +367,21 @@ class ViewerHostileTests(unittest.TestCase):
             (docx_bomb, "Word 解析失败：PackageTooLargeError: "),
             (xlsx_bomb, "Excel 解析失败：PackageTooLargeError: "),
         )
+        # After each failure, a file of another format opened by the dialog is shown normally.
+        after = self.folder("之后 after.txt")
+        with open(after, "w", encoding="utf-8") as f:
+            f.write("之后打开的文件照常显示。\n")
         for path, prefix in cases:
-            with self.subTest(os.path.basename(path)), Window(display, args=[path]) as w:
+            dialogs = [{"dialog": "open", "answer": after}]
+            with self.subTest(os.path.basename(path)), Window(display, args=[path], dialog_script=dialogs) as w:
                 text = failure_text(w)
                 self.assertTrue(text.startswith(prefix), text)
                 assert_responsive(self, w)
+                w.session.find_element("xpath", "//button[normalize-space(text())='打开文件…']").click()
+                wait_until(w, "document.querySelector('[data-tovalen-source]').textContent === arguments[0]", after)
+                wait_until(w, "Array.from(document.querySelectorAll('pre')).some((p) => p.textContent.includes(arguments[0]))",
+                           "之后打开的文件照常显示。")
+                self.assertIsNone(w.run("return document.querySelector('[data-viewer-failure]');"))
                 w.screenshot(f"viewer-hostile-{os.path.basename(path)}.png")
 
 
