@@ -55,12 +55,12 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
   if (failure !== null) return <ViewerFailure text={failure} />;
   return (
     <div className="relative min-h-0 flex-1 overflow-auto bg-white text-xs text-black">
-      <table className="border-collapse">
+      <table className="border-separate border-spacing-0 border-t border-l border-gray-300">
         <tbody>
           {rows.map((row, r) => (
             <tr key={r}>
               {row.map((value, c) => (
-                <td key={c} className="border border-gray-300 px-2 py-1 whitespace-nowrap">
+                <td key={c} className="border-r border-b border-gray-300 px-2 py-1 whitespace-nowrap">
                   {cellText(value)}
                 </td>
               ))}
