@@ -32,6 +32,7 @@ def Window(*args, **kwargs):
         raise
     return window
 
+
 display = None
 
 
