@@ -1,17 +1,17 @@
 // A workbook, one sheet at a time: the first 500 rows of the active sheet as a plain table of
 // raw values, never as markup. The package's inflated size is checked before the reader sees it.
-import { read, type WorkBook } from "@e965/xlsx";
+import type { WorkBook } from "@e965/xlsx";
 import { useEffect, useState } from "react";
 
 import type { RenderSize } from "../document-model";
-import { cellText, firstRows, sheetOverlaySize, type CellValue } from "./sheetRows";
+import { cellText, readWorkbook, sheetOverlaySize, shownRows, type CellValue } from "./sheetRows";
 import type { ViewerProps } from "./types";
 import { numberedUnitId, numberedUnitIndex } from "./util";
 import { failureLine, ViewerFailure } from "./ViewerFailure";
 import { checkOfficePackage } from "./zip/officePackage";
 
 export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
-  const [workbook, setWorkbook] = useState<WorkBook | null>(null);
+  const [workbook, setWorkbook] = useState<{ data: Uint8Array; book: WorkBook } | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [rows, setRows] = useState<CellValue[][]>([]);
   const [overlaySize, setOverlaySize] = useState<RenderSize | undefined>(undefined);
@@ -24,10 +24,10 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
       const data = new Uint8Array(bytes);
       await checkOfficePackage(data, () => current);
       if (!current) return;
-      const opened = read(data, { type: "array" });
+      const opened = readWorkbook(data);
       if (!current) return;
       onUnitsResolved(opened.SheetNames.map((name, i) => ({ id: numberedUnitId("sheet", i), kind: "sheet", index: i, label: name })));
-      setWorkbook(opened);
+      setWorkbook({ data, book: opened });
     };
     parse().catch((error: unknown) => {
       if (current) setFailure(failureLine("Excel 解析失败：", error));
@@ -42,9 +42,7 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
     const index = numberedUnitIndex(activeUnitId, "sheet");
     if (index < 0) return;
     try {
-      const name = workbook.SheetNames[index];
-      const sheet = name === undefined ? undefined : workbook.Sheets[name];
-      const kept = sheet === undefined ? [] : firstRows(sheet);
+      const kept = shownRows(workbook.data, workbook.book, index);
       setRows(kept);
       setOverlaySize(sheetOverlaySize(kept));
     } catch {
