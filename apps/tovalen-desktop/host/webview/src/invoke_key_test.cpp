@@ -8,7 +8,7 @@ namespace tovalen::webview {
 namespace {
 
 TEST(InvokeKey, SixteenBytesBecomeTwentyZ85Characters) {
-  // The reference vector of the Z85 specification, twice over.
+  // ZeroMQ's published Z85 example (8 bytes that read "HelloWorld"), twice over.
   const std::array<std::uint8_t, 16> hello{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B,
                                            0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
   EXPECT_EQ(z85_encode(hello), "HelloWorldHelloWorld");

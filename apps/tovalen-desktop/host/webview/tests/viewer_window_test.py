@@ -56,6 +56,18 @@ class Folder:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
+class ViewerTestCase(unittest.TestCase):
+    """A group of viewer cases sharing one temporary folder for their files."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Folder()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.remove()
+
+
 def strip(w):
     return w.run("return Array.from(document.querySelectorAll('[data-unit-id]'), (b) => [b.dataset.unitId, b.textContent]);")
 
@@ -119,12 +131,12 @@ def assert_overlay_over(test, w, selector):
         test.assertAlmostEqual(overlay[side], target[side], delta=0.5, msg=(side, target, overlay))
 
 
-class ViewerPdfTests(unittest.TestCase):
+class ViewerPdfTests(ViewerTestCase):
     """Three pages of different sizes, the third rotated in the file; a broken PDF."""
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = Folder()
+        super().setUpClass()
         cls.pdf = cls.folder("三页.pdf")
         fx.write_pdf(cls.pdf, [(595, 842, 0, fx.pdf_marker_x(1)), (300, 400, 0, fx.pdf_marker_x(2)),
                                (595, 842, 90, fx.pdf_marker_x(3))])
@@ -133,7 +145,7 @@ class ViewerPdfTests(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.window.close()
-        cls.folder.remove()
+        super().tearDownClass()
 
     def canvas_size(self):
         return self.window.run("const c = document.querySelector('canvas'); return [c.width, c.height];")
@@ -166,16 +178,8 @@ class ViewerPdfTests(unittest.TestCase):
             assert_responsive(self, w)
 
 
-class ViewerOfficeTests(unittest.TestCase):
+class ViewerOfficeTests(ViewerTestCase):
     """Word, Excel and the slide outline, with their failure lines and bombs."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = Folder()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.remove()
 
     def test_word_is_shown_sanitised_with_links_that_lead_nowhere(self):
         path = self.folder("文档.docx")
@@ -224,16 +228,8 @@ class ViewerOfficeTests(unittest.TestCase):
             w.screenshot("viewer-pptx.png")
 
 
-class ViewerArchiveTests(unittest.TestCase):
+class ViewerArchiveTests(ViewerTestCase):
     """Archive listings and Photoshop layers."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = Folder()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.remove()
 
     def test_the_listing_in_locale_order_with_the_empty_file_banner(self):
         import zipfile
@@ -280,16 +276,8 @@ class ViewerArchiveTests(unittest.TestCase):
             w.screenshot("viewer-psd.png")
 
 
-class ViewerModelTests(unittest.TestCase):
+class ViewerModelTests(ViewerTestCase):
     """A DXF drawing fitted onto its canvas; models in the 3-D scene."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = Folder()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.remove()
 
     def test_a_dxf_line_and_arc_fitted_with_the_arc_counter_clockwise(self):
         path = self.folder("图纸.dxf")
@@ -327,16 +315,8 @@ class ViewerModelTests(unittest.TestCase):
                 w.screenshot(f"viewer-{name}.png")
 
 
-class ViewerHostileTests(unittest.TestCase):
+class ViewerHostileTests(ViewerTestCase):
     """Hostile files end in the viewer's own line while the page stays responsive."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = Folder()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.remove()
 
     def test_a_zip_bomb_is_listed_and_its_check_stops_at_the_bound(self):
         path = self.folder("bomb.zip")
