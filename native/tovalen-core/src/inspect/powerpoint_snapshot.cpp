@@ -37,15 +37,13 @@ std::optional<std::uint32_t> slide_part_number(std::string_view entry_name) {
 }
 
 Result<std::string> slide_outline_text(std::string_view slide_xml, MemoryBudget* budget) {
-  XmlScanner scanner(slide_xml);
-  AlternateContentFilter branches;
+  FirstBranchEvents events(slide_xml);
   std::string text, piece;
   bool in_t = false;
   while (true) {
-    auto event = scanner.next();
+    auto event = events.next();
     if (!event) return std::move(event).error();
-    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
-    if (branches.skips(event->kind, local)) continue;
+    const std::string_view local = events.local_name();
     switch (event->kind) {
       case XmlEventKind::StartTag:
         if (local == "t") {

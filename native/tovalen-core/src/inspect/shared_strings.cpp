@@ -21,8 +21,7 @@ std::size_t likely_entries(std::string_view xml) {
 }  // namespace
 
 Result<std::vector<std::string>> read_shared_strings(std::string_view xml, MemoryBudget* budget) {
-  XmlScanner scanner(xml);
-  AlternateContentFilter branches;
+  FirstBranchEvents events(xml);
   std::vector<std::string> table;
   table.reserve(likely_entries(xml));
   const auto keep = [&](std::string text) -> Status {
@@ -35,10 +34,9 @@ Result<std::vector<std::string>> read_shared_strings(std::string_view xml, Memor
   std::size_t phonetic = 0;  // open rPh elements inside an si
   bool in_t = false;
   while (true) {
-    auto event = scanner.next();
+    auto event = events.next();
     if (!event) return std::move(event).error();
-    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
-    if (branches.skips(event->kind, local)) continue;
+    const std::string_view local = events.local_name();
     switch (event->kind) {
       case XmlEventKind::StartTag:
         if (local == "si") {

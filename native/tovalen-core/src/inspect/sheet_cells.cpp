@@ -58,18 +58,16 @@ Status read_cell_attributes(const XmlEvent& tag, SheetCell& cell) {
 }  // namespace
 
 Status for_each_sheet_cell(std::string_view sheet_xml, const std::function<Status(const SheetCell&)>& on_cell) {
-  XmlScanner scanner(sheet_xml);
-  AlternateContentFilter branches;
+  FirstBranchEvents events(sheet_xml);
   SheetCell cell;
   bool in_cell = false;
   std::size_t phonetic = 0;  // open rPh elements inside the cell
   CellTarget target = CellTarget::None;
   std::string scratch;
   while (true) {
-    auto event = scanner.next();
+    auto event = events.next();
     if (!event) return std::move(event).error();
-    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
-    if (branches.skips(event->kind, local)) continue;
+    const std::string_view local = events.local_name();
     switch (event->kind) {
       case XmlEventKind::StartTag:
       case XmlEventKind::EmptyTag:

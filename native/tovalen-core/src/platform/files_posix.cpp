@@ -31,6 +31,28 @@ struct Fd {
 
 IoError last_error() { return IoError{errno}; }
 
+// Reads into out[used, out.size()) until that room is full or the file ends (`ended`), retrying
+// interrupted reads; `used` counts the bytes read. From the start, byte k of the file lands at
+// out[k] whatever the descriptor's offset.
+std::optional<IoError> fill(int fd, std::string& out, std::size_t& used, ReadFrom from, bool& ended) {
+  ended = false;
+  while (used < out.size()) {
+    const ssize_t n = from == ReadFrom::Start
+                          ? ::pread(fd, out.data() + used, out.size() - used, static_cast<off_t>(used))
+                          : ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) {
+      ended = true;
+      break;
+    }
+    used += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string IoError::message() const { return not_a_file ? "Not a regular file" : std::strerror(code); }
@@ -73,19 +95,12 @@ std::optional<IoError> read_standard_input(std::string& out) {
 std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from) {
   out.clear();
   std::size_t used = 0;
-  for (;;) {
+  for (bool ended = false; !ended;) {
     if (out.size() - used < 65536) out.resize(used + std::max<std::size_t>(65536, used / 2));
-    const ssize_t n = from == ReadFrom::Start
-                          ? ::pread(fd, out.data() + used, out.size() - used, static_cast<off_t>(used))
-                          : ::read(fd, out.data() + used, out.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      IoError err = last_error();
+    if (auto err = fill(fd, out, used, from, ended)) {
       out.clear();
       return err;
     }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
   }
   out.resize(used);
   return std::nullopt;
@@ -134,16 +149,10 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   const auto size = static_cast<std::size_t>(st.st_size);
   out.resize(size + 1);
   std::size_t used = 0;
-  while (used < out.size()) {
-    const ssize_t n = ::read(opened.fd, out.data() + used, out.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      IoError err = last_error();
-      out.clear();
-      return err;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
+  bool ended = false;
+  if (auto err = fill(opened.fd, out, used, ReadFrom::CurrentOffset, ended)) {
+    out.clear();
+    return err;
   }
   out.resize(used);
   if (used <= size) return std::nullopt;

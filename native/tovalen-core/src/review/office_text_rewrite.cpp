@@ -29,16 +29,14 @@ struct TextPiece {
 // `range_of` (start tag, end tag) gives the range recorded for one element.
 template <class RangeOf>
 Result<std::vector<XmlRange>> collect_ranges(std::string_view xml, std::string_view local_name, RangeOf range_of) {
-  XmlScanner scanner(xml);
-  AlternateContentFilter branches;
+  FirstBranchEvents events(xml);
   std::vector<XmlEvent> open;
   std::vector<XmlRange> ranges;
   while (true) {
-    auto event = scanner.next();
+    auto event = events.next();
     if (!event) return std::move(event).error();
     if (event->kind == XmlEventKind::EndOfInput) break;
-    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
-    if (branches.skips(event->kind, local)) continue;
+    const std::string_view local = events.local_name();
     if (event->kind != XmlEventKind::StartTag && event->kind != XmlEventKind::EndTag) continue;
     if (local != local_name) continue;
     if (event->kind == XmlEventKind::StartTag) {

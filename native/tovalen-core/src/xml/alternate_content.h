@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/xml_name.h"
 #include "xml/xml_scanner.h"
 
 namespace tovalen {
@@ -54,6 +55,33 @@ class AlternateContentFilter {
   std::size_t depth_ = 0;          // elements open, those of skipped branches not counted
   std::size_t skipped_depth_ = 0;  // elements open inside the skipped branch
   std::vector<Open> open_;         // AlternateContent elements open, innermost last
+};
+
+// The events of a part as a reader of its text sees them: the scanner's events without those
+// of the branches that AlternateContentFilter skips. Every pass that collects text or finds
+// elements reads a part through this, so none can read a branch twice.
+class FirstBranchEvents {
+ public:
+  explicit FirstBranchEvents(std::string_view xml) : scanner_(xml) {}
+
+  // The next event read, EndOfInput (never skipped) once the input is used up; errors as the
+  // scanner's.
+  Result<XmlEvent> next() {
+    while (true) {
+      auto event = scanner_.next();
+      if (!event) return event;
+      local_ = event->is_tag() ? xml_local_name(event->name) : std::string_view();
+      if (event->kind == XmlEventKind::EndOfInput || !branches_.skips(event->kind, local_)) return event;
+    }
+  }
+
+  // The local name of the last event's tag; empty when it was no tag.
+  std::string_view local_name() const { return local_; }
+
+ private:
+  XmlScanner scanner_;
+  AlternateContentFilter branches_;
+  std::string_view local_;
 };
 
 }  // namespace tovalen

@@ -11,22 +11,20 @@ namespace tovalen {
 Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std::string_view target,
                                                        EmptyTargets empties, ElementTally* tally,
                                                        MemoryBudget* budget) {
-  XmlScanner scanner(xml);
+  FirstBranchEvents events(xml);
   std::vector<std::string> result;
   const auto keep = [&](std::string_view text) -> Status {
     if (budget != nullptr) TOVALEN_TRY(budget->charge_text(text));
     result.emplace_back(text);
     return ok_status();
   };
-  AlternateContentFilter branches;
   std::string buffer;
   std::size_t depth = 0;  // open target elements
   bool in_t = false;
   while (true) {
-    auto event = scanner.next();
+    auto event = events.next();
     if (!event) return std::move(event).error();
-    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
-    if (branches.skips(event->kind, local)) continue;
+    const std::string_view local = events.local_name();
     switch (event->kind) {
       case XmlEventKind::StartTag: {
         if (tally != nullptr) tally->see(local);
@@ -67,15 +65,13 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
 }
 
 Result<std::uint64_t> count_xml_elements(std::string_view xml, std::string_view name) {
-  XmlScanner scanner(xml);
-  AlternateContentFilter branches;
+  FirstBranchEvents events(xml);
   std::uint64_t count = 0;
   while (true) {
-    auto event = scanner.next();
+    auto event = events.next();
     if (!event) return std::move(event).error();
     if (event->kind == XmlEventKind::EndOfInput) return count;
-    const std::string_view local = event->is_tag() ? xml_local_name(event->name) : std::string_view();
-    if (branches.skips(event->kind, local)) continue;
+    const std::string_view local = events.local_name();
     if (event->opens() && local == name) ++count;
   }
 }
