@@ -160,11 +160,75 @@ class Window:
             "return answer instanceof ArrayBuffer ? {bytes: Array.from(new Uint8Array(answer))} : answer;",
             command, args)
 
+    def processes(self):
+        """The window's processes: {"window": pid of the program, "web": [...], "network": [...]},
+        the WebKit processes being the program's own children."""
+        found = {"window": None, "web": [], "network": []}
+        for pid in descendants(self.driver.pid):
+            name = process_name(pid)
+            if name == "tovalen" and found["window"] is None:
+                found["window"] = pid
+            elif name.startswith("WebKitWebProces"):
+                found["web"].append(pid)
+            elif name.startswith("WebKitNetworkPr"):
+                found["network"].append(pid)
+        return found
+
+    def peak_memory_mb(self):
+        """Peak resident memory (VmHWM) so far of the window process and of all its web processes
+        together, in MiB: {"window": ..., "web": ...}. Shared pages count in each process."""
+        found = self.processes()
+        return {"window": peak_resident_mb(found["window"]),
+                "web": sum(peak_resident_mb(pid) for pid in found["web"])}
+
     def screenshot(self, name):
         os.makedirs(ARTIFACTS, exist_ok=True)
         path = os.path.join(ARTIFACTS, name)
         self.session.save_screenshot(path)
         return path
+
+
+def descendants(pid):
+    """Every process below `pid`, parents before their children."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat", "rb") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            # The name may hold spaces and parentheses: the fields after it follow the last ")".
+            parent = int(stat[stat.rindex(b")") + 2:].split()[1])
+            children.setdefault(parent, []).append(int(entry))
+    found, pending = [], [pid]
+    while pending:
+        for child in sorted(children.get(pending.pop(0), [])):
+            found.append(child)
+            pending.append(child)
+    return found
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def peak_resident_mb(pid):
+    """VmHWM of one process in MiB; 0 for a process that is gone."""
+    if pid is None:
+        return 0
+    try:
+        with open(f"/proc/{pid}/status", encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0
 
 
 def wait_for_port(port, timeout=30):
