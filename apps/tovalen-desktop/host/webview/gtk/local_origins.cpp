@@ -127,7 +127,9 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   const std::string type = local_file_content_type(mime_type_of(path), leading, leading.size() == file.size);
   const LocalFileAnswer answer =
       answer_local_file(header(request, "Range"), file.size, type, containing_folder(path, platform::current_folder()));
-  if (answer.status == 416) return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
+  if (answer.status != 200 && answer.status != 206) {
+    return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
+  }
   if (answer.first > 0 && !platform::seek_to(file.fd, answer.first)) {
     return finish_request(request, plain(500, "cannot seek"));
   }

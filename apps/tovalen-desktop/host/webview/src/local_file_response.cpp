@@ -1,5 +1,7 @@
 #include "local_file_response.h"
 
+#include <algorithm>
+
 #include "byte_range.h"
 #include "content_policy.h"
 #include "origins.h"
@@ -16,6 +18,12 @@ LocalFileAnswer answer_local_file(std::optional<std::string_view> range_header, 
     answer.text = "range not satisfiable";
     return answer;
   }
+  if (range.kind == RangeAnswer::Whole && size > kLocalFileAnswerLimit) {
+    answer.status = 404;
+    answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+    answer.text = "larger than the preview limit";
+    return answer;
+  }
   answer.headers = {{"Content-Type", std::string(content_type)},
                     {"Accept-Ranges", "bytes"},
                     {"Access-Control-Allow-Origin", std::string(kPageOrigin)},
@@ -23,9 +31,9 @@ LocalFileAnswer answer_local_file(std::optional<std::string_view> range_header, 
   if (range.kind == RangeAnswer::Partial) {
     answer.status = 206;
     answer.first = range.first;
-    answer.length = range.length;
+    answer.length = std::min(range.length, kLocalFileAnswerLimit);
     answer.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                                     std::to_string(range.first + range.length - 1) + "/" +
+                                                     std::to_string(range.first + answer.length - 1) + "/" +
                                                      std::to_string(size));
   } else {
     answer.length = size;

@@ -28,6 +28,11 @@ TEST(LocalFileResponse, EveryServedAnswerCarriesThePolicyOfTheFilesFolderAndNoMo
       {"bytes=-3", 10, 206, 7, 3, "bytes 7-9/10"},
       {"bytes=10-", 10, 416, 0, 0, "bytes */10"},
       {"bytes=0-1,4-5", 10, 200, 0, 10, nullptr},
+      {std::nullopt, kLocalFileAnswerLimit, 200, 0, kLocalFileAnswerLimit, nullptr},
+      {std::nullopt, kLocalFileAnswerLimit + 1, 404, 0, 0, nullptr},
+      {std::nullopt, 20ull << 30, 404, 0, 0, nullptr},
+      {"bytes=0-", 20ull << 30, 206, 0, kLocalFileAnswerLimit, "bytes 0-536870911/21474836480"},
+      {"bytes=21474836000-", 20ull << 30, 206, 21474836000, 480, "bytes 21474836000-21474836479/21474836480"},
   };
   for (const Case& c : cases) {
     const LocalFileAnswer answer = answer_local_file(c.range, c.size, "text/html; charset=utf-8", "/tmp/a b/");
@@ -38,7 +43,7 @@ TEST(LocalFileResponse, EveryServedAnswerCarriesThePolicyOfTheFilesFolderAndNoMo
     EXPECT_EQ(answer.length, c.length) << label;
     EXPECT_EQ(headers.contains("Content-Range") ? headers.at("Content-Range") : "", c.content_range ? c.content_range : "")
         << label;
-    if (c.status == 416) {
+    if (c.status == 416 || c.status == 404) {
       EXPECT_EQ(headers.at("Content-Type"), "text/plain; charset=utf-8");
       EXPECT_FALSE(answer.text.empty());
       continue;
