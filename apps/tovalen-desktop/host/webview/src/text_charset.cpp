@@ -8,13 +8,6 @@
 namespace tovalen::webview {
 namespace {
 
-bool is_text_type(std::string_view mime) {
-  static constexpr std::array<std::string_view, 4> kTextApplications{
-      "application/xml", "application/javascript", "application/x-javascript", "application/json"};
-  return mime.starts_with("text/") || mime.ends_with("+xml") ||
-         std::find(kTextApplications.begin(), kTextApplications.end(), mime) != kTextApplications.end();
-}
-
 std::string lower_ascii(std::string_view bytes) {
   std::string lower(bytes);
   for (char& c : lower) {
@@ -45,6 +38,13 @@ bool declares_charset(std::string_view bytes) {
 }
 
 }  // namespace
+
+bool is_text_type(std::string_view mime) {
+  static constexpr std::array<std::string_view, 4> kTextApplications{
+      "application/xml", "application/javascript", "application/x-javascript", "application/json"};
+  return mime.starts_with("text/") || mime.ends_with("+xml") ||
+         std::find(kTextApplications.begin(), kTextApplications.end(), mime) != kTextApplications.end();
+}
 
 std::string local_file_content_type(std::string_view mime, std::string_view leading_bytes, bool whole_file) {
   std::string type(mime);

@@ -10,6 +10,9 @@ namespace tovalen::webview {
 // How many leading bytes of a file decide its charset; the rest is never read for it.
 inline constexpr std::size_t kCharsetSniffBytes = 64 * 1024;
 
+// text/*, XML (application/xml, +xml), JavaScript and JSON: the types a charset is named for.
+bool is_text_type(std::string_view mime);
+
 // `mime`, with "; charset=utf-8" added for a text type (text/*, XML, JavaScript, JSON) whose
 // `leading_bytes` are UTF-8 and declare no charset of their own (a meta element naming one, an
 // XML declaration's encoding, a style sheet's @charset). The web view reads an undeclared page
