@@ -3,7 +3,7 @@
 folder and below and data: URLs, nothing from the network, no pseudo file, no endless stream;
 and the charset its text is read in.
 
-Run by ctest:  python3 preview_window_test.py PreviewPolicyTests
+Run by ctest, one class per test entry:  python3 preview_window_test.py PreviewHostileTests
 Each hostile page's peak memory and the time until the window answers again are written to
 <artifacts>/panel-timings.json.
 """
@@ -152,8 +152,8 @@ def huge_uses(path):
             f"<video src='{url}' preload=auto></video><audio src='{url}' preload=auto></audio>")
 
 
-class PreviewPolicyTests(unittest.TestCase):
-    """Hostile web pages, each shown as the start-up file of a window of its own."""
+class PreviewTestCase(unittest.TestCase):
+    """Pages in one folder, each shown as the start-up file of a window of its own."""
 
     @classmethod
     def setUpClass(cls):
@@ -161,6 +161,23 @@ class PreviewPolicyTests(unittest.TestCase):
         cls.site = os.path.join(cls.base, "站点 #1")  # the previewed pages' folder
         cls.control = os.path.join(cls.site, "control.png")
         write(cls.control, png(7, 5))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.base, ignore_errors=True)
+
+    def page(self, name, body):
+        path = os.path.join(self.site, name)
+        write(path, f"<!DOCTYPE html><meta charset='utf-8'><img id='control' src='{asset_url(self.control)}'>{body}")
+        return path
+
+
+class PreviewHostileTests(PreviewTestCase):
+    """Hostile web pages: the preview loads nothing beyond its folder, and the window answers."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
         write(os.path.join(cls.site, "图", "below.png"), png(9, 5))
         write(os.path.join(cls.site, "picture-without-extension"), png(11, 5))
         write(os.path.join(cls.base, "outside.png"), png(13, 5))
@@ -177,15 +194,6 @@ class PreviewPolicyTests(unittest.TestCase):
             os.symlink(f"/proc/self/{name}", os.path.join(cls.site, f"{name}.css"))
         cls.after = os.path.join(cls.base, "之后 after.txt")
         write(cls.after, AFTER_TEXT + "\n")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.base, ignore_errors=True)
-
-    def page(self, name, body):
-        path = os.path.join(self.site, name)
-        write(path, f"<!DOCTYPE html><meta charset='utf-8'><img id='control' src='{asset_url(self.control)}'>{body}")
-        return path
 
     def assert_window_answers(self, w, name):
         """The window runs its frames, answers a call and opens another file; figures recorded."""
@@ -259,6 +267,10 @@ class PreviewPolicyTests(unittest.TestCase):
                         self.assert_window_answers(w, name)
                 finally:
                     shutil.rmtree(home, ignore_errors=True)
+
+
+class PreviewPolicyTests(PreviewTestCase):
+    """What a previewed page asks the network for, and the charset its text is read in."""
 
     def test_a_page_asks_the_network_for_nothing(self):
         server = LoopbackServer()
