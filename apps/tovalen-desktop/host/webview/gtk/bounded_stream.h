@@ -1,5 +1,5 @@
-// An input stream that ends after a given number of bytes of another stream: the body of a
-// 206 answer to a Range request.
+// An input stream that ends after a given number of bytes of another stream: a local-file
+// answer carries no more than it announced, whatever the file yields.
 #pragma once
 
 #include <gio/gio.h>

@@ -7,14 +7,15 @@
 
 #include "allow_list.h"
 #include "bounded_stream.h"
-#include "byte_range.h"
 #include "framework_services.h"
 #include "ipc_request.h"
+#include "local_file_path.h"
+#include "local_file_response.h"
 #include "origins.h"
 #include "page_call.h"
 #include "page_serving.h"
-#include "percent_encoding.h"
 #include "platform/local_file.h"
+#include "text_charset.h"
 
 namespace tovalen::webview {
 namespace {
@@ -115,43 +116,34 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   const DesktopApp& app = *static_cast<DesktopApp*>(data);
   const std::optional<Address> address = address_of(request);
   if (!address || address->host != kOriginHost) return finish_request(request, plain(404, "not found"));
-  std::string_view encoded = address->path;
-  if (encoded.starts_with('/')) encoded.remove_prefix(1);
-  const std::string path = percent_decode(encoded);
-  if (path.empty()) return finish_request(request, plain(404, "not found"));
+  const LocalFileRequestPath named = local_file_request_path(address->path);
+  if (named.status != 200) return finish_request(request, plain(named.status, named.error));
+  const std::string& path = named.path;
   if (!path_in_scope(app.context->local_file_scope, path)) return finish_request(request, plain(403, "forbidden"));
 
   platform::OpenedLocalFile file = platform::open_regular_file(path);
   if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
-  const RangeAnswer range = answer_range(header(request, "Range"), file.size);
-  if (range.kind == RangeAnswer::Unsatisfiable) {
-    ServedResponse response = plain(416, "range not satisfiable");
-    response.headers.emplace_back("Content-Range", "bytes */" + std::to_string(file.size));
-    return finish_request(request, response);
+  const std::string mime = mime_type_of(path);
+  const std::string leading = is_text_type(mime) ? platform::read_leading_bytes(file.fd, kCharsetSniffBytes) : "";
+  const std::string type = local_file_content_type(mime, leading, leading.size() == file.size);
+  const LocalFileAnswer answer =
+      answer_local_file(header(request, "Range"), file.size, type, containing_folder(path, platform::current_folder()));
+  if (answer.status != 200 && answer.status != 206) {
+    return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
   }
-  if (range.kind == RangeAnswer::Partial && !platform::seek_to(file.fd, range.first)) {
+  if (answer.first > 0 && !platform::seek_to(file.fd, answer.first)) {
     return finish_request(request, plain(500, "cannot seek"));
   }
-  GInputStream* stream = g_unix_input_stream_new(file.release(), TRUE);
-  const std::uint64_t length = range.kind == RangeAnswer::Partial ? range.length : file.size;
-  if (range.kind == RangeAnswer::Partial) {
-    GInputStream* bounded = bounded_input_stream_new(stream, length);
-    g_object_unref(stream);
-    stream = bounded;
-  }
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-  webkit_uri_scheme_response_set_status(response, range.kind == RangeAnswer::Partial ? 206 : 200, nullptr);
-  const std::string type = mime_type_of(path);
+  // Never more than the file reported at the open: a file that grows, or lies about its size,
+  // cannot stream without end.
+  GInputStream* whole = g_unix_input_stream_new(file.release(), TRUE);
+  GInputStream* stream = bounded_input_stream_new(whole, answer.length);
+  g_object_unref(whole);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.length));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  soup_message_headers_append(headers, "Accept-Ranges", "bytes");
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kPageOrigin).c_str());
-  if (range.kind == RangeAnswer::Partial) {
-    const std::string content_range = "bytes " + std::to_string(range.first) + "-" +
-                                      std::to_string(range.first + range.length - 1) + "/" + std::to_string(file.size);
-    soup_message_headers_append(headers, "Content-Range", content_range.c_str());
-  }
+  for (const auto& [name, value] : answer.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -4,6 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "origins.h"
+#include "percent_encoding.h"
+
 namespace tovalen::webview {
 namespace {
 
@@ -65,6 +68,18 @@ std::string page_csp_header(std::string_view policy, std::span<const std::string
     }
   }
   return header;
+}
+
+std::string local_file_policy(std::string_view folder) {
+  const std::string below = std::string(kLocalFileOrigin) + "/" + percent_encode_component(folder);
+  std::string policy = "default-src 'none'";
+  for (std::string_view directive : {"img-src", "style-src", "font-src", "media-src"}) {
+    policy += "; ";
+    policy += directive;
+    policy += " " + below + " data:";
+    if (directive == "style-src") policy += " 'unsafe-inline'";
+  }
+  return policy + "; base-uri 'none'; form-action 'none'";
 }
 
 }  // namespace tovalen::webview

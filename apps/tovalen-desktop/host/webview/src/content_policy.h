@@ -1,4 +1,5 @@
-// The page's content-security policy and the header under which the page document is served.
+// The page's content-security policy and the header under which the page document is served;
+// the policy of what is served from local files.
 #pragma once
 
 #include <span>
@@ -28,5 +29,13 @@ inline constexpr std::string_view kContentSecurityPolicy =
 // Directives keep the policy's order, each written once as its name and sources separated by
 // single spaces; directives are separated by "; ".
 std::string page_csp_header(std::string_view policy, std::span<const std::string_view> script_hashes);
+
+// The policy sent with every local-file response. A document shown from a local file (the
+// web-page preview's frame) loads images, styles, fonts and media only from local-file
+// addresses of `folder` (absolute, ending in "/") and below, and from data: URLs; nothing from
+// the network, no script, frame, plug-in or connection. The folder is written percent-encoded
+// like a file's address: the web view decodes a source's path before comparing it, and a path
+// ending in "/" admits every address path that begins with it.
+std::string local_file_policy(std::string_view folder);
 
 }  // namespace tovalen::webview

@@ -37,5 +37,18 @@ TEST(ContentPolicy, ScriptHashesJoinScriptSrcAfterSelf) {
   }
 }
 
+TEST(ContentPolicy, ALocalFileLoadsOnlyFromItsFolderAndBelowAndFromDataUrls) {
+  EXPECT_EQ(local_file_policy("/home/u/报告 #1/"),
+            "default-src 'none'; "
+            "img-src asset://localhost/%2Fhome%2Fu%2F%E6%8A%A5%E5%91%8A%20%231%2F data:; "
+            "style-src asset://localhost/%2Fhome%2Fu%2F%E6%8A%A5%E5%91%8A%20%231%2F data: 'unsafe-inline'; "
+            "font-src asset://localhost/%2Fhome%2Fu%2F%E6%8A%A5%E5%91%8A%20%231%2F data:; "
+            "media-src asset://localhost/%2Fhome%2Fu%2F%E6%8A%A5%E5%91%8A%20%231%2F data:; "
+            "base-uri 'none'; form-action 'none'");
+  // Characters that end a source or a directive never reach the policy as themselves.
+  const std::string odd = local_file_policy("/a;b,c d'e*f(g)\\h\n/");
+  EXPECT_NE(odd.find("asset://localhost/%2Fa%3Bb%2Cc%20d%27e%2Af%28g%29%5Ch%0A%2F data:"), std::string::npos) << odd;
+}
+
 }  // namespace
 }  // namespace tovalen::webview

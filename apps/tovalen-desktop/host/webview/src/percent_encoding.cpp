@@ -1,5 +1,7 @@
 #include "percent_encoding.h"
 
+#include "utf8_sequence.h"
+
 namespace tovalen::webview {
 namespace {
 
@@ -11,38 +13,6 @@ int hex_value(char c) {
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when it is ill-formed.
-// `valid_prefix` is set to the number of bytes that could still start a well-formed sequence,
-// so that a truncated sequence is replaced by one U+FFFD as a whole.
-std::size_t sequence_length(std::string_view s, std::size_t& valid_prefix) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = b(0);
-  valid_prefix = 1;
-  if (lead < 0x80) return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t i = 1; i < need; ++i) {
-    if (i >= s.size()) return 0;
-    const unsigned char c = b(i);
-    if (c < (i == 1 ? lo : 0x80) || c > (i == 1 ? hi : 0xBF)) return 0;
-    valid_prefix = i + 1;
-  }
-  return need;
-}
 
 }  // namespace
 
@@ -64,6 +34,25 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
+std::string percent_encode_component(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+                            b == '.' || b == '_' || b == '~';
+    if (unreserved) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0xF]);
+    }
+  }
+  return out;
+}
+
 std::string percent_decode_utf8_lossy(std::string_view text) {
   const std::string bytes = percent_decode(text);
   std::string out;
@@ -71,7 +60,7 @@ std::string percent_decode_utf8_lossy(std::string_view text) {
   std::string_view rest = bytes;
   while (!rest.empty()) {
     std::size_t prefix = 1;
-    const std::size_t n = sequence_length(rest, prefix);
+    const std::size_t n = utf8_sequence_length(rest, prefix);
     if (n > 0) {
       out.append(rest.substr(0, n));
       rest.remove_prefix(n);

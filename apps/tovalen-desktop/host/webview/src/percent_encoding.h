@@ -1,4 +1,4 @@
-// Percent-decoding of the path of a request address.
+// Percent-encoding of the path of a request address.
 #pragma once
 
 #include <string>
@@ -12,5 +12,9 @@ std::string percent_decode(std::string_view text);
 
 // percent_decode, then read as UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string percent_decode_utf8_lossy(std::string_view text);
+
+// Every byte other than the ASCII letters and digits and "-" "." "_" "~" written as "%" and two
+// upper-case hexadecimal digits, so that a whole path ("/" included) is one component.
+std::string percent_encode_component(std::string_view bytes);
 
 }  // namespace tovalen::webview

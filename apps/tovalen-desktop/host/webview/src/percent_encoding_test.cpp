@@ -34,5 +34,18 @@ TEST(PercentEncoding, InvalidUtf8BecomesOneReplacementPerBrokenSequence) {
   for (const auto& [text, decoded] : cases) EXPECT_EQ(percent_decode_utf8_lossy(text), decoded) << text;
 }
 
+TEST(PercentEncoding, AWholePathBecomesOneComponentAndDecodesBack) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"/home/u/合.docx", "%2Fhome%2Fu%2F%E5%90%88.docx"},
+      {"a-b_c.d~e", "a-b_c.d~e"},
+      {"!*'();:@&=+$,?#[] %", "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%3F%23%5B%5D%20%25"},
+      {std::string("\x00\xFF", 2), "%00%FF"},
+  };
+  for (const auto& [bytes, encoded] : cases) {
+    EXPECT_EQ(percent_encode_component(bytes), encoded) << bytes;
+    EXPECT_EQ(percent_decode(encoded), bytes) << encoded;
+  }
+}
+
 }  // namespace
 }  // namespace tovalen::webview

@@ -309,24 +309,19 @@ class LocalFileTests(unittest.TestCase):
         refused = self.window.run_async("await fetch(window.__tovalenBridge.convertFileSrc(args[0]));", self.image)
         self.assertIn("error", refused, "the page's policy lets the page fetch local files")
 
-    def test_a_frame_shows_a_file_and_ranges_are_answered(self):
+    def test_a_frame_shows_a_file_under_the_local_file_policy(self):
+        # Every local file comes with its policy, which admits no fetch at all: the answers to
+        # Range requests are checked where they are made (local_file_response_test).
         w = self.window
-        with open(self.page, "rb") as f:
-            start = f.read().index(b"0123")
         frame = self.frame(self.page)
         w.session.switch_to.frame(frame)
         try:
             self.assertEqual(w.run("return document.getElementById('t').textContent;"), "0123456789本地")
-            ranges = w.run_async(
-                "const get = async (range) => { const r = await fetch(location.href, {headers: {Range: range}});"
-                "  return [r.status, r.headers.get('Content-Range'), await r.text()]; };"
-                "return [await get(args[0]), await get('bytes=9999-')];", f"bytes={start}-{start + 3}")
+            refused = w.run_async("await fetch(location.href, {headers: {Range: 'bytes=0-3'}});")
         finally:
             w.session.switch_to.default_content()
             w.run("document.getElementById('local').remove();")
-        size = os.path.getsize(self.page)
-        self.assertEqual(ranges["ok"][0], [206, f"bytes {start}-{start + 3}/{size}", "0123"])
-        self.assertEqual(ranges["ok"][1][:2], [416, f"bytes */{size}"])
+        self.assertIn("error", refused, "a document shown from a local file may fetch")
 
     def test_a_folder_or_missing_file_is_not_served(self):
         w = self.window

@@ -1,7 +1,11 @@
 // Opening a file for the local-file origin: regular files only, never a folder, a FIFO or a
-// device (none of them is even opened when it is one at the first look).
+// device (none of them is even opened when it is one at the first look), and never a file
+// whose size says nothing of what it yields: one of a pseudo file system (procfs, sysfs and
+// their kin, whose files report 0 or 4096 bytes and yield any amount, /proc/self/pagemap
+// without end) or one that reports 0 bytes and still yields data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,8 +13,8 @@ namespace tovalen::webview::platform {
 
 struct OpenedLocalFile {
   int fd = -1;  // owned by the caller; -1 on failure
-  std::uint64_t size = 0;
-  int status = 200;  // on failure: 404 (missing, or not a regular file), 403 (no permission), 500
+  std::uint64_t size = 0;  // as the file reported it when opened: never serve more
+  int status = 200;  // on failure: 404 (missing, or not a file to serve), 403 (no permission), 500
   std::string error;
 
   OpenedLocalFile() = default;
@@ -24,11 +28,21 @@ struct OpenedLocalFile {
 
 OpenedLocalFile open_regular_file(const std::string& path);
 
+// Whether a file system of this type (statfs f_type) shows the kernel's state as files.
+bool is_pseudo_file_system(std::int64_t type);
+
 }  // namespace tovalen::webview::platform
 
 namespace tovalen::webview::platform {
 
 // Moves the descriptor's position to `offset` bytes from the start; false on failure.
 bool seek_to(int fd, std::uint64_t offset);
+
+// Up to `count` bytes from the start of the file, without moving the descriptor's position;
+// fewer at its end or on a read error.
+std::string read_leading_bytes(int fd, std::size_t count);
+
+// The process's working folder, against which relative paths are opened; "/" when unknown.
+std::string current_folder();
 
 }  // namespace tovalen::webview::platform

@@ -1,10 +1,15 @@
 #include "platform/local_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -18,11 +23,18 @@ OpenedLocalFile failure(int error) {
   return file;
 }
 
-OpenedLocalFile not_a_regular_file() {
+OpenedLocalFile not_served(const char* why) {
   OpenedLocalFile file;
   file.status = 404;
-  file.error = "not a regular file";
+  file.error = why;
   return file;
+}
+
+// A file of size 0 that yields a byte (or cannot be read from its start: /proc/self/pagemap
+// refuses reads that are not whole entries) is not what its size says.
+bool empty_as_reported(int fd) {
+  char probe[8];
+  return ::pread(fd, probe, sizeof probe, 0) == 0;
 }
 
 }  // namespace
@@ -36,10 +48,19 @@ OpenedLocalFile::~OpenedLocalFile() {
 
 int OpenedLocalFile::release() { return std::exchange(fd, -1); }
 
+bool is_pseudo_file_system(std::int64_t type) {
+  static constexpr std::array<std::int64_t, 20> kPseudo{
+      PROC_SUPER_MAGIC,   SYSFS_MAGIC,          DEBUGFS_MAGIC,   TRACEFS_MAGIC,    SECURITYFS_MAGIC,
+      SELINUX_MAGIC,      SMACK_MAGIC,          CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, RDTGROUP_SUPER_MAGIC,
+      0x62656570 /* configfs */, 0x65735543 /* fusectl */, EFIVARFS_MAGIC, PSTOREFS_MAGIC, BPF_FS_MAGIC,
+      BINFMTFS_MAGIC,     NSFS_MAGIC,           OPENPROM_SUPER_MAGIC, USBDEVICE_SUPER_MAGIC, XENFS_SUPER_MAGIC};
+  return std::find(kPseudo.begin(), kPseudo.end(), type) != kPseudo.end();
+}
+
 OpenedLocalFile open_regular_file(const std::string& path) {
   struct stat before {};
   if (::stat(path.c_str(), &before) != 0) return failure(errno);
-  if (!S_ISREG(before.st_mode)) return not_a_regular_file();
+  if (!S_ISREG(before.st_mode)) return not_served("not a regular file");
   // Non-blocking, so that a file swapped for a FIFO after the look above cannot hang the open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return failure(errno);
@@ -47,7 +68,11 @@ OpenedLocalFile open_regular_file(const std::string& path) {
   file.fd = fd;
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) return failure(errno);
-  if (!S_ISREG(opened.st_mode)) return not_a_regular_file();
+  if (!S_ISREG(opened.st_mode)) return not_served("not a regular file");
+  if (opened.st_size == 0 && !empty_as_reported(fd)) return not_served("a file that reports no size but yields data");
+  struct statfs system {};
+  if (::fstatfs(fd, &system) != 0) return failure(errno);
+  if (is_pseudo_file_system(static_cast<std::int64_t>(system.f_type))) return not_served("a file of a pseudo file system");
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   file.size = static_cast<std::uint64_t>(opened.st_size);
@@ -60,6 +85,24 @@ namespace tovalen::webview::platform {
 
 bool seek_to(int fd, std::uint64_t offset) {
   return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+std::string read_leading_bytes(int fd, std::size_t count) {
+  std::string bytes(count, '\0');
+  std::size_t filled = 0;
+  while (filled < count) {
+    const ssize_t n = ::pread(fd, bytes.data() + filled, count - filled, static_cast<off_t>(filled));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+std::string current_folder() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
 }
 
 }  // namespace tovalen::webview::platform

@@ -64,6 +64,63 @@ TEST_F(LocalFile, NothingButARegularFileIsServed) {
   }
 }
 
+TEST_F(LocalFile, AFileWhoseSizeSaysNothingOfWhatItYieldsIsNotServed) {
+  struct Case {
+    const char* path;
+    const char* why;
+  } cases[] = {
+      {"/proc/self/environ", "reports no size but yields data"},  // size 0, served whole before
+      {"/proc/self/pagemap", "reports no size but yields data"},  // size 0, never ends
+      {"/proc/self/status", "reports no size but yields data"},
+      {"/sys/devices/system/cpu/online", "pseudo file system"},   // reports 4096 bytes
+      {"/sys/kernel/mm/transparent_hugepage/enabled", "pseudo file system"},
+  };
+  for (const Case& c : cases) {
+    struct stat look {};
+    if (::stat(c.path, &look) != 0 || !S_ISREG(look.st_mode)) continue;  // not on every system
+    const OpenedLocalFile opened = open_regular_file(c.path);
+    EXPECT_EQ(opened.fd, -1) << c.path;
+    EXPECT_EQ(opened.status, 404) << c.path;
+    EXPECT_NE(opened.error.find(c.why), std::string::npos) << c.path << ": " << opened.error;
+  }
+  std::ofstream(dir_ / "empty.txt");
+  const OpenedLocalFile empty = open_regular_file((dir_ / "empty.txt").string());
+  EXPECT_GE(empty.fd, 0) << empty.error;
+  EXPECT_EQ(empty.size, 0u);
+}
+
+TEST(PseudoFileSystem, TheKernelsFileSystemsAreKnownByTypeAndDiskFileSystemsAreNot) {
+  const std::pair<std::int64_t, bool> cases[] = {
+      {0x9fa0, true},        // proc
+      {0x62656572, true},    // sysfs
+      {0x64626720, true},    // debugfs
+      {0x74726163, true},    // tracefs
+      {0x63677270, true},    // cgroup2
+      {0x27e0eb, true},      // cgroup
+      {0x62656570, true},    // configfs
+      {0xEF53, false},       // ext4
+      {0x01021994, false},   // tmpfs
+      {0x58465342, false},   // xfs
+      {0x9123683E, false},   // btrfs
+      {0x794c7630, false},   // overlay
+      {0x65735546, false},   // fuse: a user's files, mounted from elsewhere
+      {0x6969, false},       // nfs
+  };
+  for (const auto& [type, pseudo] : cases) EXPECT_EQ(is_pseudo_file_system(type), pseudo) << std::hex << type;
+}
+
+TEST_F(LocalFile, LeadingBytesAreReadWithoutMovingThePosition) {
+  const fs::path file = dir_ / "text.txt";
+  std::ofstream(file) << "0123456789";
+  OpenedLocalFile opened = open_regular_file(file.string());
+  ASSERT_TRUE(seek_to(opened.fd, 4));
+  EXPECT_EQ(read_leading_bytes(opened.fd, 3), "012");
+  EXPECT_EQ(read_leading_bytes(opened.fd, 64), "0123456789");
+  char next = 0;
+  EXPECT_EQ(::read(opened.fd, &next, 1), 1);
+  EXPECT_EQ(next, '4');
+}
+
 TEST_F(LocalFile, AFileWithoutReadPermissionIs403) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const fs::path file = dir_ / "secret.txt";
