@@ -207,6 +207,40 @@ def measure_viewers(tv):
     return figures
 
 
+def measure_transfers(tv, reps):
+    """A file's bytes from `read_file_bytes` into the page's array buffer, in the real window:
+    {MiB: (median ms, longest frame gap in ms, window process peak growth in MB)}."""
+    sys.path.insert(0, WINDOW_TESTS)
+    import answer_window_test as at
+    import window_session as ws
+    display = ws.VirtualDisplay()
+    folder = tempfile.mkdtemp(prefix="tovalen-bench-transfer-")
+    found = {}
+    try:
+        for mib in (8, 64, 512):
+            path = os.path.join(folder, f"{mib}.bin")
+            bench_inputs.write_random_file(path, mib << 20)
+            subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)  # into the page cache
+            times, gaps, growth = [], [], []
+            for _ in range(reps if mib < 512 else max(2, reps // 3)):
+                window = ws.Window(display, binary=tv)
+                try:
+                    window.session.set_script_timeout(600)
+                    before = window.peak_memory_mb()["window"]
+                    got = window.run_async(at.READ_IN_PAGE, "invoke", "read_file_bytes", {"path": path})["ok"]
+                    growth.append(window.peak_memory_mb()["window"] - before)
+                    times.append(got["ms"])
+                    gaps.append(got["longestFrameGapMs"])
+                finally:
+                    window.close()
+            found[mib] = (statistics.median(times), max(gaps), max(growth))
+            os.unlink(path)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+        display.stop()
+    return found
+
+
 def first_load_sizes(dist):
     """Bytes of what the window reads at start: the page document, the stylesheet and the entry
     script it names; each also gzip -9 compressed."""
@@ -373,7 +407,8 @@ def main():
             subprocess.run(["cat", big_file], stdout=subprocess.DEVNULL, check=True)  # into the page cache
             rb = run_in_process([desk, "read-file-bytes", big_file, str(reps * 3)])
             cat = median_run(f"cat '{big_file}' > /dev/null", reps * 3, shell=True)
-            row(f"`read_file_bytes` 100 MB from the page cache ({100e6 / rb[0] / 1e9:.1f} GB/s)",
+            row(f"`read_file_bytes` 100 MB from the page cache, in the host alone, without the delivery to the "
+                f"page ({100e6 / rb[0] / 1e9:.1f} GB/s)",
                 "`cat file > /dev/null`", rb, cat, "≥ 1 GB/s, ≤ 1.5×")
 
         print("measuring the desktop window ...", file=sys.stderr)
@@ -387,6 +422,11 @@ def main():
                     f"| {image_ms:.0f} ms | < 500 ms |")
         rows.append(f"| switch among 500 units of the unit strip (click to layout) | — | {switch_ms:.1f} ms | — "
                     f"| {switch_ms:.1f} ms | < 16 ms |")
+        print("measuring file bytes into the page ...", file=sys.stderr)
+        for mib, (ms, gap, growth) in measure_transfers(tv, max(3, reps // 2)).items():
+            rows.append(f"| `read_file_bytes` {mib} MiB into the page's array buffer (window) | — | {ms:.0f} ms "
+                        f"({mib * 1.048576 / ms * 1000:.0f} MB/s), longest frame gap {gap:.0f} ms, window process "
+                        f"+{growth:.0f} MB | — | — | 64 MiB ≤ 0.5 s; gaps ≤ 250 ms; ≤ file + 64 MiB |")
         print("measuring the viewers in the window ...", file=sys.stderr)
         shown = measure_viewers(tv)
         for key, case, target in (

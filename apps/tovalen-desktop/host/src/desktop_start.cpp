@@ -41,6 +41,15 @@ bool is_desktop_command(std::string_view command) {
   return false;
 }
 
+// A sealed buffer goes to the library as its memory file; one that is not sealed (which no
+// command answers) is copied.
+void reply_shared(const TovalenDesktopApi* api, TovalenPageCall* call, int kind, desktop::platform::ByteBuffer& buffer) {
+  const std::size_t size = buffer.size();
+  const int file = buffer.release_file();
+  if (file >= 0) return api->reply_shared(call, kind, file, size);
+  api->reply(call, kind, buffer.data(), buffer.size());
+}
+
 // The answer goes back through the library, which finishes the page's request on its main
 // loop whatever thread this runs on.
 desktop::Reply reply_through(const TovalenDesktopApi* api, TovalenPageCall* call) {
@@ -50,8 +59,10 @@ desktop::Reply reply_through(const TovalenDesktopApi* api, TovalenPageCall* call
           using A = std::decay_t<decltype(a)>;
           if constexpr (std::is_same_v<A, desktop::ResolveJson>) {
             api->reply(call, TOVALEN_ANSWER_JSON, a.text.data(), a.text.size());
+          } else if constexpr (std::is_same_v<A, desktop::ResolveLargeJson>) {
+            reply_shared(api, call, TOVALEN_ANSWER_JSON, a.text);
           } else if constexpr (std::is_same_v<A, desktop::ResolveBytes>) {
-            api->reply(call, TOVALEN_ANSWER_BYTES, a.bytes.data(), a.bytes.size());
+            reply_shared(api, call, TOVALEN_ANSWER_BYTES, a.bytes);
           } else {
             api->reply(call, TOVALEN_ANSWER_REJECT, a.message.data(), a.message.size());
           }

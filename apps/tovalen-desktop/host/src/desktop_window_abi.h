@@ -23,7 +23,7 @@ extern "C" {
 
 #define TOVALEN_DESKTOP_PLUGIN_FILE "libtovalen_desktop.so"
 #define TOVALEN_DESKTOP_PLUGIN_ENTRY "tovalen_desktop_plugin_v1"
-#define TOVALEN_DESKTOP_ABI_VERSION 1u
+#define TOVALEN_DESKTOP_ABI_VERSION 2u
 
 /* What a page call carries. */
 #define TOVALEN_PAYLOAD_JSON 0  /* the argument object, as JSON text */
@@ -72,6 +72,12 @@ typedef struct TovalenDesktopApi {
 
   /* Answers a call taken by invoke: kind is a TOVALEN_ANSWER_* value, data is copied. */
   void (*reply)(TovalenPageCall* call, int kind, const char* data, size_t size);
+
+  /* Answers a call taken by invoke with a large answer (kind TOVALEN_ANSWER_JSON or
+   * TOVALEN_ANSWER_BYTES) held in a sealed memory file (memfd, sealed against shrinking,
+   * growing and writing) of exactly `size` bytes. The library takes the descriptor and hands
+   * the file's pages to the page's process without copying them. */
+  void (*reply_shared)(TovalenPageCall* call, int kind, int fd, size_t size);
 
   void (*free_text)(TovalenDesktopText* text); /* safe on an empty text; leaves it empty */
 } TovalenDesktopApi;

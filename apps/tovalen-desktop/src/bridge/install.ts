@@ -4,7 +4,7 @@ import { confirm, message, open, prompt, save } from "./dialog";
 import { onDragDropEvent } from "./dragDrop";
 import { convertFileSrc } from "./fileUrl";
 import { openPath } from "./opener";
-import { invoke } from "./transport";
+import { invoke, invokeThroughResponse } from "./transport";
 
 routeAlertAndConfirm(window, { confirm, message });
 
@@ -13,5 +13,5 @@ routeAlertAndConfirm(window, { confirm, message });
 // bridge reachable from outside these modules.
 const automated = window as unknown as Record<string, unknown>;
 if (automated.__TOVALEN_AUTOMATION__ === true) {
-  automated.__tovalenBridge = { invoke, dialog: { open, save, confirm, prompt, message }, openPath, convertFileSrc, onDragDropEvent };
+  automated.__tovalenBridge = { invoke, invokeThroughResponse, dialog: { open, save, confirm, prompt, message }, openPath, convertFileSrc, onDragDropEvent };
 }

@@ -2,15 +2,32 @@
 // the IPC origin, named by the command, carrying the per-launch key that the window layer gave
 // the top frame. Answers: 200 with JSON or raw bytes; any other status rejects with the text
 // the window layer sent.
+//
+// A large answer (a file's bytes, a long document's snapshot) does not come through the
+// response, which the web view reads a few kilobytes at a time: the window layer hands its
+// memory to the page's process and the response names it by a ticket, which the function the
+// window layer gave the top frame turns into an array buffer without copying it. The page says
+// it can take such answers by a header; without the function it never does.
 
 export const IPC_ORIGIN = "ipc://localhost";
 export const INVOKE_KEY_HEADER = "Tovalen-Invoke-Key";
+export const SHARED_ANSWERS_HEADER = "Tovalen-Shared-Answers";
+export const SHARED_ANSWER_TYPE = "application/vnd.tovalen.shared-answer+json";
 const INVOKE_KEY_GLOBAL = "__TOVALEN_IPC_KEY__";
+const TAKE_SHARED_GLOBAL = "__TOVALEN_TAKE_SHARED_ANSWER__";
 
 /** An argument object (sent as JSON) or a raw byte body. */
 export type InvokePayload = Record<string, unknown> | ArrayBuffer | ArrayBufferView;
 export type Invoke = <T = unknown>(command: string, payload?: InvokePayload) => Promise<T>;
 type Fetch = (input: string, init: RequestInit) => Promise<Response>;
+/** Calls `done` with the answer's memory as an array buffer once it is there (null: unusable). */
+export type TakeSharedAnswer = (ticket: string, done: (buffer: ArrayBuffer | null) => void) => void;
+
+interface SharedAnswerTicket {
+  ticket: string;
+  kind: "json" | "bytes";
+  size: number;
+}
 
 /** Reads the key once and removes it from the global scope, so that no later script finds it. */
 export function takeInvokeKey(scope: object): string | undefined {
@@ -20,13 +37,32 @@ export function takeInvokeKey(scope: object): string | undefined {
   return typeof key === "string" ? key : undefined;
 }
 
-export function createInvoke(key: string | undefined, send: Fetch): Invoke {
+/** Likewise the window layer's function that hands over shared answers, when there is one. */
+export function takeSharedAnswerFunction(scope: object): TakeSharedAnswer | undefined {
+  const holder = scope as Record<string, unknown>;
+  const take = holder[TAKE_SHARED_GLOBAL];
+  delete holder[TAKE_SHARED_GLOBAL];
+  return typeof take === "function" ? (take as TakeSharedAnswer) : undefined;
+}
+
+function sharedAnswer(take: TakeSharedAnswer | undefined, ticket: SharedAnswerTicket): Promise<ArrayBuffer> {
+  return new Promise((resolve, reject) => {
+    if (take === undefined) return reject(new Error("共享应答无法取用"));
+    take(ticket.ticket, (buffer) => {
+      if (buffer instanceof ArrayBuffer && buffer.byteLength === ticket.size) resolve(buffer);
+      else reject(new Error("共享应答无法取用"));
+    });
+  });
+}
+
+export function createInvoke(key: string | undefined, send: Fetch, takeShared?: TakeSharedAnswer): Invoke {
   return async <T,>(command: string, payload: InvokePayload = {}): Promise<T> => {
     const raw = payload instanceof ArrayBuffer || ArrayBuffer.isView(payload);
     const headers: Record<string, string> = {
       "Content-Type": raw ? "application/octet-stream" : "application/json",
     };
     if (key !== undefined) headers[INVOKE_KEY_HEADER] = key;
+    if (takeShared !== undefined) headers[SHARED_ANSWERS_HEADER] = "1";
     const response = await send(`${IPC_ORIGIN}/${encodeURIComponent(command)}`, {
       method: "POST",
       headers,
@@ -34,6 +70,11 @@ export function createInvoke(key: string | undefined, send: Fetch): Invoke {
     });
     if (!response.ok) throw rejection(await response.text());
     const type = response.headers.get("Content-Type") ?? "";
+    if (type.startsWith(SHARED_ANSWER_TYPE)) {
+      const ticket = JSON.parse(await response.text()) as SharedAnswerTicket;
+      const buffer = await sharedAnswer(takeShared, ticket);
+      return (ticket.kind === "json" ? JSON.parse(new TextDecoder().decode(buffer)) : buffer) as T;
+    }
     if (type.startsWith("application/json")) return JSON.parse(await response.text()) as T;
     return (await response.arrayBuffer()) as T;
   };
@@ -48,5 +89,12 @@ function rejection(body: string): unknown {
   }
 }
 
+const launchKey = takeInvokeKey(globalThis);
+const post: Fetch = (input, init) => fetch(input, init);
+
 /** Calls a desktop command ("kv_get") or a granted framework service ("plugin:dialog|open"). */
-export const invoke: Invoke = createInvoke(takeInvokeKey(globalThis), (input, init) => fetch(input, init));
+export const invoke: Invoke = createInvoke(launchKey, post, takeSharedAnswerFunction(globalThis));
+
+/** The same calls with every answer through the response itself (the window tests compare
+ * both ways of answering). */
+export const invokeThroughResponse: Invoke = createInvoke(launchKey, post);

@@ -16,10 +16,10 @@
 
 namespace tovalen {
 
-Result<ShadowDoc> inspect_from_params(const json& params) {
+Result<ShadowDoc> inspect_from_params(const json& params, const SnapshotCeiling* ceiling) {
   auto path = require_str(params, "path");
   if (!path) return std::move(path).error();
-  return inspect_document(*path);
+  return inspect_document(*path, ceiling);
 }
 
 namespace {

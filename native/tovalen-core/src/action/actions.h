@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "inspect/shadow_doc.h"
+#include "inspect/snapshot_budget.h"
 #include "lib/json_text.h"
 
 namespace tovalen {
@@ -12,6 +13,6 @@ namespace tovalen {
 Result<json> run_action(std::string_view id, const json& params);
 
 // The snapshot document.inspect answers with, from its parameters ("path").
-Result<ShadowDoc> inspect_from_params(const json& params);
+Result<ShadowDoc> inspect_from_params(const json& params, const SnapshotCeiling* ceiling = nullptr);
 
 }  // namespace tovalen

@@ -70,8 +70,9 @@ bool units_writable(const std::vector<Unit>& units) {
   return true;
 }
 
-Result<DispatchText> inspection_text(std::string_view action_id, const json& params, const TextSink* sink) {
-  auto doc = inspect_from_params(params);
+Result<DispatchText> inspection_text(std::string_view action_id, const json& params, const TextSink* sink,
+                                     const SnapshotCeiling* ceiling) {
+  auto doc = inspect_from_params(params, ceiling);
   if (!doc) return std::move(doc).error();
 
   const std::vector<Unit> units = std::move(doc->units);
@@ -85,10 +86,11 @@ Result<DispatchText> inspection_text(std::string_view action_id, const json& par
 
 }  // namespace
 
-DispatchText dispatch_text(std::string_view action_id, const json& params, const TextSink* sink) {
+DispatchText dispatch_text(std::string_view action_id, const json& params, const TextSink* sink,
+                           const SnapshotCeiling* ceiling) {
   if (action_id != action::id::kDocumentInspect) return printed(dispatch(action_id, params));
   Result<DispatchText> answer =
-      guarded_call(action_id, params, [&] { return inspection_text(action_id, params, sink); });
+      guarded_call(action_id, params, [&] { return inspection_text(action_id, params, sink, ceiling); });
   if (!answer) return printed(failure_envelope(action_id, std::move(answer).error()));
   return std::move(answer).value();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "inspect/snapshot_budget.h"
 #include "lib/json_text.h"
 #include "lib/pretty_json_writer.h"
 
@@ -24,6 +25,8 @@ struct DispatchText {
 // written, and `text` holds only what follows the last piece: the caller prints the pieces as
 // they come and then `text`, and never holds the whole answer. Small answers, failures and
 // other actions come whole in `text`.
-DispatchText dispatch_text(std::string_view action_id, const json& params, const TextSink* sink = nullptr);
+// With `ceiling`, document.inspect refuses files and snapshots past it (snapshot_too_large).
+DispatchText dispatch_text(std::string_view action_id, const json& params, const TextSink* sink = nullptr,
+                           const SnapshotCeiling* ceiling = nullptr);
 
 }  // namespace tovalen

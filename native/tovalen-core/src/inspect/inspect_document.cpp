@@ -49,7 +49,8 @@ Result<InspectableFormat> inspectable_format(const std::string& resolved) {
   return InspectableFormat{ext, row};
 }
 
-Result<ShadowDoc> snapshot_of(const std::string& resolved, const InspectableFormat& format, std::string_view bytes) {
+Result<ShadowDoc> snapshot_of(const std::string& resolved, const InspectableFormat& format, std::string_view bytes,
+                              const SnapshotCeiling* ceiling) {
   const FormatSpec& row = *format.row;
   ShadowDoc doc;
   doc.format = std::string(row.id);
@@ -63,7 +64,7 @@ Result<ShadowDoc> snapshot_of(const std::string& resolved, const InspectableForm
     return internal_error("inspect_not_wired",
                           "格式 " + std::string(row.id) + " 在注册表里声明了 inspect 能力，但核心没接实现");
   }
-  MemoryBudget budget = snapshot_budget(bytes.size());
+  MemoryBudget budget = ceiling != nullptr ? snapshot_budget(bytes.size(), *ceiling) : snapshot_budget(bytes.size());
   auto built = builder(BuildInput{resolved, bytes, row, budget});
   if (!built) return std::move(built).error();
 
@@ -76,21 +77,29 @@ Result<ShadowDoc> snapshot_of(const std::string& resolved, const InspectableForm
 
 }  // namespace
 
-Result<ShadowDoc> inspect_document(std::string_view path) {
+Result<ShadowDoc> inspect_document(std::string_view path, const SnapshotCeiling* ceiling) {
   auto resolved = resolve_input_path(path);
   if (!resolved) return std::move(resolved).error();
   auto format = inspectable_format(*resolved);
   if (!format) return std::move(format).error();
 
+  if (ceiling != nullptr) {
+    const std::optional<std::uint64_t> size = platform::file_size(*resolved);
+    if (size && *size > ceiling->max_source_bytes) return source_over_ceiling_error(*size, *ceiling);
+  }
   std::string bytes;
   TOVALEN_TRY(read_input_file(*resolved, bytes));
-  return snapshot_of(*resolved, *format, bytes);
+  // A file that grew past the ceiling after its size was taken.
+  if (ceiling != nullptr && bytes.size() > ceiling->max_source_bytes) {
+    return source_over_ceiling_error(bytes.size(), *ceiling);
+  }
+  return snapshot_of(*resolved, *format, bytes, ceiling);
 }
 
 Result<ShadowDoc> inspect_bytes(const std::string& path, std::string_view bytes) {
   auto format = inspectable_format(path);
   if (!format) return std::move(format).error();
-  return snapshot_of(path, *format, bytes);
+  return snapshot_of(path, *format, bytes, nullptr);
 }
 
 json verify_result(const ShadowDoc& doc) {

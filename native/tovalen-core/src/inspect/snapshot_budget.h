@@ -21,6 +21,21 @@ inline constexpr std::uint64_t kUnitRecordBytes = 256;
 // snapshot_too_large {"limitBytes", "sourceBytes"}.
 MemoryBudget snapshot_budget(std::uint64_t source_bytes);
 
+// What a face that holds the snapshot itself (the window, whose page keeps it for as long as
+// the file is shown) allows one inspection: files up to `max_source_bytes`, snapshots up to
+// `max_snapshot_bytes`, both below what the file's size alone would allow.
+struct SnapshotCeiling {
+  std::uint64_t max_source_bytes;
+  std::uint64_t max_snapshot_bytes;
+};
+
+// The smaller of the file's own budget and the ceiling's; past the ceiling the refusal says
+// so (input / snapshot_too_large {"limitBytes", "sourceBytes"}, as above).
+MemoryBudget snapshot_budget(std::uint64_t source_bytes, const SnapshotCeiling& ceiling);
+
+// A file larger than the ceiling allows: input / snapshot_too_large, before it is read.
+CoreError source_over_ceiling_error(std::uint64_t source_bytes, const SnapshotCeiling& ceiling);
+
 // The record of a made unit, with its id, label and note; builders charge the text as they
 // produce it, before the unit is made.
 Status charge_unit_record(MemoryBudget& budget, const Unit& unit);

@@ -4,6 +4,7 @@
 
 #include "inspect/excel_snapshot.h"
 #include "inspect/format_registry.h"
+#include "inspect/inspect_document.h"
 #include "inspect/powerpoint_snapshot.h"
 #include "inspect/text_snapshot.h"
 #include "inspect/word_snapshot.h"
@@ -29,6 +30,52 @@ TEST(SnapshotBudget, AllowsSixtyFourTimesTheFilePlus128MiBAndNoByteMore) {
             "内容远超文件本身，疑似恶意构造，已停止生成快照。");
   EXPECT_EQ(over.error().details, (json{{"limitBytes", limit}, {"sourceBytes", 9418}}));
   EXPECT_EQ(budget.used(), limit);  // a refused charge adds nothing
+}
+
+TEST(SnapshotBudget, ACeilingLowersTheBudgetOnlyWhereItIsSmallerAndSaysSo) {
+  const SnapshotCeiling ceiling{1000, std::uint64_t{200} << 20};
+  EXPECT_EQ(snapshot_budget(10, ceiling).limit(), snapshot_budget(10).limit());  // the file's own is lower
+  MemoryBudget capped = snapshot_budget(std::uint64_t{50} << 20, ceiling);
+  EXPECT_EQ(capped.limit(), ceiling.max_snapshot_bytes);
+  ASSERT_TRUE(capped.charge(ceiling.max_snapshot_bytes));
+  Status over = capped.charge(1);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().code, "snapshot_too_large");
+  EXPECT_EQ(over.error().message,
+            "文档解析出的文本超过 209715200 字节（200.0 MiB，窗口内快照的上限），已停止生成快照；"
+            "完整快照请用命令行 tovalen inspect。");
+  EXPECT_EQ(over.error().details, (json{{"limitBytes", ceiling.max_snapshot_bytes}, {"sourceBytes", 50 << 20}}));
+}
+
+TEST(SnapshotBudget, InspectionUnderACeilingRefusesLargerFilesAndSnapshots) {
+  testing::TempDir dir;
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "一段文字，第 " + std::to_string(i) + " 段。\n\n";
+  const std::string path = dir.write("notes.txt", text);
+  struct Case {
+    const char* name;
+    SnapshotCeiling ceiling;
+    const char* code;  // empty: a snapshot
+  } cases[] = {
+      {"roomy", {1 << 20, 1 << 20}, ""},
+      {"file too large", {text.size() - 1, 1 << 20}, "snapshot_too_large"},
+      {"snapshot too large", {1 << 20, 1000}, "snapshot_too_large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<ShadowDoc> doc = inspect_document(path, &c.ceiling);
+    if (*c.code == '\0') {
+      ASSERT_TRUE(doc) << doc.error().message;
+      EXPECT_EQ(doc->units.size(), 100u);
+    } else {
+      ASSERT_FALSE(doc);
+      EXPECT_EQ(doc.error().code, c.code);
+    }
+  }
+  const Result<ShadowDoc> refused = inspect_document(path, &cases[1].ceiling);
+  EXPECT_EQ(refused.error().details, (json{{"limitBytes", text.size() - 1}, {"sourceBytes", text.size()}}));
+  EXPECT_EQ(refused.error().message, "文件有 " + std::to_string(text.size()) + " 字节，超过窗口内快照的文件上限 " +
+                                         std::to_string(text.size() - 1) + " 字节（0.0 MiB），未生成快照；完整快照请用命令行 tovalen inspect。");
 }
 
 // Packages written by the package writer, as bytes.

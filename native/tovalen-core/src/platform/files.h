@@ -59,6 +59,9 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> identity(const std::string& path);
 
+// The size the path reports (links followed); none when it cannot be read.
+std::optional<std::uint64_t> file_size(const std::string& path);
+
 // As read_whole_file, and the identity of the file read, taken from the descriptor it was read
 // through: the file a writer must then never replace, whatever its paths lead to meanwhile.
 std::optional<IoError> read_whole_file(const std::string& path, std::string& out, FileIdentity& file);

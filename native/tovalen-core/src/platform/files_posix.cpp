@@ -135,6 +135,12 @@ std::optional<FileIdentity> identity(const std::string& path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
+std::optional<std::uint64_t> file_size(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 std::optional<IoError> read_whole_file(const std::string& path, std::string& out, FileIdentity& file) {
   int fd = -1;
   if (auto err = open_regular_file(path, fd)) return err;

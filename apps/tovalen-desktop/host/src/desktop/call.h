@@ -22,6 +22,11 @@ using CallPayload = std::variant<json, RawBody>;
 struct ResolveJson {
   std::string text;
 };
+// Resolve with a JSON value whose text was written into a shared byte buffer: a large answer,
+// handed to the page as it was written.
+struct ResolveLargeJson {
+  platform::ByteBuffer text;
+};
 // Resolve with raw bytes (the page receives an array buffer).
 struct ResolveBytes {
   platform::ByteBuffer bytes;
@@ -30,7 +35,7 @@ struct ResolveBytes {
 struct Reject {
   std::string message;
 };
-using Answer = std::variant<ResolveJson, ResolveBytes, Reject>;
+using Answer = std::variant<ResolveJson, ResolveLargeJson, ResolveBytes, Reject>;
 
 // The answer channel of one call: a move-only callable, invoked exactly once. Synchronous
 // commands invoke it before desktop_invoke_handler returns; tovalen_call invokes it later, from

@@ -1,6 +1,6 @@
 #include "desktop/desktop_state.h"
 
-#include "action/dispatch.h"
+#include "desktop/bridge/window_dispatch.h"
 #include "desktop/platform/app_folders.h"
 
 namespace tovalen::desktop {
@@ -12,19 +12,23 @@ std::string in_folder(const std::string& folder, const char* name) {
 
 }  // namespace
 
-DesktopState::DesktopState(Dispatcher dispatcher) : bridge(std::move(dispatcher)) {}
+DesktopState::DesktopState(TextDispatcher dispatcher) : bridge(std::move(dispatcher)) {}
 
 DesktopFolders user_desktop_folders() {
   return DesktopFolders{platform::application_data_folder(), platform::key_protector_folder()};
 }
 
 std::unique_ptr<DesktopState> desktop_setup(std::optional<std::string> initial_file) {
-  return desktop_setup(std::move(initial_file), user_desktop_folders(),
-                       [](std::string_view action, const json& params) { return dispatch(action, params); });
+  return desktop_setup(std::move(initial_file), user_desktop_folders(), window_dispatcher());
 }
 
 std::unique_ptr<DesktopState> desktop_setup(std::optional<std::string> initial_file, const DesktopFolders& folders,
                                             Dispatcher dispatcher) {
+  return desktop_setup(std::move(initial_file), folders, whole_value_dispatcher(std::move(dispatcher)));
+}
+
+std::unique_ptr<DesktopState> desktop_setup(std::optional<std::string> initial_file, const DesktopFolders& folders,
+                                            TextDispatcher dispatcher) {
   auto state = std::make_unique<DesktopState>(std::move(dispatcher));
   const std::string annotations_path = in_folder(folders.app_data, "annotations.json");
   state->annotations = std::make_unique<AnnotationStore>(annotations_path, load_annotation_map(annotations_path));

@@ -19,7 +19,7 @@ struct InitialFile {
 };
 
 struct DesktopState {
-  explicit DesktopState(Dispatcher dispatcher);
+  explicit DesktopState(TextDispatcher dispatcher);
 
   std::unique_ptr<AnnotationStore> annotations;
   std::unique_ptr<AiSettingsStore> settings;
@@ -39,8 +39,11 @@ DesktopFolders user_desktop_folders();
 
 // The set-up step: loads the annotation store (falling back to its backup), forms the paths of
 // the AI settings store, and keeps the start-up file. Creates nothing on disk (apart from
-// restoring the main annotation file from its backup). `dispatch` is tovalen::dispatch.
+// restoring the main annotation file from its backup). Actions run through window_dispatcher().
 std::unique_ptr<DesktopState> desktop_setup(std::optional<std::string> initial_file);
+std::unique_ptr<DesktopState> desktop_setup(std::optional<std::string> initial_file, const DesktopFolders& folders,
+                                            TextDispatcher dispatcher);
+// Tests: actions answered as whole values.
 std::unique_ptr<DesktopState> desktop_setup(std::optional<std::string> initial_file, const DesktopFolders& folders,
                                             Dispatcher dispatcher);
 

@@ -34,6 +34,9 @@ inline Answered to_answered(Answer answer) {
   if (auto* j = std::get_if<ResolveJson>(&answer)) {
     out.kind = Answered::Kind::Json;
     out.text = j->text;
+  } else if (auto* large = std::get_if<ResolveLargeJson>(&answer)) {
+    out.kind = Answered::Kind::Json;
+    out.text = std::string(large->text.view());
   } else if (auto* b = std::get_if<ResolveBytes>(&answer)) {
     out.kind = Answered::Kind::Bytes;
     out.text = std::string(b->bytes.view());

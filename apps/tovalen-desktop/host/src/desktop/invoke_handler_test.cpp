@@ -157,7 +157,7 @@ TEST(DesktopInvokeHandler, AnswersEveryCommandAndEveryRejection) {
 
 // The state comes before the arguments; commands without state run without it.
 TEST(DesktopInvokeHandler, StateThatWasNotRegistered) {
-  DesktopState bare([](std::string_view, const json&) { return json::object(); });
+  DesktopState bare(whole_value_dispatcher([](std::string_view, const json&) { return json::object(); }));
   const Row rows[] = {
       {"kv_get", "kv_get", json::object(), Kind::Reject, unmanaged("store", "kv_get")},
       {"kv_set", "kv_set", RawBody{}, Kind::Reject, unmanaged("store", "kv_set")},
@@ -176,7 +176,7 @@ TEST(DesktopInvokeHandler, StateThatWasNotRegistered) {
     EXPECT_EQ(row.contains ? got.text.substr(0, row.text.size()) : got.text, row.text);
   }
 
-  DesktopState no_start_file([](std::string_view, const json&) { return json::object(); });
+  DesktopState no_start_file(whole_value_dispatcher([](std::string_view, const json&) { return json::object(); }));
   no_start_file.initial_file = InitialFile{};
   EXPECT_EQ(testing::call(no_start_file, "initial_file", json::object()).text, "null");
 }

@@ -1,5 +1,7 @@
 #include "desktop_app.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -124,6 +126,16 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), const_cast<DesktopApp*>(&app));
 }
 
+// The web-process extension's own folder, beside this library (shared_answer_protocol.h).
+std::string web_process_extension_folder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&run_desktop), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::string folder = info.dli_fname;
+  const std::size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  return folder + "/tovalen-web-process";
+}
+
 std::string display_problem() {
   const char* name = gdk_get_display_arg_name();
   if (name == nullptr) name = std::getenv("DISPLAY");
@@ -162,6 +174,10 @@ int run_desktop(std::unique_ptr<AppContext> context, const TovalenDesktopHost& h
   app.invoke_key = std::move(*key);
 
   WebKitWebContext* web_context = webkit_web_context_new();
+  // Large answers reach the page through an extension of the web process; without it they
+  // still come, through the request's stream.
+  const std::string extensions = web_process_extension_folder();
+  if (!extensions.empty()) webkit_web_context_set_web_extensions_directory(web_context, extensions.c_str());
   if (app.automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
     g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &app);

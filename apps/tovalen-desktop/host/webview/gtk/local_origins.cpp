@@ -15,6 +15,7 @@
 #include "page_call.h"
 #include "page_serving.h"
 #include "platform/local_file.h"
+#include "shared_answer_protocol.h"
 #include "text_charset.h"
 
 namespace tovalen::webview {
@@ -85,7 +86,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
                                                  ? ipc_command_name(address->path)
                                                  : std::nullopt;
   if (!command) return finish_request(request, plain(404, "no command named"));
-  TovalenPageCall* call = new_page_call(request);
+  TovalenPageCall* call = new_page_call(request, app.view, accepts_shared_answers(header(request, shared_answer::kAcceptHeader.data())));
   const std::string body = read_body(request);
   const bool bytes = is_byte_payload(header(request, "Content-Type"));
 

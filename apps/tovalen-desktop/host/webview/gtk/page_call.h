@@ -10,17 +10,20 @@
 // One page call waiting for its answer (the ABI's opaque type).
 struct TovalenPageCall {
   WebKitURISchemeRequest* request;  // a reference of our own
+  WebKitWebView* view;              // the page that called (a reference of our own)
+  bool takes_shared_answers;        // the page's bridge can take an answer as a memory file
 };
 
 namespace tovalen::webview {
 
-// Main thread only.
-void finish_request(WebKitURISchemeRequest* request, const ServedResponse& response);
+// Main thread only. The body is handed to the web view without a copy.
+void finish_request(WebKitURISchemeRequest* request, ServedResponse response);
 
-TovalenPageCall* new_page_call(WebKitURISchemeRequest* request);
+TovalenPageCall* new_page_call(WebKitURISchemeRequest* request, WebKitWebView* view, bool takes_shared_answers);
 
 // Any thread: the request is finished on the main loop (at once when called there) and the
-// call is released.
+// call is released. A shared answer goes to the page's process as its memory file when the
+// page takes such answers; otherwise the request's body is read from the file's pages.
 void answer_page_call(TovalenPageCall* call, CallAnswer answer);
 
 }  // namespace tovalen::webview

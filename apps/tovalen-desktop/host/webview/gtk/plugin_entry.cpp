@@ -69,6 +69,15 @@ void reply(TovalenPageCall* call, int kind, const char* data, size_t size) noexc
   tovalen::webview::answer_page_call(call, std::move(answer));
 }
 
+void reply_shared(TovalenPageCall* call, int kind, int fd, size_t size) noexcept {
+  tovalen::webview::SharedFile file(fd, size);
+  if (call == nullptr) return;
+  CallAnswer answer;
+  answer.kind = kind == TOVALEN_ANSWER_BYTES ? CallAnswer::Bytes : CallAnswer::Json;
+  answer.shared = std::move(file);
+  tovalen::webview::answer_page_call(call, std::move(answer));
+}
+
 void free_text(TovalenDesktopText* text) noexcept {
   if (text == nullptr) return;
   std::free(text->data);
@@ -76,7 +85,7 @@ void free_text(TovalenDesktopText* text) noexcept {
   text->size = 0;
 }
 
-const TovalenDesktopApi kApi{TOVALEN_DESKTOP_ABI_VERSION, build_app_context, run, reply, free_text};
+const TovalenDesktopApi kApi{TOVALEN_DESKTOP_ABI_VERSION, build_app_context, run, reply, reply_shared, free_text};
 
 }  // namespace
 

@@ -64,7 +64,7 @@ class FrameworkCalls : public ::testing::Test {
                            answer = std::move(a);
                          });
     EXPECT_TRUE(answer.has_value()) << "not answered: " << command;
-    return answer.value_or(CallAnswer{});
+    return answer ? std::move(*answer) : CallAnswer{};
   }
 
   testing::AssetFixture assets_{{{"/index.html", "<!DOCTYPE html>"}}};

@@ -5,6 +5,7 @@
 #include "invoke_key.h"
 #include "origins.h"
 #include "percent_encoding.h"
+#include "shared_answer_protocol.h"
 
 namespace tovalen::webview {
 
@@ -31,16 +32,16 @@ std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-ServedResponse ipc_answer_response(const CallAnswer& answer) {
+ServedResponse ipc_answer_response(CallAnswer answer) {
   ServedResponse response;
   switch (answer.kind) {
     case CallAnswer::Json:
       response.headers.emplace_back("Content-Type", "application/json");
-      response.body = answer.data;
+      response.body = std::move(answer.data);
       break;
     case CallAnswer::Bytes:
       response.headers.emplace_back("Content-Type", "application/octet-stream");
-      response.body = answer.data;
+      response.body = std::move(answer.data);
       break;
     case CallAnswer::Reject:
       response.status = 400;
@@ -49,6 +50,19 @@ ServedResponse ipc_answer_response(const CallAnswer& answer) {
       break;
   }
   response.headers.emplace_back("Access-Control-Allow-Origin", std::string(kPageOrigin));
+  return response;
+}
+
+bool accepts_shared_answers(std::optional<std::string_view> header) { return header && *header == "1"; }
+
+ServedResponse shared_answer_ticket_response(std::string_view ticket, CallAnswer::Kind kind, std::size_t size) {
+  ServedResponse response;
+  response.headers = {{"Content-Type", std::string(shared_answer::kTicketType)},
+                      {"Access-Control-Allow-Origin", std::string(kPageOrigin)}};
+  response.body = nlohmann::json{{"ticket", std::string(ticket)},
+                                 {"kind", kind == CallAnswer::Bytes ? "bytes" : "json"},
+                                 {"size", size}}
+                      .dump();
   return response;
 }
 

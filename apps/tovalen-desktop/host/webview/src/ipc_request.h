@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "page_serving.h"
+#include "shared_file.h"
 
 namespace tovalen::webview {
 
@@ -30,11 +31,19 @@ bool is_byte_payload(std::optional<std::string_view> content_type);
 // The answer to one call.
 struct CallAnswer {
   enum Kind { Json, Bytes, Reject } kind = Json;
-  std::string data;  // JSON text, bytes, or the rejection text
+  std::string data;   // JSON text, bytes, or the rejection text
+  SharedFile shared;  // instead of `data`: a large JSON text or bytes in a sealed memory file
 };
 
-// 200 with the JSON text or the bytes; 400 with the rejection text as a JSON string.
-ServedResponse ipc_answer_response(const CallAnswer& answer);
+// 200 with the JSON text or the bytes; 400 with the rejection text as a JSON string. The body
+// is moved out of the answer.
+ServedResponse ipc_answer_response(CallAnswer answer);
+
+// The page's bridge can take shared answers (shared_answer_protocol.h): it sent the header "1".
+bool accepts_shared_answers(std::optional<std::string_view> header);
+
+// 200 naming a shared answer: {"ticket", "kind": "json"|"bytes", "size"} as kTicketType.
+ServedResponse shared_answer_ticket_response(std::string_view ticket, CallAnswer::Kind kind, std::size_t size);
 
 // 403 with a short reason; readable by any frame, since a refusal carries nothing.
 ServedResponse ipc_refusal_response(IpcRefusal refusal);

@@ -77,5 +77,26 @@ TEST(IpcRequest, AnswersAndRefusals) {
   }
 }
 
+TEST(IpcRequest, ASharedAnswerIsNamedByItsTicketOnlyToABridgeThatTakesThem) {
+  EXPECT_TRUE(accepts_shared_answers("1"));
+  for (std::optional<std::string_view> header : {std::optional<std::string_view>{}, {"0"}, {""}, {"yes"}, {" 1"}}) {
+    EXPECT_FALSE(accepts_shared_answers(header)) << header.value_or("(none)");
+  }
+  const ServedResponse bytes = shared_answer_ticket_response("00ff", CallAnswer::Bytes, 42);
+  EXPECT_EQ(bytes.status, 200);
+  EXPECT_EQ(bytes.body, R"({"kind":"bytes","size":42,"ticket":"00ff"})");
+  EXPECT_EQ(bytes.headers.front(),
+            (std::pair<std::string, std::string>{"Content-Type", "application/vnd.tovalen.shared-answer+json"}));
+  EXPECT_EQ(bytes.headers.back().second, "tovalen://localhost");
+  EXPECT_EQ(shared_answer_ticket_response("t", CallAnswer::Json, 0).body, R"({"kind":"json","size":0,"ticket":"t"})");
+
+  const std::optional<std::string> first = new_answer_ticket();
+  const std::optional<std::string> second = new_answer_ticket();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->size(), 32u);
+  EXPECT_EQ(first->find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(*first, *second);
+}
+
 }  // namespace
 }  // namespace tovalen::webview

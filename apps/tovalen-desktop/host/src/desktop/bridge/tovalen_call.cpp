@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "action/action_table.h"
+#include "desktop/bridge/answer_text.h"
 #include "desktop/bridge/worker_failure.h"
 #include "desktop/commands/call_args.h"
 #include "desktop/secret_text.h"
@@ -37,23 +38,34 @@ std::string without_key(std::string text, std::string_view key) {
   return text;
 }
 
-// dispatch, with an exception that escapes it contained as the failure of this one task. Its
-// message is the bridge's own text, so the key that the parameters carry is taken out of it.
-json guarded_dispatch(const Dispatcher& dispatcher, std::string_view action, const json& params,
-                      std::uint64_t task_number, std::string_view key) {
+// dispatch, with an exception that escapes it contained as the failure of this one task (what
+// was written of the answer before is dropped). Its message is the bridge's own text, so the
+// key that the parameters carry is taken out of it.
+Answer guarded_dispatch(const TextDispatcher& dispatcher, std::string_view action, const json& params,
+                        std::uint64_t task_number, std::string_view key) {
+  AnswerText text;
   try {
-    return dispatcher(action, params);
+    dispatcher(action, params, [&text](std::string_view piece) { text.add(piece); });
+    return std::move(text).resolve();
   } catch (const std::exception& e) {
+    text.clear();
     const std::string message = without_key(e.what(), key);
-    return worker_failed(task_panicked(task_number, &message));
+    return resolve_json(worker_failed(task_panicked(task_number, &message)));
   } catch (...) {
-    return worker_failed(task_panicked(task_number, nullptr));
+    text.clear();
+    return resolve_json(worker_failed(task_panicked(task_number, nullptr)));
   }
 }
 
 }  // namespace
 
-Answer run_tovalen_call(const AiSettingsStore* settings, CallPayload payload, const Dispatcher& dispatcher,
+TextDispatcher whole_value_dispatcher(Dispatcher dispatcher) {
+  return [dispatcher = std::move(dispatcher)](std::string_view action, const json& params, const TextSink& out) {
+    out(resolve_json(dispatcher(action, params)).text);
+  };
+}
+
+Answer run_tovalen_call(const AiSettingsStore* settings, CallPayload payload, const TextDispatcher& dispatcher,
                         std::uint64_t task_number) {
   if (settings == nullptr) return Reject{state_not_managed_text("settings", kCommand)};
   CallArgs args(kCommand, payload);
@@ -79,10 +91,10 @@ Answer run_tovalen_call(const AiSettingsStore* settings, CallPayload payload, co
     params["service"] = std::move(service);
     key = params["service"]["apiKey"].get_ref<const json::string_t&>();
   }
-  return resolve_json(guarded_dispatch(dispatcher, action_id, params, task_number, key));
+  return guarded_dispatch(dispatcher, action_id, params, task_number, key);
 }
 
-CallBridge::CallBridge(Dispatcher dispatcher) : dispatcher_(std::move(dispatcher)) {}
+CallBridge::CallBridge(TextDispatcher dispatcher) : dispatcher_(std::move(dispatcher)) {}
 
 CallBridge::~CallBridge() {
   std::list<Worker> running;

@@ -17,15 +17,23 @@
 #include "desktop/call.h"
 #include "desktop/stores/ai_settings_store.h"
 #include "lib/json_text.h"
+#include "lib/pretty_json_writer.h"
 
 namespace tovalen::desktop {
 
-// The action core's entry as the bridge calls it (tovalen::dispatch; tests put in their own).
+// The action core's entry as the bridge calls it: the envelope as JSON text, handed to `out` in
+// pieces as it is written, so that a large answer never stands whole anywhere but in the
+// buffer that goes to the page (window_dispatcher()).
+using TextDispatcher = std::function<void(std::string_view action_id, const json& params, const TextSink& out)>;
+
+// An entry that answers whole values (tovalen::dispatch; tests put in their own) ...
 using Dispatcher = std::function<json(std::string_view action_id, const json& params)>;
+// ... made a TextDispatcher: the value's compact text, invalid UTF-8 replaced.
+TextDispatcher whole_value_dispatcher(Dispatcher dispatcher);
 
 class CallBridge {
  public:
-  explicit CallBridge(Dispatcher dispatcher);
+  explicit CallBridge(TextDispatcher dispatcher);
   // Waits for the calls still running.
   ~CallBridge();
   CallBridge(const CallBridge&) = delete;
@@ -48,14 +56,14 @@ class CallBridge {
   };
   void reap_finished();
 
-  Dispatcher dispatcher_;
+  TextDispatcher dispatcher_;
   std::atomic<std::uint64_t> next_task_{1};
   std::mutex mutex_;
   std::list<Worker> workers_;
 };
 
 // One call from start to answer, on the calling thread (what each worker thread runs).
-Answer run_tovalen_call(const AiSettingsStore* settings, CallPayload payload, const Dispatcher& dispatcher,
+Answer run_tovalen_call(const AiSettingsStore* settings, CallPayload payload, const TextDispatcher& dispatcher,
                         std::uint64_t task_number);
 
 }  // namespace tovalen::desktop

@@ -1,9 +1,13 @@
-// The bytes of a file read for the page. The buffer reserves address space for the largest
-// answer at once and receives physical memory only as it is filled, so a large read neither
-// copies what it has read when it grows nor commits memory for a size the file only claimed.
+// The bytes of an answer for the page (a file read for the viewers, a large JSON answer), held
+// in a memory file of their own. The window layer hands that file to the page's process, which
+// reads it into the page's own memory: the bytes never pass through this process's memory on
+// their way, so a large file costs neither a copy here nor a page fault for every 4 KiB of it
+// (on a virtual machine the faults cost more than the copy).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tovalen::desktop::platform {
@@ -17,28 +21,36 @@ class ByteBuffer {
   ByteBuffer(const ByteBuffer&) = delete;
   ByteBuffer& operator=(const ByteBuffer&) = delete;
 
-  // Room for up to `capacity` bytes (address space only); false when the system refuses it.
-  bool reserve(std::size_t capacity);
+  // Adds `text` after the bytes held; false when the system refuses (the buffer is then empty).
+  bool append(std::string_view text);
 
-  // The free part after the bytes held so far, and how much of it was filled.
-  char* free_space() { return data_ + size_; }
-  std::size_t free_size() const { return capacity_ - size_; }
-  void grew(std::size_t count) { size_ += count; }
+  // Adds the bytes of the open file `fd` from its current offset to its end, but never more
+  // than `max_bytes`, copied by the kernel. The system's error number when a read or write
+  // fails (the buffer is then empty).
+  std::optional<int> append_file(int fd, std::uint64_t max_bytes);
 
-  // Gives back the address space past the bytes held; no more can be added afterwards.
-  void trim();
+  // Ends the writing: the file is sealed against every change. False when the system refuses;
+  // the buffer is then empty.
+  bool seal();
+  bool sealed() const { return sealed_; }
 
-  const char* data() const { return data_; }
   std::size_t size() const { return size_; }
-  std::string_view view() const { return {data_, size_}; }
+  // The bytes held, readable once sealed (mapped on first use); empty before.
+  std::string_view view() const;
+  const char* data() const { return view().data(); }
+
+  // The sealed memory file, handed over: the caller owns the descriptor, the buffer is empty
+  // afterwards. -1 when the buffer was not sealed.
+  int release_file();
 
  private:
+  bool open();
   void release();
-  char* data_ = nullptr;
+
+  int file_ = -1;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-  std::size_t mapped_ = 0;
-  void* mapping_ = nullptr;
+  bool sealed_ = false;
+  mutable void* mapping_ = nullptr;
 };
 
 }  // namespace tovalen::desktop::platform

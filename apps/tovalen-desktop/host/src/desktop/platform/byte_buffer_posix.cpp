@@ -1,77 +1,141 @@
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
 
-#include <cstdint>
+#include <algorithm>
+#include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "desktop/platform/byte_buffer.h"
 
 namespace tovalen::desktop::platform {
 namespace {
 
-constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+constexpr unsigned kAllSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+// One kernel copy moves at most this much, so that a call is interrupted rarely.
+constexpr std::size_t kCopyChunk = std::size_t{64} << 20;
+constexpr std::size_t kBounceBytes = std::size_t{1} << 20;
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 }  // namespace
 
 ByteBuffer::~ByteBuffer() { release(); }
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
+    : file_(std::exchange(other.file_, -1)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)),
+      sealed_(std::exchange(other.sealed_, false)),
       mapping_(std::exchange(other.mapping_, nullptr)) {}
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
   if (this != &other) {
     release();
-    data_ = std::exchange(other.data_, nullptr);
+    file_ = std::exchange(other.file_, -1);
     size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    mapped_ = std::exchange(other.mapped_, 0);
+    sealed_ = std::exchange(other.sealed_, false);
     mapping_ = std::exchange(other.mapping_, nullptr);
   }
   return *this;
 }
 
 void ByteBuffer::release() {
-  if (mapping_ != nullptr) ::munmap(mapping_, mapped_);
-  data_ = nullptr;
+  if (mapping_ != nullptr) ::munmap(mapping_, size_);
+  if (file_ >= 0) ::close(file_);
+  file_ = -1;
+  size_ = 0;
+  sealed_ = false;
   mapping_ = nullptr;
-  size_ = capacity_ = mapped_ = 0;
 }
 
-bool ByteBuffer::reserve(std::size_t capacity) {
-  release();
-  // One large page more than asked, so that the data can start on a large-page boundary: a
-  // fresh page is zeroed and mapped on first touch, and on a virtual machine that costs far
-  // more per 4 KiB page than the copy from the page cache itself.
-  const std::size_t mapped = capacity + kLargePage;
-  void* mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (mapping == MAP_FAILED) return false;
-  const auto start = (reinterpret_cast<std::uintptr_t>(mapping) + kLargePage - 1) & ~(kLargePage - 1);
-  // Only advice, and only past the first large page, so that a small file costs small pages.
-  // Without large pages the buffer simply keeps small ones.
-  if (capacity > kLargePage) ::madvise(reinterpret_cast<void*>(start + kLargePage), capacity - kLargePage, MADV_HUGEPAGE);
-  mapping_ = mapping;
-  mapped_ = mapped;
-  data_ = reinterpret_cast<char*>(start);
-  capacity_ = capacity;
-  size_ = 0;
+bool ByteBuffer::open() {
+  if (file_ >= 0) return true;
+  file_ = ::memfd_create("tovalen-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  return file_ >= 0;
+}
+
+bool ByteBuffer::append(std::string_view text) {
+  if (sealed_ || !open() || !write_all(file_, text.data(), text.size())) {
+    release();
+    return false;
+  }
+  size_ += text.size();
   return true;
 }
 
-void ByteBuffer::trim() {
-  if (mapping_ == nullptr) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(mapping_);
-  const auto end = begin + mapped_;
-  const auto start = reinterpret_cast<std::uintptr_t>(data_);
-  const auto used_end = (start + size_ + kLargePage - 1) & ~(kLargePage - 1);
-  if (used_end < end) ::munmap(reinterpret_cast<void*>(used_end), end - used_end);
-  if (begin < start) ::munmap(mapping_, start - begin);
-  mapping_ = data_;
-  mapped_ = (used_end < end ? used_end : end) - start;
-  capacity_ = size_;
-  if (mapped_ == 0) mapping_ = data_ = nullptr;
+std::optional<int> ByteBuffer::append_file(int fd, std::uint64_t max_bytes) {
+  if (sealed_ || !open()) {
+    const int error = sealed_ ? EBADF : errno;
+    release();
+    return error;
+  }
+  std::uint64_t left = max_bytes;
+  bool in_kernel = true;
+  std::vector<char> bounce;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyChunk));
+    ssize_t n = 0;
+    if (in_kernel) {
+      n = ::sendfile(file_, fd, nullptr, want);
+      // A file the kernel cannot copy from directly (some pseudo files) goes through memory.
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS) && left == max_bytes) {
+        in_kernel = false;
+        continue;
+      }
+    } else {
+      if (bounce.empty()) bounce.resize(kBounceBytes);
+      n = ::read(fd, bounce.data(), std::min(want, bounce.size()));
+      if (n > 0 && !write_all(file_, bounce.data(), static_cast<std::size_t>(n))) n = -1;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      release();
+      return error;
+    }
+    if (n == 0) break;
+    size_ += static_cast<std::size_t>(n);
+    left -= static_cast<std::uint64_t>(n);
+  }
+  return std::nullopt;
+}
+
+bool ByteBuffer::seal() {
+  if (sealed_) return true;
+  if (!open() || ::fcntl(file_, F_ADD_SEALS, kAllSeals) != 0) {
+    release();
+    return false;
+  }
+  sealed_ = true;
+  return true;
+}
+
+std::string_view ByteBuffer::view() const {
+  if (!sealed_ || size_ == 0) return {};
+  if (mapping_ == nullptr) {
+    void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, file_, 0);
+    if (mapping == MAP_FAILED) return {};
+    mapping_ = mapping;
+  }
+  return {static_cast<const char*>(mapping_), size_};
+}
+
+int ByteBuffer::release_file() {
+  if (!sealed_) return -1;
+  const int file = std::exchange(file_, -1);
+  release();
+  return file;
 }
 
 }  // namespace tovalen::desktop::platform

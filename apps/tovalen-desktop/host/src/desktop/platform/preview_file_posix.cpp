@@ -2,17 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "desktop/platform/preview_file.h"
 
 namespace tovalen::desktop::platform {
 namespace {
-
-// One read asks for at most this much, so that a read is interrupted rarely and the kernel's
-// copy runs in long stretches.
-constexpr std::size_t kReadChunk = std::size_t{64} << 20;
 
 PreviewFailure failure(PreviewFailure::Step step) { return PreviewFailure{step, FsError{errno}}; }
 
@@ -35,26 +30,12 @@ std::optional<PreviewFailure> read_regular_file(const std::string& path, std::ui
     result = failure(PreviewFailure::Step::Open);
   } else if (!S_ISREG(st.st_mode)) {
     result = PreviewFailure{PreviewFailure::Step::NotRegular, {}};
-  } else if (!out.reserve(static_cast<std::size_t>(max_bytes))) {
-    result = failure(PreviewFailure::Step::Read);
-  } else {
-    while (out.free_size() > 0) {
-      const ssize_t n = ::read(fd, out.free_space(), std::min(out.free_size(), kReadChunk));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = failure(PreviewFailure::Step::Read);
-        break;
-      }
-      if (n == 0) break;
-      out.grew(static_cast<std::size_t>(n));
-    }
+  } else if (auto error = out.append_file(fd, max_bytes)) {
+    result = PreviewFailure{PreviewFailure::Step::Read, FsError{*error}};
   }
   ::close(fd);
-  if (result) {
-    out = ByteBuffer();
-  } else {
-    out.trim();
-  }
+  if (!result && !out.seal()) result = failure(PreviewFailure::Step::Read);
+  if (result) out = ByteBuffer();
   return result;
 }
 

@@ -1,0 +1,60 @@
+#include "desktop/bridge/answer_text.h"
+
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tovalen::desktop {
+namespace {
+
+// The text of an answer, whichever way it is held.
+std::string text_of(Answer& answer) {
+  if (auto* small = std::get_if<ResolveJson>(&answer)) return small->text;
+  auto& large = std::get<ResolveLargeJson>(answer);
+  EXPECT_TRUE(large.text.sealed());
+  return std::string(large.text.view());
+}
+
+TEST(AnswerText, ASmallTextStaysAStringAndALargeOneGoesIntoASharedBufferWhole) {
+  struct Case {
+    const char* name;
+    std::size_t pieces;
+    std::size_t piece_size;
+    bool large;
+  } cases[] = {
+      {"nothing", 0, 0, false},
+      {"one small piece", 1, 100, false},
+      {"just below the bound", 1, kLargeAnswerBytes - 1, false},
+      {"exactly the bound", 1, kLargeAnswerBytes, true},
+      {"small pieces passing the bound", 40, kLargeAnswerBytes / 16, true},
+      {"pieces of a large inspection", 5, std::size_t{1} << 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerText text;
+    std::string expected;
+    for (std::size_t i = 0; i < c.pieces; ++i) {
+      const std::string piece(c.piece_size, static_cast<char>('a' + i % 26));
+      text.add(piece);
+      expected += piece;
+    }
+    Answer answer = std::move(text).resolve();
+    EXPECT_EQ(std::holds_alternative<ResolveLargeJson>(answer), c.large);
+    EXPECT_EQ(text_of(answer), expected);
+  }
+}
+
+TEST(AnswerText, ClearingDropsWhatWasWritten) {
+  AnswerText text;
+  text.add(std::string(kLargeAnswerBytes * 2, 'x'));
+  text.clear();
+  text.add("{\"ok\":false}");
+  Answer answer = std::move(text).resolve();
+  ASSERT_TRUE(std::holds_alternative<ResolveJson>(answer));
+  EXPECT_EQ(text_of(answer), "{\"ok\":false}");
+}
+
+}  // namespace
+}  // namespace tovalen::desktop

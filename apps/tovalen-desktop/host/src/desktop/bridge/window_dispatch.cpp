@@ -1,0 +1,22 @@
+#include "desktop/bridge/window_dispatch.h"
+
+#include "action/action_table.h"
+#include "action/dispatch.h"
+#include "action/dispatch_text.h"
+
+namespace tovalen::desktop {
+
+TextDispatcher window_dispatcher() {
+  return [](std::string_view action, const json& params, const TextSink& out) {
+    if (action != action::id::kDocumentInspect) return out(resolve_json(dispatch(action, params)).text);
+    DispatchText answer = dispatch_text(action, params, &out, &kWindowSnapshotCeiling);
+    // A failure is answered as compact text like every other small answer; so is a snapshot
+    // whose text could not be written (a string of invalid UTF-8 comes back as "{}"), with
+    // such bytes replaced and its units left out.
+    const bool ok = answer.envelope.value("ok", false);
+    if (!ok || answer.text == "{}") return out(resolve_json(answer.envelope).text);
+    out(answer.text);
+  };
+}
+
+}  // namespace tovalen::desktop

@@ -1,0 +1,37 @@
+// A sealed memory file holding one large answer (shared_answer_protocol.h), owned until it is
+// handed on: closed when dropped.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovalen::webview {
+
+class SharedFile {
+ public:
+  SharedFile() = default;
+  SharedFile(int fd, std::size_t size) : fd_(fd), size_(size) {}
+  ~SharedFile();
+  SharedFile(SharedFile&& other) noexcept;
+  SharedFile& operator=(SharedFile&& other) noexcept;
+  SharedFile(const SharedFile&) = delete;
+  SharedFile& operator=(const SharedFile&) = delete;
+
+  explicit operator bool() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  std::size_t size() const { return size_; }
+  // The descriptor, handed over; the file is empty afterwards.
+  int release();
+
+ private:
+  int fd_ = -1;
+  std::size_t size_ = 0;
+};
+
+// A fresh ticket naming one answer: 32 hexadecimal digits from the system's random source;
+// none when the source fails.
+std::optional<std::string> new_answer_ticket();
+
+}  // namespace tovalen::webview

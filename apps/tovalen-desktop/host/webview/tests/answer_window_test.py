@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+"""Large answers in the real window: a file's bytes and a long document's snapshot reach the
+page whole and unchanged, through the memory the window hands to the page's process and
+through the response itself alike, while the window process does not hold the file.
+
+Run by ctest:  python3 answer_window_test.py LargeAnswerTests
+"""
+import hashlib
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_session import ARTIFACTS, VirtualDisplay, Window  # noqa: E402
+
+display = None
+
+
+def setUpModule():
+    global display
+    display = VirtualDisplay()
+
+
+def tearDownModule():
+    display.stop()
+
+
+# The SHA-256 of an answer's bytes as the page received them, the milliseconds the call took
+# and the longest gap between two frames meanwhile; `road` is the bridge's call to use.
+READ_IN_PAGE = """
+const [road, command, payload] = args;
+let last = performance.now(), longest = 0, running = true;
+const frame = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now;
+                      if (running) requestAnimationFrame(frame); };
+requestAnimationFrame(frame);
+const started = performance.now();
+const answer = await window.__tovalenBridge[road](command, payload);
+const ms = performance.now() - started;
+running = false;
+longest = Math.max(longest, performance.now() - last);
+const bytes = answer instanceof ArrayBuffer ? answer : new TextEncoder().encode(JSON.stringify(answer));
+const digest = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)),
+                          (b) => b.toString(16).padStart(2, "0")).join("");
+return {sha256: digest, size: bytes.byteLength, ms, longestFrameGapMs: longest,
+        units: answer instanceof ArrayBuffer ? null : (answer.units ?? []).length};
+"""
+
+
+class LargeAnswerTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="tovalen-answers-")
+        cls.window = Window(display)
+        cls.window.session.set_script_timeout(300)
+        cls.figures = {}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        with open(os.path.join(ARTIFACTS, "answer-figures.json"), "w", encoding="utf-8") as f:
+            json.dump(cls.figures, f, indent=2)
+
+    def read(self, road, command, payload):
+        answer = self.window.run_async(READ_IN_PAGE, road, command, payload)
+        self.assertIn("ok", answer, answer)
+        return answer["ok"]
+
+    def test_a_files_bytes_arrive_unchanged_by_either_road_and_never_in_the_window_process(self):
+        path = os.path.join(self.folder, "随机 数据.bin")
+        block = os.urandom(1 << 20)
+        with open(path, "wb") as f:
+            for i in range(24):
+                f.write(i.to_bytes(4, "little") + block[4:])
+        with open(path, "rb") as f:
+            expected = hashlib.sha256(f.read()).hexdigest()
+
+        window_before = self.window.peak_memory_mb()["window"]
+        shared = self.read("invoke", "read_file_bytes", {"path": path})
+        window_after = self.window.peak_memory_mb()["window"]
+        streamed = self.read("invokeThroughResponse", "read_file_bytes", {"path": path})
+        for got in (shared, streamed):
+            self.assertEqual((got["sha256"], got["size"]), (expected, 24 << 20))
+        # The shared road hands the file's memory on: the window process never maps it.
+        self.assertLess(window_after - window_before, 12, (window_before, window_after))
+        self.figures["read_file_bytes 24 MiB"] = {"shared": shared, "throughResponse": streamed}
+
+    def test_a_long_documents_snapshot_arrives_whole_by_either_road(self):
+        path = os.path.join(self.folder, "长文.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            for i in range(20000):
+                f.write(f"第 {i} 段：中文与 \"引号\" \\ 混排。\n\n")
+        payload = {"action": "document.inspect", "params": {"path": path}}
+        shared = self.read("invoke", "tovalen_call", payload)
+        streamed = self.read("invokeThroughResponse", "tovalen_call", payload)
+        self.assertEqual(shared["units"], 20000)
+        self.assertEqual(shared["sha256"], streamed["sha256"])
+        self.figures["inspect 20,000 units"] = {"shared": shared, "throughResponse": streamed}
+
+    def test_an_empty_file_and_a_refusal_still_answer(self):
+        empty = os.path.join(self.folder, "empty.txt")
+        open(empty, "w").close()
+        self.assertEqual(self.read("invoke", "read_file_bytes", {"path": empty})["size"], 0)
+        missing = os.path.join(self.folder, "missing.txt")
+        self.assertTrue(self.window.invoke("read_file_bytes", {"path": missing})["error"].startswith("读不到 "))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,225 @@
+// Loaded by WebKit into the window's web process (libtovalen_web_process.so): receives the
+// sealed memory files of large answers from the window and hands each to the page's bridge as
+// an array buffer read straight from the file: the bytes are copied once, into the script's
+// own memory (the script engine keeps array buffers inside its own cage and refuses memory
+// from elsewhere), instead of travelling through the request a few kilobytes at a time
+// (shared_answer_protocol.h). Only the top frame of the page's own origin gets the function
+// that takes them; a frame showing a document gets nothing.
+//
+// Built without the sanitizers of test builds: the web process is WebKit's, not ours.
+#include <errno.h>
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "origins.h"
+#include "shared_answer_protocol.h"
+
+namespace {
+
+namespace protocol = tovalen::webview::shared_answer;
+
+constexpr int kRequiredSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+// Answers from this size on are copied beside the page's thread.
+constexpr std::size_t kReadBesideBytes = std::size_t{1} << 20;
+
+// One page's answers: files that arrived before the bridge asked for them, and the bridge's
+// callbacks waiting for files still on their way.
+struct PageAnswers {
+  std::map<std::string, int> arrived;
+  std::map<std::string, JSCValue*> waiting;
+};
+
+std::map<guint64, PageAnswers>& pages() {
+  static std::map<guint64, PageAnswers> all;
+  return all;
+}
+
+void forget(PageAnswers& answers) {
+  for (auto& [ticket, fd] : answers.arrived) ::close(fd);
+  for (auto& [ticket, done] : answers.waiting) g_object_unref(done);
+  answers.arrived.clear();
+  answers.waiting.clear();
+}
+
+// Reads the whole file into `data`.
+bool read_all(int fd, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A fresh array buffer's memory is mapped page by page as it is first written; asking for
+// large pages first makes that one fault per 2 MiB instead of per 4 KiB, which on a virtual
+// machine is most of the cost of a large answer.
+void prefer_large_pages(void* data, std::size_t size) {
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// One answer on its way into the page: its file, the array buffer made for it (kept alive
+// until handed over) and the bridge's callback.
+struct Delivery {
+  int fd;
+  std::size_t size;
+  char* data;
+  JSCValue* buffer;
+  JSCValue* done;
+  bool read;
+};
+
+gboolean hand_over(gpointer data) {
+  auto* delivery = static_cast<Delivery*>(data);
+  JSCContext* context = jsc_value_get_context(delivery->done);
+  JSCValue* argument = delivery->read ? static_cast<JSCValue*>(g_object_ref(delivery->buffer)) : jsc_value_new_null(context);
+  JSCValue* result = jsc_value_function_call(delivery->done, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
+  if (result != nullptr) g_object_unref(result);
+  g_object_unref(argument);
+  if (delivery->buffer != nullptr) g_object_unref(delivery->buffer);
+  g_object_unref(delivery->done);
+  delete delivery;
+  return G_SOURCE_REMOVE;
+}
+
+// The copy runs beside the page's thread, so that the page keeps drawing while a large
+// answer comes in; nothing of the script engine is touched there, only the buffer's memory,
+// which no script can reach before it is handed over.
+gpointer read_beside(gpointer data) {
+  auto* delivery = static_cast<Delivery*>(data);
+  prefer_large_pages(delivery->data, delivery->size);
+  delivery->read = read_all(delivery->fd, delivery->data, delivery->size);
+  ::close(delivery->fd);
+  g_idle_add_full(G_PRIORITY_DEFAULT, hand_over, delivery, nullptr);
+  return nullptr;
+}
+
+// A new array buffer of `size` bytes in the callback's context, and its memory; null when the
+// engine cannot hold that much.
+JSCValue* new_buffer(JSCContext* context, std::size_t size, char*& data) {
+  JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
+  JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
+  g_object_unref(constructor);
+  gsize length = 0;
+  data = buffer != nullptr && jsc_value_is_array_buffer(buffer)
+             ? static_cast<char*>(jsc_value_array_buffer_get_data(buffer, &length))
+             : nullptr;
+  if (jsc_context_get_exception(context) != nullptr || (size > 0 && (data == nullptr || length != size))) {
+    jsc_context_clear_exception(context);
+    if (buffer != nullptr) g_object_unref(buffer);
+    return nullptr;
+  }
+  return buffer;
+}
+
+// Hands the file to `done` as an array buffer of its bytes, or null when it is not a sealed
+// memory file or cannot be held.
+void deliver(int fd, JSCValue* done) {
+  auto* delivery = new Delivery{fd, 0, nullptr, nullptr, static_cast<JSCValue*>(g_object_ref(done)), false};
+  struct stat st {};
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  if (seals >= 0 && (seals & kRequiredSeals) == kRequiredSeals && ::fstat(fd, &st) == 0) {
+    delivery->size = static_cast<std::size_t>(st.st_size);
+    delivery->buffer = new_buffer(jsc_value_get_context(done), delivery->size, delivery->data);
+  }
+  if (delivery->buffer != nullptr && delivery->size >= kReadBesideBytes) {
+    g_thread_unref(g_thread_new("tovalen-answer", read_beside, delivery));
+    return;
+  }
+  delivery->read = delivery->buffer != nullptr && read_all(fd, delivery->data, delivery->size);
+  ::close(fd);
+  hand_over(delivery);
+}
+
+// kTakeFunction(ticket, done): done(buffer) now, or as soon as the file arrives.
+void take(const char* ticket, JSCValue* done, gpointer page_id) {
+  if (ticket == nullptr || done == nullptr || !jsc_value_is_function(done)) return;
+  PageAnswers& answers = pages()[GPOINTER_TO_SIZE(page_id)];
+  if (auto it = answers.arrived.find(ticket); it != answers.arrived.end()) {
+    const int fd = it->second;
+    answers.arrived.erase(it);
+    return deliver(fd, done);
+  }
+  auto [it, fresh] = answers.waiting.emplace(ticket, done);
+  if (!fresh) g_object_unref(it->second);
+  it->second = static_cast<JSCValue*>(g_object_ref(done));
+}
+
+gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), protocol::kMessageName) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (parameters == nullptr || fds == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(protocol::kMessageFormat))) {
+    return TRUE;
+  }
+  const char* ticket = nullptr;
+  gint32 handle = -1;
+  g_variant_get(parameters, protocol::kMessageFormat, &ticket, &handle);
+  const int fd = g_unix_fd_list_get(fds, handle, nullptr);
+  if (fd >= 0) {
+    PageAnswers& answers = pages()[webkit_web_page_get_id(page)];
+    if (auto it = answers.waiting.find(ticket); it != answers.waiting.end()) {
+      JSCValue* done = it->second;
+      answers.waiting.erase(it);
+      deliver(fd, done);
+      g_object_unref(done);
+    } else {
+      auto [slot, fresh] = answers.arrived.emplace(ticket, fd);
+      if (!fresh) {
+        ::close(slot->second);
+        slot->second = fd;
+      }
+    }
+  }
+  g_free(const_cast<char*>(ticket));
+  return TRUE;
+}
+
+bool is_page_address(const char* uri) {
+  const std::string_view origin = tovalen::webview::kPageOrigin;
+  const std::string_view address = uri != nullptr ? uri : "";
+  return address.size() > origin.size() && address.starts_with(origin) && address[origin.size()] == '/';
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  const guint64 page_id = webkit_web_page_get_id(page);
+  forget(pages()[page_id]);  // a new document: what the old one left is dropped
+  if (!is_page_address(webkit_frame_get_uri(frame))) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* function = jsc_value_new_function(context, protocol::kTakeFunction, G_CALLBACK(take),
+                                              GSIZE_TO_POINTER(page_id), nullptr, G_TYPE_NONE, 2, G_TYPE_STRING,
+                                              JSC_TYPE_VALUE);
+  JSCValue* global = jsc_context_get_global_object(context);
+  jsc_value_object_define_property_data(global, protocol::kTakeFunction, JSC_VALUE_PROPERTY_CONFIGURABLE, function);
+  g_object_unref(global);
+  g_object_unref(function);
+  g_object_unref(context);
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_message), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
+}
