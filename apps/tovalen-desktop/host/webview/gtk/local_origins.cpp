@@ -100,7 +100,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   const TovalenDesktopHost& host = *app.host;
   const int taken = host.invoke(host.user, command->data(), command->size(),
                                 bytes ? TOVALEN_PAYLOAD_BYTES : TOVALEN_PAYLOAD_JSON, body.data(), body.size(), call);
-  if (taken == 0) answer_page_call(call, CallAnswer{CallAnswer::Reject, "Command " + *command + " not found"});
+  if (taken == 0) answer_page_call(call, CallAnswer{CallAnswer::Reject, "Command " + *command + " not found", {}});
 }
 
 std::string mime_type_of(const std::string& path) {

@@ -64,7 +64,7 @@ void reply(TovalenPageCall* call, int kind, const char* data, size_t size) noexc
   try {
     answer.data.assign(data != nullptr ? data : "", data != nullptr ? size : 0);
   } catch (const std::exception&) {
-    answer = CallAnswer{CallAnswer::Reject, "out of memory"};
+    answer = CallAnswer{CallAnswer::Reject, "out of memory", {}};
   }
   tovalen::webview::answer_page_call(call, std::move(answer));
 }

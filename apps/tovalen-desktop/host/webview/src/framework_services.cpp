@@ -12,9 +12,9 @@ namespace {
 
 using nlohmann::json;
 
-CallAnswer reject(std::string text) { return CallAnswer{CallAnswer::Reject, std::move(text)}; }
+CallAnswer reject(std::string text) { return CallAnswer{CallAnswer::Reject, std::move(text), {}}; }
 CallAnswer resolve(const json& value) {
-  return CallAnswer{CallAnswer::Json, value.dump(-1, ' ', false, json::error_handler_t::replace)};
+  return CallAnswer{CallAnswer::Json, value.dump(-1, ' ', false, json::error_handler_t::replace), {}};
 }
 
 std::string operation_of(std::string_view command) {
