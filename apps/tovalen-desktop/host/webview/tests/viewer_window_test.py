@@ -112,6 +112,14 @@ def pixel(w, selector, x, y):
                  selector, x, y)
 
 
+def ink_mask(w, box):
+    """The canvas inside `box` (left, top, width, height in canvas pixels) as a text of "1" for
+    each dark pixel and "0" for each other, row by row."""
+    return w.run("const d = document.querySelector('canvas').getContext('2d').getImageData(...arguments).data;"
+                 "let m = ''; for (let i = 0; i < d.length; i += 4) m += d[i] + d[i + 1] + d[i + 2] < 384 && d[i + 3] === 255 ? '1' : '0';"
+                 "return m;", *[round(v) for v in box])
+
+
 def failure_text(w):
     return wait_until(w, "document.querySelector('[data-viewer-failure]') && document.querySelector('[data-viewer-failure]').textContent")
 
@@ -168,6 +176,25 @@ class ViewerPdfTests(ViewerTestCase):
         click_unit(w, "page:2")
         wait_until(w, "document.querySelector('canvas').width === 450")
         w.screenshot("viewer-pdf.png")
+
+    def test_chinese_in_a_font_that_the_pdf_does_not_embed_is_drawn(self):
+        path = self.folder("中文.pdf")
+        fx.write_cjk_pdf(path)
+        with Window(display, args=[path]) as w:
+            wait_until(w, "document.querySelector('[data-tovalen-overlay=\"page:1\"]')")
+            self.assertEqual(w.run("const c = document.querySelector('canvas'); return [c.width, c.height];"), [600, 300])
+            w.screenshot("viewer-pdf-cjk.png")
+            text, size, x, y = fx.CJK_LINE
+            # Each character's em square, 1.5 pixels per point, with the page's y axis turned down.
+            cells = [ink_mask(w, ((x + i * size) * 1.5, (200 - y - 0.88 * size) * 1.5, size * 1.5, size * 1.5))
+                     for i in range(len(text))]
+            self.assertGreater(ink_mask(w, (40 * 1.5, 30 * 1.5, 100 * 1.5, 25 * 1.5)).count("1"), 100, "no Latin line")
+            inked = [cell.count("1") for cell in cells]
+            self.assertTrue(all(n > 200 for n in inked), f"a character of {text} is missing: {inked}")
+            # Six characters, not one missing-glyph box six times: no two cells draw the same picture.
+            differing = min(sum(a != b for a, b in zip(cells[i], cells[j]))
+                            for i in range(len(cells)) for j in range(i + 1, len(cells)))
+            self.assertGreater(differing, 200, "two characters are drawn alike")
 
     def test_a_broken_pdf_shows_the_pdf_failure_line(self):
         broken = self.folder("broken.pdf")

@@ -30,6 +30,23 @@ def tearDownModule():
     display.stop()
 
 
+def static_imports(dist, start):
+    """The files of the built page that `start` (a path below `dist`) imports statically, itself
+    included, followed through every static import."""
+    reached, pending = set(), [start]
+    while pending:
+        name = pending.pop()
+        if name in reached:
+            continue
+        reached.add(name)
+        with open(os.path.join(dist, name), encoding="utf-8") as f:
+            code = f.read()
+        folder = os.path.dirname(name)
+        for target in re.findall(r'(?:\bfrom|\bimport)\s*["\'`]\./([^"\'`]+\.js)["\'`]', code):
+            pending.append(os.path.join(folder, target))
+    return reached
+
+
 class PageTests(unittest.TestCase):
     """The page as the window shows it: its policy, its look, where it may go."""
 
@@ -79,17 +96,7 @@ class PageTests(unittest.TestCase):
             page = f.read()
         entry = re.search(r'<script[^>]*src="/([^"]+)"', page).group(1)
         self.assertLessEqual(os.path.getsize(os.path.join(dist, entry)), 400 * 1024)
-        reached, pending = set(), [entry]
-        while pending:
-            name = pending.pop()
-            if name in reached:
-                continue
-            reached.add(name)
-            with open(os.path.join(dist, name), encoding="utf-8") as f:
-                code = f.read()
-            folder = os.path.dirname(name)
-            for target in re.findall(r'(?:\bfrom|\bimport)\s*["\'`]\./([^"\'`]+\.js)["\'`]', code):
-                pending.append(os.path.join(folder, target))
+        reached = static_imports(dist, entry)
         self.assertEqual([n for n in reached if "Viewer" in n], [], reached)
         # Nor any document library: each comes with its viewer only.
         libraries = re.compile(r"pdf|three|OrbitControls|Loader|mammoth|xlsx|psd|dxf|fflate|inflate|purify", re.I)
@@ -102,6 +109,13 @@ class PageTests(unittest.TestCase):
         for viewer in ("TextViewer", "ImageViewer", "HtmlViewer", "UnsupportedViewer", "PdfViewer", "DocxViewer",
                        "SheetViewer", "OfficeOutlineViewer", "ZipViewer", "PsdViewer", "ModelViewer"):
             self.assertTrue(any(re.fullmatch(viewer + r"-[\w-]+\.js", n) for n in pieces), viewer)
+        # pdf.js's character maps and fonts come in chunks of their own that not even the PDF
+        # viewer imports statically: a chunk is fetched when a document asks for one of its files.
+        data_chunks = [n for n in pieces if re.fullmatch(r"pdf(CMaps|Fonts)\w+-[\w-]+\.js", n)]
+        self.assertEqual(len(data_chunks), 6, pieces)
+        [pdf_viewer] = [n for n in pieces if re.fullmatch(r"PdfViewer-[\w-]+\.js", n)]
+        with_viewer = static_imports(dist, os.path.join("assets", pdf_viewer))
+        self.assertEqual([n for n in with_viewer if re.search(r"pdf(CMaps|Fonts)", n)], [], with_viewer)
 
     def test_the_window_is_main_with_its_title_and_minimum_size(self):
         self.assertEqual(x_window_tool(display, "hints", TITLE), "900 600")
