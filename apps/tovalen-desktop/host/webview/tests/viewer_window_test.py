@@ -342,6 +342,61 @@ class ViewerModelTests(ViewerTestCase):
                 w.screenshot(f"viewer-{name}.png")
 
 
+    def test_the_fixed_view_is_centred_when_it_fits_and_reachable_to_every_edge_when_not(self):
+        drawing, model = self.folder("edges.dxf"), self.folder("edges.stl")
+        fx.write_dxf(drawing, [fx.dxf_line(0, 0, 100, 50)])
+        fx.write_stl_cube(model)
+        for path in (drawing, model):
+            with Window(display, args=[path]) as w:
+                state = wait_until(w, "(document.querySelector('[data-tovalen-overlay]') && 'view')"
+                                      " || (document.querySelector('[data-viewer-failure]') && document.querySelector('[data-viewer-failure]').textContent)")
+                if state != "view":
+                    self.assertTrue(state.startswith("3D 模型解析失败："), state)  # no WebGL in this display
+                    continue
+                for width, height in ((900, 600), (1440, 900)):
+                    with self.subTest(os.path.basename(path), size=(width, height)):
+                        w.session.set_window_size(width, height)
+                        wait_until(w, "window.innerWidth === arguments[0] && window.innerHeight === arguments[1]", width, height)
+                        time.sleep(0.2)
+                        self.assert_every_edge_reachable(w, f"viewer-{os.path.basename(path)}-{width}x{height}.png")
+
+    def assert_every_edge_reachable(self, w, screenshot):
+        """Scrolled to the top left, the box's left and top edges are in view; to the bottom right,
+        its right and bottom edges; to the top right, the whole mark-up toolbar. Along an axis
+        where the box fits, it is centred."""
+        # The overlay's layer fills the fixed box, which sits in the scrolling area.
+        place = ("const o = document.querySelector('[data-tovalen-overlay]'), box = o.parentElement.parentElement, a = box.parentElement;"
+                 "a.scrollLeft = arguments[0]; a.scrollTop = arguments[1];"
+                 "const r = a.getBoundingClientRect(), b = box.getBoundingClientRect();"
+                 "const t = o.querySelector('button').parentElement.getBoundingClientRect();"
+                 "const view = {left: r.left + a.clientLeft, top: r.top + a.clientTop};"
+                 "view.right = view.left + a.clientWidth; view.bottom = view.top + a.clientHeight;"
+                 "const edges = (e) => ({left: e.left, top: e.top, right: e.right, bottom: e.bottom});"
+                 "return {view, box: edges(b), tools: edges(t), fits: [a.scrollWidth <= a.clientWidth, a.scrollHeight <= a.clientHeight]};")
+        far = 10 ** 6
+        first = w.run(place, 0, 0)
+        w.screenshot(screenshot)
+        self.assert_within(first["view"], first["box"], ("left", "top"), first)
+        last = w.run(place, far, far)
+        self.assert_within(last["view"], last["box"], ("right", "bottom"), last)
+        toolbar = w.run(place, far, 0)
+        w.screenshot(screenshot.replace(".png", "-scrolled-right.png"))
+        self.assert_within(toolbar["view"], toolbar["tools"], ("left", "top", "right", "bottom"), toolbar)
+        view, box = first["view"], first["box"]
+        fits_across, fits_down = first["fits"]
+        if fits_across:
+            self.assertAlmostEqual(box["left"] - view["left"], view["right"] - box["right"], delta=1, msg=first)
+        if fits_down:
+            self.assertAlmostEqual(box["top"] - view["top"], view["bottom"] - box["bottom"], delta=1, msg=first)
+
+    def assert_within(self, view, rect, edges, context):
+        for edge in edges:
+            if edge in ("left", "top"):
+                self.assertGreaterEqual(rect[edge], view[edge] - 0.5, (edge, context))
+            else:
+                self.assertLessEqual(rect[edge], view[edge] + 0.5, (edge, context))
+
+
 class ViewerHostileTests(ViewerTestCase):
     """Hostile files end in the viewer's own line while the page stays responsive."""
 
