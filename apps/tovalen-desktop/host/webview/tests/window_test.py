@@ -14,6 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from panel_window_test import wait_until  # noqa: E402
 from window_session import (TITLE, TOVALEN, VirtualDisplay, Window, program_environment,  # noqa: E402
                             x_window_tool)
 
@@ -287,6 +288,31 @@ class StartupFileTests(unittest.TestCase):
         for args, expected in cases:
             with self.subTest(args=args), Window(display, args=args) as w:
                 self.assertEqual(w.invoke("initial_file"), {"ok": expected})
+
+
+    def test_a_name_with_a_bidi_override_is_shown_in_its_own_order_and_still_opens(self):
+        import shutil
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-bidi-"))
+        try:
+            path = os.path.join(folder, "rtl\u202egnp.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("按原路径读到的内容\n")
+            with Window(display, args=[path]) as w:
+                # The file is read by its real name.
+                wait_until(w, "document.querySelector('pre') && document.querySelector('pre').textContent.startsWith(arguments[0])",
+                           "按原路径读到的内容")
+                shown = os.path.join(folder, "rtl\\u202egnp.txt")
+                header = w.run("const e = document.querySelector('[data-tovalen-source]'), s = getComputedStyle(e);"
+                               "return [e.textContent, e.title, s.direction, s.unicodeBidi];")
+                self.assertEqual(header, [shown, shown, "ltr", "isolate"])
+                # Laid out as read: each character stands right of the one before it.
+                lefts = w.run("const text = document.querySelector('[data-tovalen-source]').firstChild, r = document.createRange();"
+                              "return Array.from({length: text.length}, (_, i) => { r.setStart(text, i); r.setEnd(text, i + 1);"
+                              "  return r.getBoundingClientRect().left; });")
+                self.assertEqual([i for i in range(1, len(lefts)) if lefts[i] <= lefts[i - 1]], [], lefts)
+                w.screenshot("window-bidi-name.png")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 class LocalFileTests(unittest.TestCase):
