@@ -1,6 +1,8 @@
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({
+  // pdf.js's character maps and Type 1 fonts, inlined into the PDF viewer's data chunks.
+  assetsInclude: ["**/*.bcmap", "**/*.pfb"],
   test: {
     // Logic is tested without a DOM; a test that needs one asks for jsdom in its first line.
     environment: "node",

@@ -15,7 +15,7 @@ const DESKTOP_NAMES =
 
 // Library (the specifier up to its first "/" after any scope) → the modules that may import it.
 const VIEWER_LIBRARIES: Readonly<Record<string, RegExp>> = {
-  "pdfjs-dist": /^\.\/viewers\/PdfViewer\.tsx$/,
+  "pdfjs-dist": /^\.\/viewers\/(PdfViewer\.tsx|pdf\/pdf\w+\.ts)$/,
   mammoth: /^\.\/viewers\/DocxViewer\.tsx$/,
   dompurify: /^\.\/viewers\/docxHtml\.ts$/,
   "@e965/xlsx": /^\.\/viewers\/(SheetViewer\.tsx|sheetRows\.ts)$/,
@@ -54,6 +54,10 @@ it("imports only React, its own modules and each viewer's libraries in that view
     for (const [, specifier] of text.matchAll(/(?:from|import)\s*\(?\s*"([^"]+)"/g)) {
       const own = specifier!.startsWith(".");
       if (own ? leavesPackage(file, specifier!) : !allowedLibrary(file, specifier!)) problems.push(`${file} imports ${specifier}`);
+    }
+    // Files of a library inlined by the bundler ("../node_modules/pdfjs-dist/cmaps/*") count as the library.
+    for (const [, library] of text.matchAll(/"(?:\.\.\/)+node_modules\/((?:@[^/"]+\/)?[^/"]+)\//g)) {
+      if (!VIEWER_LIBRARIES[library!]?.test(file)) problems.push(`${file} reads files of ${library}`);
     }
     const named = text.match(DESKTOP_NAMES);
     if (named) problems.push(`${file} names ${named[0]}`);

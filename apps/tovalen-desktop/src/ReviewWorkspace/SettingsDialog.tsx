@@ -5,6 +5,7 @@ import { useState } from "react";
 
 import type { AiSettingsView } from "../host";
 import { useServices } from "../services";
+import { ModalLayer } from "../shell/ModalLayer";
 import { initialForm, PROVIDERS, settingsInput, withProvider, type SettingsForm } from "./settingsForm";
 
 // Our key protector is the stand-in for the Windows data-protection API: say what it does.
@@ -40,7 +41,7 @@ export function SettingsDialog({ initial, onClose, onSaved }: SettingsDialogProp
   // The web view draws a choice box on its own light ground: dark text keeps it readable.
   const choice = "w-full rounded p-1.5 text-gray-900";
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/70">
+    <ModalLayer onDismiss={cancel}>
       <div data-tovalen-settings className="flex max-h-full w-[520px] flex-col gap-2 overflow-auto rounded border border-white/15 bg-[#171a21] p-4 text-xs">
         <h2 className="text-sm font-semibold">AI 服务设置</h2>
         <label className="flex flex-col gap-1">
@@ -86,6 +87,6 @@ export function SettingsDialog({ initial, onClose, onSaved }: SettingsDialogProp
           <button type="button" onClick={save} className="rounded bg-red-600 px-3 py-1 text-white">保存</button>
         </div>
       </div>
-    </div>
+    </ModalLayer>
   );
 }

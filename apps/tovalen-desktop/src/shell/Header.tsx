@@ -1,4 +1,6 @@
 // The header row: product name, the open button, the workspace switch and the open file's path.
+import { visiblePath } from "./visiblePath";
+
 export type Workspace = "review" | "agent";
 
 const NO_FILE = "还没打开任何文件——Tovalen 打开任意格式都不需要装原软件";
@@ -11,6 +13,7 @@ interface HeaderProps {
 }
 
 export function Header({ source, workspace, onWorkspace, onOpen }: HeaderProps) {
+  const shown = source === null ? undefined : visiblePath(source);
   const tab = (active: boolean, activeClass: string) =>
     `px-3 py-1 text-xs ${active ? `${activeClass} text-white` : "text-gray-400 hover:text-gray-200"}`;
   return (
@@ -27,8 +30,9 @@ export function Header({ source, workspace, onWorkspace, onOpen }: HeaderProps) 
           外部 Agent
         </button>
       </div>
-      <span data-tovalen-source className="min-w-0 flex-1 truncate text-xs text-gray-400" title={source ?? undefined}>
-        {source ?? NO_FILE}
+      {/* Isolated left to right, so that nothing of the path reorders the text around it. */}
+      <span data-tovalen-source dir="ltr" className="min-w-0 flex-1 truncate text-xs text-gray-400" title={shown}>
+        {shown ?? NO_FILE}
       </span>
     </header>
   );

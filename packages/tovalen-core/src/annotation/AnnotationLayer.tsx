@@ -2,7 +2,7 @@
 // and strokes, asks for each new mark's note and hands the finished annotation to the owner.
 // It keeps no annotations of its own. With the view tool only the marks, the toolbar and the
 // popups take pointer events, so the content beneath still scrolls and selects.
-import { useRef, useState, type PointerEvent } from "react";
+import { useRef, useState, type MouseEvent, type PointerEvent } from "react";
 
 import type { TovalenAnnotation } from "../document-model";
 import { AnnotationShape, ArrowheadMarker, DraftShape } from "./AnnotationShape";
@@ -57,6 +57,12 @@ export function AnnotationLayer({ unitId, annotations, onAdd, onRemove }: Annota
     updateDraft(startDraft(mode, point));
   };
 
+  // A press on the drawing surface draws; its mouse default would move the focus to the page and
+  // take it from the note field that the note tool opens at this very press.
+  const onMouseDown = (event: MouseEvent<SVGSVGElement>) => {
+    if (mode !== "view") event.preventDefault();
+  };
+
   const onPointerMove = (event: PointerEvent<SVGSVGElement>) => {
     if (draftRef.current) updateDraft(moveDraft(draftRef.current, pointAt(event)));
   };
@@ -90,6 +96,7 @@ export function AnnotationLayer({ unitId, annotations, onAdd, onRemove }: Annota
         className="absolute inset-0 h-full w-full"
         style={{ pointerEvents: drawing ? "all" : "none", touchAction: drawing ? "none" : "auto" }}
         onPointerDown={onPointerDown}
+        onMouseDown={onMouseDown}
         onPointerMove={onPointerMove}
         onPointerUp={onPointerUp}
       >

@@ -6,6 +6,7 @@ import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
 import { useEffect, useRef, useState } from "react";
 
 import type { RenderSize, TovalenUnit } from "../document-model";
+import { EmbeddedPdfDataFactory } from "./pdf/pdfBinaryData";
 import type { ViewerProps } from "./types";
 import { numberedUnitId, numberedUnitIndex } from "./util";
 import { failureLine, ViewerFailure } from "./ViewerFailure";
@@ -42,8 +43,14 @@ export default function PdfViewer({ bytes, activeUnitId, onUnitsResolved, render
     setPdf(null);
     setOverlaySize(undefined);
     setFailure(null);
-    // pdf.js hands the buffer it gets over to its worker: it gets a copy.
-    const task = getDocument({ data: new Uint8Array(bytes.slice(0)), isEvalSupported: false });
+    // pdf.js hands the buffer it gets over to its worker: it gets a copy. Character maps and
+    // standard fonts come from the page's own chunks through the factory, not by the worker's fetch.
+    const task = getDocument({
+      data: new Uint8Array(bytes.slice(0)),
+      isEvalSupported: false,
+      useWorkerFetch: false,
+      BinaryDataFactory: EmbeddedPdfDataFactory,
+    });
     task.promise.then(
       (opened) => {
         if (!current) return;

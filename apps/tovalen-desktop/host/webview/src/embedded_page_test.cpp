@@ -38,18 +38,24 @@ TEST(EmbeddedPage, TheDocumentNamesAnEntryScriptAndAStylesheetOfTheTableAndNothi
   EXPECT_TRUE(read_asset(table, style[1].str()).has_value()) << style[1];
 }
 
-TEST(EmbeddedPage, EveryScriptHasItsHashAndEveryScriptBesideTheWorkerItsSourceMap) {
+// The chunks that carry pdf.js's character maps and fonts hold data only and have no source map.
+TEST(EmbeddedPage, EveryScriptHasItsHashAndEveryScriptBesideTheWorkerAndTheDataChunksItsSourceMap) {
   const AssetTable& table = embedded_page_assets();
+  const std::regex data_chunk(R"(/assets/pdf(CMaps|Fonts)\w+-[\w-]+\.js)");
   std::vector<std::string> expected_hashes;
+  int data_chunks = 0;
   for (const AssetEntry& entry : table.entries) {
     const auto asset = read_asset(table, entry.key);
     ASSERT_TRUE(asset.has_value()) << entry.key;
     EXPECT_EQ(asset->bytes.size(), entry.size);
     if (entry.key.ends_with(".js") || entry.key.ends_with(".mjs")) expected_hashes.push_back(hash_source(asset->bytes));
     if (entry.key.ends_with(".js")) {
-      EXPECT_TRUE(read_asset(table, std::string(entry.key) + ".map").has_value()) << entry.key;
+      const bool data = std::regex_match(std::string(entry.key), data_chunk);
+      data_chunks += data ? 1 : 0;
+      EXPECT_EQ(read_asset(table, std::string(entry.key) + ".map").has_value(), !data) << entry.key;
     }
   }
+  EXPECT_EQ(data_chunks, 6);
   ASSERT_FALSE(expected_hashes.empty());
   EXPECT_EQ(std::vector<std::string>(table.script_hashes.begin(), table.script_hashes.end()), expected_hashes);
 }

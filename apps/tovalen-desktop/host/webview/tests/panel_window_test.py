@@ -232,6 +232,36 @@ class PanelImageTests(unittest.TestCase):
         self.assertAlmostEqual(bbox["height"], 0.5, delta=1.5 / box["height"])
 
 
+    def test_5_the_note_tool_puts_the_keyboard_into_its_field_at_once(self):
+        w = self.window
+        box = self.image_box()
+        choose_tool(w, "批注")
+        at = (box["left"] + 0.4 * box["width"], box["top"] + 0.7 * box["height"])
+        field = "document.querySelector('[data-tovalen-overlay] textarea')"
+        before = len(stored_list(w, self.key))
+        # Nothing but the press and the keys: no click into the field.
+        drag(w, [at])
+        wait_until(w, field)
+        ActionChains(w.session).send_keys("不要").perform()
+        self.assertEqual(w.run(f"return {field}.value;"), "不要")
+        ActionChains(w.session).send_keys(Keys.ESCAPE).perform()
+        wait_until(w, f"!{field}")
+        self.assertEqual(len(stored_list(w, self.key)), before)
+
+        drag(w, [at])
+        wait_until(w, field)
+        ActionChains(w.session).send_keys("第一行").send_keys(Keys.ENTER).send_keys("second").perform()
+        self.assertEqual(w.run(f"return {field}.value;"), "第一行\nsecond")
+        w.screenshot("panel-note-popup.png")
+        ActionChains(w.session).key_down(Keys.CONTROL).send_keys(Keys.ENTER).key_up(Keys.CONTROL).perform()
+        wait_until(w, f"!{field}")
+        mark = stored_list(w, self.key)[-1]
+        self.assertEqual((mark["kind"], mark["note"]), ("note", "第一行\nsecond"))
+        self.assertAlmostEqual(mark["bbox"]["x"], 0.4, delta=1.5 / box["width"])
+        self.assertAlmostEqual(mark["bbox"]["y"], 0.7, delta=1.5 / box["height"])
+        self.assertEqual((mark["bbox"]["width"], mark["bbox"]["height"]), (0, 0))
+
+
 def write_text_blocks(path, blocks=500, lines_per_block=400):
     """blocks × lines_per_block lines: numbered lines, each block ended by an empty line."""
     with open(path, "w", encoding="utf-8") as f:

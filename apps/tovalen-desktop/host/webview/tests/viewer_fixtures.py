@@ -27,6 +27,11 @@ def write_pdf(path, pages):
         objects[page] = (f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {width} {height}] /Rotate {rotate} "
                          f"/Resources << /Font << /F1 3 0 R >> >> /Contents {content} 0 R >>").encode()
     objects[2] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(f"{k} 0 R" for k in kids), len(kids))).encode()
+    write_pdf_objects(path, objects)
+
+
+def write_pdf_objects(path, objects):
+    """A PDF of the numbered objects (1 the catalog), with its cross-reference table."""
     out = io.BytesIO()
     out.write(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
     offsets = {}
@@ -41,6 +46,34 @@ def write_pdf(path, pages):
     out.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (count, xref))
     with open(path, "wb") as f:
         f.write(out.getvalue())
+
+
+# The Chinese line of write_cjk_pdf: its text, font size and baseline (points from the left and
+# the bottom of a 400 × 200 page).
+CJK_LINE = ("中文字体测试", 36, 40, 80)
+
+
+def write_cjk_pdf(path):
+    """One 400 × 200 page with a Latin line in Helvetica and CJK_LINE in STSong-Light under the
+    UniGB-UCS2-H encoding, the font not embedded, as reportlab and many office programs write
+    Chinese: a reader needs the encoding's character map and a system font to show it."""
+    text, size, x, y = CJK_LINE
+    stream = (f"BT /F1 18 Tf 40 150 Td (Latin line) Tj ET "
+              f"BT /F2 {size} Tf {x} {y} Td <{text.encode('utf-16-be').hex().upper()}> Tj ET").encode()
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] "
+           b"/Resources << /Font << /F1 4 0 R /F2 5 0 R >> >> /Contents 8 0 R >>",
+        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        5: b"<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H /DescendantFonts [6 0 R] >>",
+        6: b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light "
+           b"/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor 7 0 R /DW 1000 >>",
+        7: b"<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] "
+           b"/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>",
+        8: b"<< /Length %d >>\nstream\n%s\nendstream" % (len(stream), stream),
+    }
+    write_pdf_objects(path, objects)
 
 
 def pdf_marker_x(page_number):

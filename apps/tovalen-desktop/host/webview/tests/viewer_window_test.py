@@ -112,6 +112,14 @@ def pixel(w, selector, x, y):
                  selector, x, y)
 
 
+def ink_mask(w, box):
+    """The canvas inside `box` (left, top, width, height in canvas pixels) as a text of "1" for
+    each dark pixel and "0" for each other, row by row."""
+    return w.run("const d = document.querySelector('canvas').getContext('2d').getImageData(...arguments).data;"
+                 "let m = ''; for (let i = 0; i < d.length; i += 4) m += d[i] + d[i + 1] + d[i + 2] < 384 && d[i + 3] === 255 ? '1' : '0';"
+                 "return m;", *[round(v) for v in box])
+
+
 def failure_text(w):
     return wait_until(w, "document.querySelector('[data-viewer-failure]') && document.querySelector('[data-viewer-failure]').textContent")
 
@@ -168,6 +176,25 @@ class ViewerPdfTests(ViewerTestCase):
         click_unit(w, "page:2")
         wait_until(w, "document.querySelector('canvas').width === 450")
         w.screenshot("viewer-pdf.png")
+
+    def test_chinese_in_a_font_that_the_pdf_does_not_embed_is_drawn(self):
+        path = self.folder("中文.pdf")
+        fx.write_cjk_pdf(path)
+        with Window(display, args=[path]) as w:
+            wait_until(w, "document.querySelector('[data-tovalen-overlay=\"page:1\"]')")
+            self.assertEqual(w.run("const c = document.querySelector('canvas'); return [c.width, c.height];"), [600, 300])
+            w.screenshot("viewer-pdf-cjk.png")
+            text, size, x, y = fx.CJK_LINE
+            # Each character's em square, 1.5 pixels per point, with the page's y axis turned down.
+            cells = [ink_mask(w, ((x + i * size) * 1.5, (200 - y - 0.88 * size) * 1.5, size * 1.5, size * 1.5))
+                     for i in range(len(text))]
+            self.assertGreater(ink_mask(w, (40 * 1.5, 30 * 1.5, 100 * 1.5, 25 * 1.5)).count("1"), 100, "no Latin line")
+            inked = [cell.count("1") for cell in cells]
+            self.assertTrue(all(n > 200 for n in inked), f"a character of {text} is missing: {inked}")
+            # Six characters, not one missing-glyph box six times: no two cells draw the same picture.
+            differing = min(sum(a != b for a, b in zip(cells[i], cells[j]))
+                            for i in range(len(cells)) for j in range(i + 1, len(cells)))
+            self.assertGreater(differing, 200, "two characters are drawn alike")
 
     def test_a_broken_pdf_shows_the_pdf_failure_line(self):
         broken = self.folder("broken.pdf")
@@ -313,6 +340,61 @@ class ViewerModelTests(ViewerTestCase):
                 self.assertEqual(w.run("const c = document.querySelector('[data-model-view] canvas'); return [c.width, c.height];"), [800, 600])
                 assert_overlay_over(self, w, "[data-model-view]")
                 w.screenshot(f"viewer-{name}.png")
+
+
+    def test_the_fixed_view_is_centred_when_it_fits_and_reachable_to_every_edge_when_not(self):
+        drawing, model = self.folder("edges.dxf"), self.folder("edges.stl")
+        fx.write_dxf(drawing, [fx.dxf_line(0, 0, 100, 50)])
+        fx.write_stl_cube(model)
+        for path in (drawing, model):
+            with Window(display, args=[path]) as w:
+                state = wait_until(w, "(document.querySelector('[data-tovalen-overlay]') && 'view')"
+                                      " || (document.querySelector('[data-viewer-failure]') && document.querySelector('[data-viewer-failure]').textContent)")
+                if state != "view":
+                    self.assertTrue(state.startswith("3D 模型解析失败："), state)  # no WebGL in this display
+                    continue
+                for width, height in ((900, 600), (1440, 900)):
+                    with self.subTest(os.path.basename(path), size=(width, height)):
+                        w.session.set_window_size(width, height)
+                        wait_until(w, "window.innerWidth === arguments[0] && window.innerHeight === arguments[1]", width, height)
+                        time.sleep(0.2)
+                        self.assert_every_edge_reachable(w, f"viewer-{os.path.basename(path)}-{width}x{height}.png")
+
+    def assert_every_edge_reachable(self, w, screenshot):
+        """Scrolled to the top left, the box's left and top edges are in view; to the bottom right,
+        its right and bottom edges; to the top right, the whole mark-up toolbar. Along an axis
+        where the box fits, it is centred."""
+        # The overlay's layer fills the fixed box, which sits in the scrolling area.
+        place = ("const o = document.querySelector('[data-tovalen-overlay]'), box = o.parentElement.parentElement, a = box.parentElement;"
+                 "a.scrollLeft = arguments[0]; a.scrollTop = arguments[1];"
+                 "const r = a.getBoundingClientRect(), b = box.getBoundingClientRect();"
+                 "const t = o.querySelector('button').parentElement.getBoundingClientRect();"
+                 "const view = {left: r.left + a.clientLeft, top: r.top + a.clientTop};"
+                 "view.right = view.left + a.clientWidth; view.bottom = view.top + a.clientHeight;"
+                 "const edges = (e) => ({left: e.left, top: e.top, right: e.right, bottom: e.bottom});"
+                 "return {view, box: edges(b), tools: edges(t), fits: [a.scrollWidth <= a.clientWidth, a.scrollHeight <= a.clientHeight]};")
+        far = 10 ** 6
+        first = w.run(place, 0, 0)
+        w.screenshot(screenshot)
+        self.assert_within(first["view"], first["box"], ("left", "top"), first)
+        last = w.run(place, far, far)
+        self.assert_within(last["view"], last["box"], ("right", "bottom"), last)
+        toolbar = w.run(place, far, 0)
+        w.screenshot(screenshot.replace(".png", "-scrolled-right.png"))
+        self.assert_within(toolbar["view"], toolbar["tools"], ("left", "top", "right", "bottom"), toolbar)
+        view, box = first["view"], first["box"]
+        fits_across, fits_down = first["fits"]
+        if fits_across:
+            self.assertAlmostEqual(box["left"] - view["left"], view["right"] - box["right"], delta=1, msg=first)
+        if fits_down:
+            self.assertAlmostEqual(box["top"] - view["top"], view["bottom"] - box["bottom"], delta=1, msg=first)
+
+    def assert_within(self, view, rect, edges, context):
+        for edge in edges:
+            if edge in ("left", "top"):
+                self.assertGreaterEqual(rect[edge], view[edge] - 0.5, (edge, context))
+            else:
+                self.assertLessEqual(rect[edge], view[edge] + 0.5, (edge, context))
 
 
 class ViewerHostileTests(ViewerTestCase):

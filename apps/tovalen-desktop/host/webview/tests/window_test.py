@@ -14,6 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from panel_window_test import wait_until  # noqa: E402
 from window_session import (TITLE, TOVALEN, VirtualDisplay, Window, program_environment,  # noqa: E402
                             x_window_tool)
 
@@ -28,6 +29,23 @@ def setUpModule():
 
 def tearDownModule():
     display.stop()
+
+
+def static_imports(dist, start):
+    """The files of the built page that `start` (a path below `dist`) imports statically, itself
+    included, followed through every static import."""
+    reached, pending = set(), [start]
+    while pending:
+        name = pending.pop()
+        if name in reached:
+            continue
+        reached.add(name)
+        with open(os.path.join(dist, name), encoding="utf-8") as f:
+            code = f.read()
+        folder = os.path.dirname(name)
+        for target in re.findall(r'(?:\bfrom|\bimport)\s*["\'`]\./([^"\'`]+\.js)["\'`]', code):
+            pending.append(os.path.join(folder, target))
+    return reached
 
 
 class PageTests(unittest.TestCase):
@@ -79,17 +97,7 @@ class PageTests(unittest.TestCase):
             page = f.read()
         entry = re.search(r'<script[^>]*src="/([^"]+)"', page).group(1)
         self.assertLessEqual(os.path.getsize(os.path.join(dist, entry)), 400 * 1024)
-        reached, pending = set(), [entry]
-        while pending:
-            name = pending.pop()
-            if name in reached:
-                continue
-            reached.add(name)
-            with open(os.path.join(dist, name), encoding="utf-8") as f:
-                code = f.read()
-            folder = os.path.dirname(name)
-            for target in re.findall(r'(?:\bfrom|\bimport)\s*["\'`]\./([^"\'`]+\.js)["\'`]', code):
-                pending.append(os.path.join(folder, target))
+        reached = static_imports(dist, entry)
         self.assertEqual([n for n in reached if "Viewer" in n], [], reached)
         # Nor any document library: each comes with its viewer only.
         libraries = re.compile(r"pdf|three|OrbitControls|Loader|mammoth|xlsx|psd|dxf|fflate|inflate|purify", re.I)
@@ -102,6 +110,13 @@ class PageTests(unittest.TestCase):
         for viewer in ("TextViewer", "ImageViewer", "HtmlViewer", "UnsupportedViewer", "PdfViewer", "DocxViewer",
                        "SheetViewer", "OfficeOutlineViewer", "ZipViewer", "PsdViewer", "ModelViewer"):
             self.assertTrue(any(re.fullmatch(viewer + r"-[\w-]+\.js", n) for n in pieces), viewer)
+        # pdf.js's character maps and fonts come in chunks of their own that not even the PDF
+        # viewer imports statically: a chunk is fetched when a document asks for one of its files.
+        data_chunks = [n for n in pieces if re.fullmatch(r"pdf(CMaps|Fonts)\w+-[\w-]+\.js", n)]
+        self.assertEqual(len(data_chunks), 6, pieces)
+        [pdf_viewer] = [n for n in pieces if re.fullmatch(r"PdfViewer-[\w-]+\.js", n)]
+        with_viewer = static_imports(dist, os.path.join("assets", pdf_viewer))
+        self.assertEqual([n for n in with_viewer if re.search(r"pdf(CMaps|Fonts)", n)], [], with_viewer)
 
     def test_the_window_is_main_with_its_title_and_minimum_size(self):
         self.assertEqual(x_window_tool(display, "hints", TITLE), "900 600")
@@ -273,6 +288,31 @@ class StartupFileTests(unittest.TestCase):
         for args, expected in cases:
             with self.subTest(args=args), Window(display, args=args) as w:
                 self.assertEqual(w.invoke("initial_file"), {"ok": expected})
+
+
+    def test_a_name_with_a_bidi_override_is_shown_in_its_own_order_and_still_opens(self):
+        import shutil
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-bidi-"))
+        try:
+            path = os.path.join(folder, "rtl\u202egnp.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("按原路径读到的内容\n")
+            with Window(display, args=[path]) as w:
+                # The file is read by its real name.
+                wait_until(w, "document.querySelector('pre') && document.querySelector('pre').textContent.startsWith(arguments[0])",
+                           "按原路径读到的内容")
+                shown = os.path.join(folder, "rtl\\u202egnp.txt")
+                header = w.run("const e = document.querySelector('[data-tovalen-source]'), s = getComputedStyle(e);"
+                               "return [e.textContent, e.title, s.direction, s.unicodeBidi];")
+                self.assertEqual(header, [shown, shown, "ltr", "isolate"])
+                # Laid out as read: each character stands right of the one before it.
+                lefts = w.run("const text = document.querySelector('[data-tovalen-source]').firstChild, r = document.createRange();"
+                              "return Array.from({length: text.length}, (_, i) => { r.setStart(text, i); r.setEnd(text, i + 1);"
+                              "  return r.getBoundingClientRect().left; });")
+                self.assertEqual([i for i in range(1, len(lefts)) if lefts[i] <= lefts[i - 1]], [], lefts)
+                w.screenshot("window-bidi-name.png")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 class LocalFileTests(unittest.TestCase):

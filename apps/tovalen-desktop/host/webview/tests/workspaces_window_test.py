@@ -22,6 +22,7 @@ import docx
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import store_key, wait_until  # noqa: E402
+from png_pixels import region  # noqa: E402
 from window_session import VirtualDisplay, Window  # noqa: E402
 
 display = None
@@ -335,6 +336,49 @@ class ReviewWorkspaceTests(unittest.TestCase):
         finally:
             service.stop()
             shutil.rmtree(home, ignore_errors=True)
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def test_the_settings_dialog_lies_above_the_document_panel(self):
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-dialog-"))
+        try:
+            long_text = os.path.join(folder, "long.txt")
+            with open(long_text, "w", encoding="utf-8") as f:
+                f.write("".join(f"第 {i} 行 " + "x" * 200 + "\n" for i in range(400)))
+            with Window(display, args=[long_text]) as w:
+                w.session.set_window_size(900, 600)
+                wait_until(w, "window.innerWidth === 900 && document.querySelector('pre')")
+                click_button(w, "服务设置")
+                wait_until(w, "document.querySelector('[data-tovalen-settings]')")
+                time.sleep(0.3)
+                # The panel's box without its rounded corners, where the page beneath shows.
+                box = w.run("const r = document.querySelector('[data-tovalen-settings]').getBoundingClientRect();"
+                            "return [Math.ceil(r.left) + 4, Math.ceil(r.top) + 4, Math.floor(r.right) - 4, Math.floor(r.bottom) - 4];")
+                # The text beneath scrolls, as it does when a file loads or the window is resized:
+                # that shows its overlay scroll bar for a moment.
+                scroller = "(() => { let e = document.querySelector('pre'); while (e.scrollHeight <= e.clientHeight) e = e.parentElement; return e; })()"
+                w.run(f"{scroller}.scrollTop += 40;")
+                over_page = w.session.get_screenshot_as_png()
+                w.screenshot("review-settings-over-panel-900x600.png")
+                # Nothing of the page may show through the dialog: with the columns beneath hidden,
+                # the dialog looks the same to the pixel.
+                w.run("for (const s of document.querySelectorAll('[data-tovalen-workspace] > section')) s.style.visibility = 'hidden';")
+                time.sleep(0.3)
+                alone = w.session.get_screenshot_as_png()
+                w.run("for (const s of document.querySelectorAll('[data-tovalen-workspace] > section')) s.style.visibility = '';")
+                shown, expected = region(over_page, *box), region(alone, *box)
+                differing = sum(a != b for a, b in zip(shown, expected))
+                self.assertEqual(differing, 0, f"{differing} bytes of the page show through the dialog {box}")
+                # And every point of it answers to the dialog, not to what lies beneath.
+                strays = w.run("const [l, t, r, b] = arguments[0], dialog = document.querySelector('[data-tovalen-settings]');"
+                               "const strays = []; for (let x = l; x < r; x += 4) for (let y = t; y < b; y += 4) {"
+                               "  const e = document.elementFromPoint(x, y); if (!dialog.contains(e)) strays.push([x, y, e && e.tagName]); }"
+                               "return strays;", box)
+                self.assertEqual(strays, [])
+                # Closed, it leaves the text beneath as it was, still scrolling.
+                click_button(w, "取消")
+                wait_until(w, "!document.querySelector('[data-tovalen-settings]')")
+                self.assertEqual(w.run(f"const e = {scroller}; return [e.scrollTop, getComputedStyle(e).overflowY];"), [40, "auto"])
+        finally:
             shutil.rmtree(folder, ignore_errors=True)
 
     def assert_key_nowhere(self, w, home, files):

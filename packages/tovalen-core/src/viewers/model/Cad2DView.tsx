@@ -5,6 +5,7 @@ import type { ViewerProps } from "../types";
 import { singleUnit } from "../util";
 import { failureLine, ViewerFailure } from "../ViewerFailure";
 import { CANVAS_H, CANVAS_W, drawDxf, type DxfDrawing } from "./drawDxf";
+import { FixedViewArea } from "./FixedViewArea";
 
 const SIZE = { width: CANVAS_W, height: CANVAS_H };
 
@@ -40,11 +41,9 @@ export default function Cad2DView({ bytes, activeUnitId, onUnitsResolved, render
 
   if (failure !== null) return <ViewerFailure text={failure} />;
   return (
-    <div className="flex min-h-0 flex-1 items-center justify-center overflow-auto bg-black/20 p-4">
-      <div className="relative shrink-0" style={{ width: CANVAS_W, height: CANVAS_H }}>
-        <canvas ref={setCanvas} width={CANVAS_W} height={CANVAS_H} className="block bg-white" />
-        {ready && activeUnitId !== "" && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, SIZE)}</div>}
-      </div>
-    </div>
+    <FixedViewArea>
+      <canvas ref={setCanvas} width={CANVAS_W} height={CANVAS_H} className="block bg-white" />
+      {ready && activeUnitId !== "" && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, SIZE)}</div>}
+    </FixedViewArea>
   );
 }

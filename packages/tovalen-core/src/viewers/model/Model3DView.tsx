@@ -8,6 +8,7 @@ import type { ViewerProps } from "../types";
 import { singleUnit } from "../util";
 import { failureLine, ViewerFailure } from "../ViewerFailure";
 import { CANVAS_H, CANVAS_W } from "./drawDxf";
+import { FixedViewArea } from "./FixedViewArea";
 
 const SIZE = { width: CANVAS_W, height: CANVAS_H };
 
@@ -102,10 +103,8 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
 
   if (failure !== null) return <ViewerFailure text={failure} />;
   return (
-    <div className="flex min-h-0 flex-1 items-center justify-center overflow-auto bg-black/20 p-4">
-      <div ref={setMount} className="relative shrink-0" style={{ width: CANVAS_W, height: CANVAS_H }} data-model-view="">
-        {ready && activeUnitId !== "" && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, SIZE)}</div>}
-      </div>
-    </div>
+    <FixedViewArea ref={setMount} data-model-view="">
+      {ready && activeUnitId !== "" && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, SIZE)}</div>}
+    </FixedViewArea>
   );
 }
