@@ -6,7 +6,7 @@
 #include "action/action_table.h"
 #include "desktop/bridge/worker_failure.h"
 #include "desktop/commands/call_args.h"
-#include "desktop/secret_text.h"
+#include "lib/secret_text.h"
 
 namespace tovalen::desktop {
 namespace {
