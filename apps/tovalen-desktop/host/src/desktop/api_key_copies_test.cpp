@@ -73,6 +73,9 @@ TEST(ApiKeyCopies, NoPlainCopyStaysAfterASaveOrAReview) {
                     [](std::string_view action, const json& params) { return dispatch(action, params); });
 
   const std::string masked_key = testing::random_masked_key(48);
+  // An allocator keeps its own records in the first bytes of a block it is given back, so a
+  // freed copy is recognised by the key's last 32 characters.
+  const std::string masked_tail = masked_key.substr(masked_key.size() - 32);
   {
     // The IPC body as the window layer hands it over; the window layer wipes its own copy.
     std::string body;
@@ -80,16 +83,13 @@ TEST(ApiKeyCopies, NoPlainCopyStaysAfterASaveOrAReview) {
     body += R"({"input":{"provider":"p","model":"m","timeoutSecs":30,"endpoint":")" + service.url() + R"(","apiKey":")";
     for (char c : masked_key) body += static_cast<char>(c ^ testing::kSecretMask);
     body += R"("}})";
-    ASSERT_EQ(testing::count_in_own_memory(masked_key.substr(masked_key.size() - 32)), 1u) << "the scan misses the body";
+    ASSERT_EQ(testing::count_in_own_memory(masked_tail), 1u) << "the scan misses the body";
     std::optional<CallPayload> payload = read_call_payload(false, body);
     wipe(body);
     ASSERT_TRUE(payload);
     const Answered saved = testing::call(*state, "ai_settings_set", std::move(*payload));
     ASSERT_EQ(saved.kind, Answered::Kind::Json) << saved.text;
   }
-  // An allocator keeps its own records in the first bytes of a block it is given back, so a
-  // freed copy is recognised by the key's last 32 characters.
-  const std::string masked_tail = masked_key.substr(masked_key.size() - 32);
   const std::size_t after_save = testing::count_in_own_memory(masked_tail);
 
   for (int i = 0; i < kReviews; ++i) {
