@@ -3,6 +3,8 @@
 // libcurl or its TLS stack.
 
 #include <curl/curl.h>
+#include <malloc.h>
+#include <string.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -138,10 +140,37 @@ std::string describe(CURLcode code, const char* detail) {
   return out;
 }
 
+// libcurl's own memory is wiped before it is given back: the request head it builds and the
+// header list it copies hold the Authorization header, which would otherwise stay behind in
+// freed memory.
+void wiping_free(void* block) {
+  if (block == nullptr) return;
+  explicit_bzero(block, malloc_usable_size(block));
+  std::free(block);
+}
+
+void* wiping_realloc(void* block, size_t size) {
+  if (block == nullptr) return std::malloc(size);
+  const size_t held = malloc_usable_size(block);
+  if (size <= held) return block;
+  void* moved = std::malloc(size);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, held);
+  wiping_free(block);
+  return moved;
+}
+
+void* plain_malloc(size_t size) { return std::malloc(size); }
+char* plain_strdup(const char* text) { return ::strdup(text); }
+void* plain_calloc(size_t count, size_t size) { return std::calloc(count, size); }
+
 int global_init(TovalenHttpText* error) {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    result = curl_global_init_mem(CURL_GLOBAL_DEFAULT, plain_malloc, wiping_free, wiping_realloc, plain_strdup,
+                                  plain_calloc);
+  });
   if (result != CURLE_OK) {
     if (error != nullptr) *error = make_text(describe(result, nullptr));
     return 1;
@@ -163,6 +192,9 @@ CURLcode configure(TovalenHttpClient& client) {
   set(CURLOPT_TIMEOUT_MS, timeout);
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
+  // HTTP/2 would hand the headers, the key among them, to nghttp2, whose copies are freed
+  // without being wiped; one request per connection gains nothing from it.
+  set(CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);

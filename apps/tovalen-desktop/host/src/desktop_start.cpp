@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "desktop/call_payload.h"
 #include "desktop/invoke_handler.h"
 #include "desktop_window_abi.h"
 #include "platform/plugin.h"
@@ -77,20 +78,15 @@ int invoke(void* user, const char* command, size_t command_size, int payload_kin
   const std::string_view name(command, command_size);
   if (!is_desktop_command(name) || !host.state) return 0;
 
-  desktop::CallPayload arguments;
-  if (payload_kind == TOVALEN_PAYLOAD_BYTES) {
-    arguments = desktop::RawBody{std::string(payload, payload_size)};
-  } else {
-    auto parsed = parse_json(std::string_view(payload, payload_size));
-    if (!parsed) {
-      const std::string text = "invalid args for command `" + std::string(name) + "`: the IPC body is not JSON";
-      host.api->reply(call, TOVALEN_ANSWER_REJECT, text.data(), text.size());
-      return 1;
-    }
-    arguments = std::move(*parsed);
+  std::optional<desktop::CallPayload> arguments =
+      desktop::read_call_payload(payload_kind == TOVALEN_PAYLOAD_BYTES, std::string_view(payload, payload_size));
+  if (!arguments) {
+    const std::string text = "invalid args for command `" + std::string(name) + "`: the IPC body is not JSON";
+    host.api->reply(call, TOVALEN_ANSWER_REJECT, text.data(), text.size());
+    return 1;
   }
   desktop::Reply reply = reply_through(host.api, call);
-  return desktop::desktop_invoke_handler(*host.state, name, std::move(arguments), std::move(reply)) ? 1 : 0;
+  return desktop::desktop_invoke_handler(*host.state, name, std::move(*arguments), std::move(reply)) ? 1 : 0;
 }
 
 }  // namespace

@@ -35,6 +35,15 @@ CoreError http_error(long status, const std::string& body, std::string_view key)
                       json{{"body", shown}, {"status", status}});
 }
 
+// "Authorization: Bearer <key>", built in one buffer of its final size.
+SecretText authorization(std::string_view key) {
+  constexpr std::string_view kPrefix = "Authorization: Bearer ";
+  SecretText header;
+  header.buffer().reserve(kPrefix.size() + key.size());
+  header.buffer().append(kPrefix).append(key);
+  return header;
+}
+
 // One attempt: a new client, the POST, and at most one resend after an HTTP 429.
 Result<std::vector<Issue>> attempt(const ShadowDoc& batch, const ServiceConfig& config, const std::string& body,
                                    ExchangeServices& services) {
@@ -49,7 +58,8 @@ Result<std::vector<Issue>> attempt(const ShadowDoc& batch, const ServiceConfig& 
   if (!endpoint) return input_error("network_failure", "AI 网络请求失败：接口地址不是有效 URL");
   HttpPost request;
   request.url = endpoint->request_url;
-  request.headers = {"Authorization: Bearer " + config.apiKey, "Content-Type: application/json"};
+  request.secret_headers.push_back(authorization(config.apiKey));
+  request.headers = {"Content-Type: application/json"};
   request.body = body;
   // A service on this machine is reached directly, never through a proxy named in the
   // environment, which would carry the key in clear text off the machine.

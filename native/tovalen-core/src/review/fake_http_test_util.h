@@ -50,7 +50,9 @@ class FakeTransport final : public HttpTransport {
    public:
     Client(FakeTransport& owner, int number) : owner_(owner), number_(number) {}
     PostOutcome post(const HttpPost& request) override {
-      RecordedPost recorded{number_, request.url, request.headers, std::string(request.body), request.bypass_proxy};
+      RecordedPost recorded{number_, request.url, {}, std::string(request.body), request.bypass_proxy};
+      for (const SecretText& h : request.secret_headers) recorded.headers.emplace_back(h.view());
+      recorded.headers.insert(recorded.headers.end(), request.headers.begin(), request.headers.end());
       std::function<PostOutcome(const RecordedPost&)> handler;
       {
         std::lock_guard lock(owner_.mutex_);

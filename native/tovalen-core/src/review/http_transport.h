@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "lib/secret_text.h"
+
 namespace tovalen {
 
 // Why a POST produced no response at all.
@@ -28,6 +30,9 @@ struct TransportError {
 
 struct HttpPost {
   std::string url;
+  // "Name: value" lines that hold a secret (the Authorization header), wiped when the request
+  // goes; a client copies them nowhere it does not wipe as well.
+  std::vector<SecretText> secret_headers;
   std::vector<std::string> headers;  // "Name: value", no line breaks
   std::string_view body;
   bool bypass_proxy = false;  // send directly even when the environment names a proxy

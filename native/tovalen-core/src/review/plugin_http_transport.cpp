@@ -50,6 +50,10 @@ class PluginHttpClient final : public HttpClient {
 
   PostOutcome post(const HttpPost& request) override {
     std::vector<const char*> headers;
+    for (const SecretText& h : request.secret_headers) {
+      if (!safe_header(h.view())) return TransportError{TransportFailure::Other, "请求头含有控制字符，已拒绝发送"};
+      headers.push_back(h.c_str());
+    }
     for (const std::string& h : request.headers) {
       if (!safe_header(h)) return TransportError{TransportFailure::Other, "请求头含有控制字符，已拒绝发送"};
       headers.push_back(h.c_str());

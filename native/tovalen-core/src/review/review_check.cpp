@@ -44,10 +44,10 @@ Status check_settings(bool consent, std::string_view requirement, const ServiceC
                          "文件内容将发送到配置的云端 AI；必须由用户明确同意后才能开始审校。");
   }
   if (requirement.empty()) return input_error("empty_requirement", "检查要求不能为空");
-  const std::pair<std::string_view, const std::string*> required[] = {
-      {"provider", &config.provider}, {"model", &config.model}, {"endpoint", &config.endpoint}, {"apiKey", &config.apiKey}};
+  const std::pair<std::string_view, std::string_view> required[] = {
+      {"provider", config.provider}, {"model", config.model}, {"endpoint", config.endpoint}, {"apiKey", config.apiKey}};
   for (const auto& [name, value] : required) {
-    if (!utf8::has_non_white_space(*value)) return bad_ai_config("AI 配置项 " + std::string(name) + " 不能为空");
+    if (!utf8::has_non_white_space(value)) return bad_ai_config("AI 配置项 " + std::string(name) + " 不能为空");
   }
   const std::optional<AiEndpoint> endpoint = parse_ai_endpoint(config.endpoint);
   if (!endpoint) return input_error("bad_ai_endpoint", "AI 接口地址不是有效 URL");
@@ -74,8 +74,8 @@ Result<ShadowDoc> inspect_for_review(const std::string& path) {
 }
 
 // The key as the caller gave it, in either form of the service record, so that it is hidden
-// also when the service parameter as a whole cannot be read.
-std::string api_key_of(const json& params) {
+// also when the service parameter as a whole cannot be read. A view into `params`.
+std::string_view api_key_of(const json& params) {
   const json* service = find_param(params, "service");
   if (service == nullptr) return {};
   const json* key = nullptr;
@@ -85,7 +85,7 @@ std::string api_key_of(const json& params) {
   } else if (service->is_array() && service->size() > 3) {
     key = &(*service)[3];  // provider, model, endpoint, apiKey, ...
   }
-  return key != nullptr && key->is_string() ? key->get<std::string>() : std::string();
+  return key != nullptr && key->is_string() ? std::string_view(key->get_ref<const std::string&>()) : std::string_view();
 }
 
 // The issues in order, each id kept at its first occurrence.
@@ -163,7 +163,7 @@ Result<ReviewResult> review_document(const ShadowDoc& doc, const std::string& re
 }
 
 Result<json> review_check_action(const json& params, const ReviewServices& services) {
-  const std::string key = api_key_of(params);
+  const std::string_view key = api_key_of(params);
   Result<ReviewResult> result = review_check(params, services);
   if (!result) return redact_secret_in(std::move(result).error(), key);
   json value = write_review_result(*result);

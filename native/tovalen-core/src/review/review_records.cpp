@@ -80,7 +80,12 @@ Read<ServiceConfig> read_service_config(const json& value) {
       {"provider", Absence::Required, [&](const json& v) { return record::read_string(v, c.provider); }},
       {"model", Absence::Required, [&](const json& v) { return record::read_string(v, c.model); }},
       {"endpoint", Absence::Required, [&](const json& v) { return record::read_string(v, c.endpoint); }},
-      {"apiKey", Absence::Required, [&](const json& v) { return record::read_string(v, c.apiKey); }},
+      {"apiKey", Absence::Required,
+       [&](const json& v) -> ReadError {
+         if (!v.is_string()) return record::invalid_type(v, "a string");
+         c.apiKey = v.get_ref<const std::string&>();
+         return std::nullopt;
+       }},
       {"timeoutSecs", Absence::Defaulted, [&](const json& v) { return record::read_u64(v, c.timeoutSecs); }},
       {"structuredMode", Absence::Defaulted, [&](const json& v) { return record::read_string(v, c.structuredMode); }},
       {"temperature", Absence::Defaulted, [&](const json& v) { return record::read_optional_f64(v, c.temperature); }},

@@ -31,7 +31,9 @@ struct ServiceConfig {
   std::string provider;
   std::string model;
   std::string endpoint;
-  std::string apiKey;
+  // A view of the key where the caller keeps it (the parameters the record was read from,
+  // which must outlive the record), so that the review makes no copy of it.
+  std::string_view apiKey;
   std::uint64_t timeoutSecs = 0;  // 0: the exchange's default time-out
   std::string structuredMode = "json_schema";
   std::optional<double> temperature;
@@ -101,7 +103,7 @@ struct FileRef {
 
 // Keys that name no field are ignored, except in the service's answer (AiPayload, AiIssue),
 // where they refuse the whole answer.
-Read<ServiceConfig> read_service_config(const json& value);
+Read<ServiceConfig> read_service_config(const json& value);  // apiKey views the text in `value`
 Read<AiPayload> read_ai_payload(const json& value);
 Read<AiIssue> read_ai_issue(const json& value);
 Read<Issue> read_issue(const json& value);

@@ -52,9 +52,12 @@ TEST(ServiceConfigReader, DefaultsNullsAndExtraKeys) {
   EXPECT_FALSE(read.temperature);
   EXPECT_EQ(read.timeoutSecs, 30u);
 
-  // The array form takes four to seven values in declaration order.
-  const ServiceConfig four = value_of(read_service_config(json::array({"p", "m", "e", "k"})));
-  EXPECT_EQ(four.apiKey, "k");
+  // The array form takes four to seven values in declaration order. The key is a view of the
+  // text in the value read, not a copy.
+  const json four_values = json::array({"p", "m", "e", "k-longer-than-a-short-string"});
+  const ServiceConfig four = value_of(read_service_config(four_values));
+  EXPECT_EQ(four.apiKey, "k-longer-than-a-short-string");
+  EXPECT_EQ(four.apiKey.data(), four_values[3].get_ref<const std::string&>().data());
   const ServiceConfig seven = value_of(read_service_config(json::array({"p", "m", "e", "k", 9, "json_object", 0.5})));
   EXPECT_EQ(seven.timeoutSecs, 9u);
   EXPECT_EQ(seven.structuredMode, "json_object");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "lib/secret_text.h"
 #include "lib/utf8.h"
 
 namespace tovalen {
@@ -107,11 +108,17 @@ std::string mask_bytes(std::string text, std::string_view secret) {
   return text;
 }
 
-std::u32string scalars_of(std::string_view text) {
-  std::u32string out;
-  for (std::size_t pos = 0; pos < text.size();) out.push_back(utf8::next_scalar(text, pos));
-  return out;
-}
+// The key's scalars: the key in another encoding, so they are wiped when done with.
+struct KeyScalars {
+  std::u32string scalars;
+  explicit KeyScalars(std::string_view text) {
+    scalars.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) scalars.push_back(utf8::next_scalar(text, pos));
+  }
+  ~KeyScalars() { wipe(scalars); }
+  KeyScalars(const KeyScalars&) = delete;
+  KeyScalars& operator=(const KeyScalars&) = delete;
+};
 
 }  // namespace
 
@@ -120,8 +127,8 @@ std::string redact_secret(std::string text, std::string_view secret) {
   const std::string_view trimmed = utf8::trim(secret);
   if (trimmed.empty()) return text;
   // The untrimmed form first, so that the white space around the key goes with it.
-  if (trimmed.size() != secret.size()) text = mask_spellings(text, scalars_of(secret));
-  return mask_spellings(text, scalars_of(trimmed));
+  if (trimmed.size() != secret.size()) text = mask_spellings(text, KeyScalars(secret).scalars);
+  return mask_spellings(text, KeyScalars(trimmed).scalars);
 }
 
 void redact_secret_in(json& value, std::string_view secret) {

@@ -4,7 +4,7 @@
 #include "desktop/commands/file_bytes.h"
 #include "desktop/commands/info_commands.h"
 #include "desktop/commands/output_naming.h"
-#include "desktop/secret_text.h"
+#include "lib/secret_text.h"
 
 namespace tovalen::desktop {
 namespace {
@@ -28,7 +28,8 @@ Answer ai_settings_set(const AiSettingsStore& store, CallArgs& args) {
   if (auto* rejection = std::get_if<Rejection>(&member)) return rejected(std::move(*rejection));
   json& value = *std::get<json*>(member);
   std::variant<AiSettingsInput, std::string> input = read_ai_settings_input(value);
-  // The page's copy of the key is not needed any more, whatever comes next.
+  // The reader takes the key out of the page's value; one it did not reach (an earlier member
+  // failed) is wiped there, whatever comes next.
   if (value.is_object()) {
     if (auto key = value.find("apiKey"); key != value.end() && key->is_string()) wipe(key->get_ref<json::string_t&>());
   }

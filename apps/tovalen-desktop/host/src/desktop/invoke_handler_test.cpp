@@ -206,7 +206,9 @@ TEST(DesktopSetup, FoldersFollowTheXdgVariables) {
       {"/c", "/d", "/h", "/c/app.tovalen.desktop", "/d/app.tovalen.desktop/key-protector"},
       {std::nullopt, std::nullopt, "/h", "/h/.config/app.tovalen.desktop", "/h/.local/share/app.tovalen.desktop/key-protector"},
       {"relative", "", "/h/", "/h/.config/app.tovalen.desktop", "/h/.local/share/app.tovalen.desktop/key-protector"},
-      {std::nullopt, std::nullopt, std::nullopt, ".", std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt, ".", "./app.tovalen.desktop/key-protector"},
+      {"c", "d", "h", ".", "./app.tovalen.desktop/key-protector"},
+      {"/c", "d", std::nullopt, "/c/app.tovalen.desktop", "./app.tovalen.desktop/key-protector"},
   };
   for (const auto& c : cases) {
     const auto put = [&](const char* name, const std::optional<std::string>& v) {
@@ -219,6 +221,33 @@ TEST(DesktopSetup, FoldersFollowTheXdgVariables) {
     EXPECT_EQ(folders.app_data, c.app_data);
     EXPECT_EQ(folders.key_protector, c.keys);
   }
+}
+
+// Without an absolute home or XDG folder both the settings and the master key live below the
+// current directory, the master key in a private folder of its own beside the settings files.
+TEST(DesktopSetup, WithoutAnyUserFolderAKeyIsStillSavedAndReadBack) {
+  tovalen::testing::TempDir cwd;
+  tovalen::testing::ScopedEnv env;
+  env.set("HOME", "relative/home");
+  env.unset("XDG_CONFIG_HOME");
+  env.set("XDG_DATA_HOME", "");
+  tovalen::testing::with_current_dir(cwd.path(), [&] {
+    std::unique_ptr<DesktopState> state = desktop_setup(std::nullopt);
+    const Answered saved = testing::call(
+        *state, "ai_settings_set",
+        json{{"input", {{"provider", "p"}, {"model", "m"}, {"endpoint", "https://e/v1"}, {"apiKey", "sk-here"}}}});
+    ASSERT_EQ(saved.kind, Kind::Json) << saved.text;
+    EXPECT_EQ(json::parse(saved.text)["hasApiKey"], true);
+    std::variant<SecretText, std::string> key = state->settings->unprotect_api_key();
+    ASSERT_TRUE(std::holds_alternative<SecretText>(key)) << std::get<std::string>(key);
+    EXPECT_EQ(std::get<SecretText>(key).view(), "sk-here");
+  });
+  EXPECT_TRUE(fs::is_regular_file(cwd / "ai-settings.json"));
+  const auto mode = [](const std::string& path) { return fs::status(path).permissions(); };
+  EXPECT_EQ(mode(cwd / "app.tovalen.desktop"), fs::perms::owner_all);
+  EXPECT_EQ(mode(cwd / "app.tovalen.desktop/key-protector"), fs::perms::owner_all);
+  EXPECT_EQ(mode(cwd / "app.tovalen.desktop/key-protector/master.key"),
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "navigation_policy.h"
 #include "origins.h"
 #include "scripted_dialogs.h"
+#include "window_icon.h"
 
 namespace tovalen::webview {
 namespace {
@@ -204,6 +205,7 @@ int run_desktop(std::unique_ptr<AppContext> context, const TovalenDesktopHost& h
   const WindowConfig& config = app.context->window;
   app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(app.window), config.title.c_str());
+  set_window_icon(GTK_WINDOW(app.window));
   gtk_window_set_default_size(GTK_WINDOW(app.window), config.width, config.height);
   // The minimum inner size is the view's: the window cannot be made smaller than its content.
   gtk_widget_set_size_request(GTK_WIDGET(app.view), config.min_width, config.min_height);

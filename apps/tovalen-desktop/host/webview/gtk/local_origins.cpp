@@ -1,7 +1,9 @@
 #include "local_origins.h"
 
 #include <gio/gunixinputstream.h>
+#include <string.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -50,6 +52,14 @@ ServedResponse plain(int status, std::string text) {
   return response;
 }
 
+// Overwrites a buffer that may have held the API key (the body of ai_settings_set carries it).
+void wipe_text(std::string& text) {
+  explicit_bzero(text.data(), text.capacity());
+  text.clear();
+}
+
+// The request's body, in a buffer the caller wipes once the call is handed on; a buffer
+// outgrown on the way, and the chunk it was read through, are wiped here.
 std::string read_body(WebKitURISchemeRequest* request) {
   std::string body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
@@ -58,8 +68,17 @@ std::string read_body(WebKitURISchemeRequest* request) {
   for (;;) {
     const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
     if (n <= 0) break;
-    body.append(chunk, static_cast<std::size_t>(n));
+    const auto size = static_cast<std::size_t>(n);
+    if (body.size() + size > body.capacity()) {
+      std::string larger;
+      larger.reserve(std::max(body.capacity() * 2, body.size() + size));
+      larger.append(body);
+      wipe_text(body);
+      body.swap(larger);
+    }
+    body.append(chunk, size);
   }
+  explicit_bzero(chunk, sizeof chunk);
   g_object_unref(stream);
   return body;
 }
@@ -87,7 +106,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
                                                  : std::nullopt;
   if (!command) return finish_request(request, plain(404, "no command named"));
   TovalenPageCall* call = new_page_call(request, app.view, accepts_shared_answers(header(request, shared_answer::kAcceptHeader.data())));
-  const std::string body = read_body(request);
+  std::string body = read_body(request);
   const bool bytes = is_byte_payload(header(request, "Content-Type"));
 
   if (is_framework_command(*command)) {
@@ -100,6 +119,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   const TovalenDesktopHost& host = *app.host;
   const int taken = host.invoke(host.user, command->data(), command->size(),
                                 bytes ? TOVALEN_PAYLOAD_BYTES : TOVALEN_PAYLOAD_JSON, body.data(), body.size(), call);
+  wipe_text(body);  // the host has read its own copy
   if (taken == 0) answer_page_call(call, CallAnswer{CallAnswer::Reject, "Command " + *command + " not found", {}});
 }
 

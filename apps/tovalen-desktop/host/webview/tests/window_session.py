@@ -231,6 +231,48 @@ def peak_resident_mb(pid):
     return 0
 
 
+def find_in_memory(pid, text, margin=64):
+    """Every occurrence of `text` (bytes) in the memory of process `pid` that is in use, freed
+    memory included, with up to `margin` bytes on either side: the pages the process has in
+    memory, found through /proc/<pid>/pagemap and read through /proc/<pid>/mem. Mappings larger
+    than 16 GiB (the address sanitizer's shadow) hold no data and are left out."""
+    page = os.sysconf("SC_PAGE_SIZE")
+    found = []
+    with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as maps, \
+            open(f"/proc/{pid}/pagemap", "rb", buffering=0) as pagemap, \
+            open(f"/proc/{pid}/mem", "rb", buffering=0) as mem:
+        for line in maps:
+            fields = line.split()
+            start, end = (int(x, 16) for x in fields[0].split("-"))
+            name = fields[5] if len(fields) > 5 else ""
+            if not fields[1].startswith("r") or name in ("[vvar]", "[vsyscall]") or end - start > 16 << 30:
+                continue
+            pagemap.seek(start // page * 8)
+            entries = pagemap.read((end - start) // page * 8)
+            # Runs of pages in memory (or swapped out): bit 63 or 62 of each entry.
+            runs, run_start = [], None
+            for i in range(len(entries) // 8):
+                used = entries[i * 8 + 7] & 0xC0
+                if used and run_start is None:
+                    run_start = i
+                elif not used and run_start is not None:
+                    runs.append((run_start, i))
+                    run_start = None
+            if run_start is not None:
+                runs.append((run_start, len(entries) // 8))
+            for first, last in runs:
+                try:
+                    mem.seek(start + first * page)
+                    data = mem.read((last - first) * page)
+                except OSError:
+                    continue
+                at = data.find(text)
+                while at >= 0:
+                    found.append(data[max(0, at - margin):at + len(text) + margin])
+                    at = data.find(text, at + 1)
+    return found
+
+
 def wait_for_port(port, timeout=30):
     end = time.time() + timeout
     while time.time() < end:

@@ -23,7 +23,7 @@ import docx
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import store_key, wait_until  # noqa: E402
 from png_pixels import region  # noqa: E402
-from window_session import VirtualDisplay, Window  # noqa: E402
+from window_session import ARTIFACTS, VirtualDisplay, Window, find_in_memory  # noqa: E402
 
 display = None
 
@@ -380,6 +380,55 @@ class ReviewWorkspaceTests(unittest.TestCase):
                 self.assertEqual(w.run(f"const e = {scroller}; return [e.scrollTop, getComputedStyle(e).overflowY];"), [40, "auto"])
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+
+    def test_the_window_process_keeps_no_copy_of_the_key(self):
+        """The key in the window process's memory (freed memory too) after a save through the
+        page's bridge and after five reviews. What may stay is WebKit's: the request body as the
+        page sent it, which WebKit hands to the window layer and frees without wiping. No other
+        copy may stay. The counts go to key-copies.json beside the screenshots."""
+        service = FakeChatService()
+        key = "sk-window-memory-" + os.urandom(24).hex()
+        # An allocator overwrites the first bytes of a block given back: a copy is recognised by
+        # the key's last 32 characters, and told apart by what stands around it.
+        tail = key[-32:].encode()
+        in_body = b'"apiKey":"' + key[:-32].encode() + tail + b'"}}'
+        home = tempfile.mkdtemp(prefix="tovalen-key-memory-")
+
+        def copies(pid):
+            found = find_in_memory(pid, tail, margin=len(key))
+            return {"in_request_body": sum(in_body in c for c in found),
+                    "elsewhere": [c for c in found if in_body not in c]}
+
+        try:
+            with Window(display, home=home) as w:
+                # The key reaches the page reversed, so the script's arguments, which pass through
+                # the window process on their way from WebDriver, hold no copy of it; the page turns
+                # it round and saves it as the settings dialog does.
+                saved = w.run_async(
+                    "const input = {...args[0], apiKey: [...args[1]].reverse().join('')};"
+                    "return await window.__tovalenBridge.invoke('ai_settings_set', {input});",
+                    {"provider": "p", "model": "m", "endpoint": service.endpoint}, key[::-1])
+                self.assertTrue(saved["ok"]["hasApiKey"], saved)
+                pid = w.processes()["window"]
+                after_save = copies(pid)
+                doc = os.path.join(home, "doc.txt")
+                with open(doc, "w", encoding="utf-8") as f:
+                    f.write("第一段。\n")
+                for _ in range(5):
+                    answer = w.invoke("tovalen_call", {"action": "review.check",
+                                                       "params": {"path": doc, "requirement": "查错", "consentToCloud": True}})
+                    self.assertTrue(answer["ok"]["ok"], answer)
+                after_reviews = copies(pid)
+                self.assertEqual([a for a, _ in service.requests], [f"Bearer {key}"] * 5)
+                os.makedirs(ARTIFACTS, exist_ok=True)
+                with open(os.path.join(ARTIFACTS, "key-copies.json"), "w", encoding="utf-8") as f:
+                    json.dump({moment: {"in_request_body": c["in_request_body"], "elsewhere": len(c["elsewhere"])}
+                               for moment, c in (("after_save", after_save), ("after_five_reviews", after_reviews))}, f)
+                self.assertEqual(after_save["elsewhere"], [], "copies of the key after the save")
+                self.assertEqual(after_reviews["elsewhere"], [], "copies of the key after five reviews")
+        finally:
+            service.stop()
+            shutil.rmtree(home, ignore_errors=True)
 
     def assert_key_nowhere(self, w, home, files):
         page = w.run("return document.documentElement.outerHTML + [...document.querySelectorAll('input, textarea')]"

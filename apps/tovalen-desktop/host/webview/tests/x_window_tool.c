@@ -3,6 +3,8 @@
  *
  *   x_window_tool wait  TITLE MS           prints the window's id once it is mapped
  *   x_window_tool hints TITLE              prints the minimum size the window asks for
+ *   x_window_tool icon  TITLE              prints the window's first _NET_WM_ICON image: its width
+ *                                          and height, then one row per line of ARGB in hex
  *   x_window_tool close TITLE              asks the window to close (WM_DELETE_WINDOW)
  *   x_window_tool drop  TITLE X Y PATH...  drags the files from a source of its own and drops
  *                                          them at (X, Y) of the window (XDND version 5)
@@ -187,9 +189,38 @@ static int drop(Window target, int x, int y, int count, char** paths) {
   return 0;
 }
 
+static int print_icon(Window w) {
+  Atom net_icon = XInternAtom(dpy, "_NET_WM_ICON", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = NULL;
+  if (XGetWindowProperty(dpy, w, net_icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+          Success || data == NULL || format != 32 || count < 2) {
+    fprintf(stderr, "x_window_tool: the window has no _NET_WM_ICON\n");
+    if (data) XFree(data);
+    return 1;
+  }
+  /* Format 32 properties come back as longs, one CARDINAL in each. */
+  const unsigned long* values = (const unsigned long*)data;
+  unsigned long width = values[0], height = values[1];
+  if (count < 2 + width * height) {
+    fprintf(stderr, "x_window_tool: _NET_WM_ICON is cut short\n");
+    XFree(data);
+    return 1;
+  }
+  printf("%lu %lu\n", width, height);
+  for (unsigned long y = 0; y < height; ++y) {
+    for (unsigned long x = 0; x < width; ++x) printf("%s%08lx", x ? " " : "", values[2 + y * width + x] & 0xffffffffUL);
+    printf("\n");
+  }
+  XFree(data);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: x_window_tool wait|hints|close|drop TITLE ...\n");
+    fprintf(stderr, "usage: x_window_tool wait|hints|icon|close|drop TITLE ...\n");
     return 1;
   }
   dpy = XOpenDisplay(NULL);
@@ -218,6 +249,7 @@ int main(int argc, char** argv) {
     printf("%d %d\n", hints.min_width, hints.min_height);
     return 0;
   }
+  if (strcmp(command, "icon") == 0) return print_icon(w);
   if (strcmp(command, "close") == 0) {
     Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False), del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     send_client_message(w, protocols, (long)del, CurrentTime, 0, 0, 0);

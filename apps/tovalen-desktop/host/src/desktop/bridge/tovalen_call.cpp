@@ -7,7 +7,7 @@
 #include "desktop/bridge/answer_text.h"
 #include "desktop/bridge/worker_failure.h"
 #include "desktop/commands/call_args.h"
-#include "desktop/secret_text.h"
+#include "lib/secret_text.h"
 
 namespace tovalen::desktop {
 namespace {

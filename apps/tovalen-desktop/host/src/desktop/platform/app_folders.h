@@ -1,7 +1,6 @@
 // Where the desktop keeps its files for the current user.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace tovalen::desktop::platform {
@@ -13,7 +12,9 @@ std::string application_data_folder();
 // The folder under the user's data folder that holds the key protector's master key:
 // $XDG_DATA_HOME (else $HOME/.local/share) / identifier / "key-protector". It is deliberately
 // outside the application-data folder, so that a copy of that folder does not carry the key.
-// None when neither variable gives an absolute folder. Not created here.
-std::optional<std::string> key_protector_folder();
+// When neither variable gives an absolute folder it falls back to "." as the settings do:
+// "./" identifier "/key-protector", a private folder apart from the settings files that lie
+// in "." itself. Not created here.
+std::string key_protector_folder();
 
 }  // namespace tovalen::desktop::platform

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "desktop/app_identity.h"
@@ -35,10 +36,9 @@ std::string application_data_folder() {
   return joined(*config, kAppIdentifier);
 }
 
-std::optional<std::string> key_protector_folder() {
+std::string key_protector_folder() {
   const std::optional<std::string> data = user_folder("XDG_DATA_HOME", ".local/share");
-  if (!data) return std::nullopt;
-  return joined(joined(*data, kAppIdentifier), "key-protector");
+  return joined(joined(data.value_or("."), kAppIdentifier), "key-protector");
 }
 
 }  // namespace tovalen::desktop::platform

@@ -27,6 +27,23 @@ enum class FileAccess : std::uint8_t {
   Owner,   // 0600, also when an existing file is truncated
 };
 
+// An exclusive lock on a lock file, held until the object is dropped. It is advisory (only
+// code that asks for it waits) and the kernel releases it when the process ends, however it
+// ends, so a killed writer never leaves it held.
+class FileLock {
+ public:
+  FileLock() = default;
+  explicit FileLock(int fd) : fd_(fd) {}
+  ~FileLock();
+  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -48,6 +65,10 @@ class FileSystem {
   // Flushes the folder's entries (names made or removed by rename) to the device. Best effort:
   // the names are in place whatever this achieves.
   virtual void sync_folder(const std::string& path) = 0;
+
+  // Opens or creates the lock file at `path` (never through a link) and waits until this
+  // process holds it exclusively; other processes, and other opens in this one, wait for it.
+  virtual std::optional<FsError> lock_exclusive(const std::string& path, FileLock& lock) = 0;
 
   // What stands at `path`, links followed (a dangling link is Missing).
   virtual EntryKind kind(const std::string& path) = 0;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,19 @@ class PosixFileSystem final : public FileSystem {
     ::close(fd);
   }
 
+  std::optional<FsError> lock_exclusive(const std::string& path, FileLock& lock) override {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return last_error();
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const FsError err = last_error();
+      ::close(fd);
+      return err;
+    }
+    lock = FileLock(fd);
+    return std::nullopt;
+  }
+
   EntryKind kind(const std::string& path) override {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return EntryKind::Missing;
@@ -77,6 +91,19 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
 
 std::string os_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 

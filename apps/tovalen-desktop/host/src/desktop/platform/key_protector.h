@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "desktop/platform/file_system.h"
-#include "desktop/secret_text.h"
+#include "lib/secret_text.h"
 
 namespace tovalen::desktop::platform {
 

@@ -22,7 +22,7 @@ class ScriptedFileSystem final : public platform::FileSystem {
   int fail_errno = EIO;
   std::optional<int> exit_at;          // index of the operation before which the process ends
   bool exit_halfway = false;           // with exit_at on a write: half the bytes written, then end
-  std::vector<std::string> log;        // "write", "rename", "remove", "folders", "sync" + " " + path(s)
+  std::vector<std::string> log;        // "write", "rename", "remove", "folders", "sync", "lock" + " " + path(s)
 
   std::optional<platform::FsError> create_folders(const std::string& path) override {
     if (auto e = step("folders " + path)) return e;
@@ -48,6 +48,10 @@ class ScriptedFileSystem final : public platform::FileSystem {
   void sync_folder(const std::string& path) override {
     if (step("sync " + path)) return;
     real_.sync_folder(path);
+  }
+  std::optional<platform::FsError> lock_exclusive(const std::string& path, platform::FileLock& lock) override {
+    if (auto e = step("lock " + path)) return e;
+    return real_.lock_exclusive(path, lock);
   }
   platform::EntryKind kind(const std::string& path) override { return real_.kind(path); }
 

@@ -106,14 +106,14 @@ json ai_settings_view_json(const AiSettings& s, bool has_api_key) {
               {"timeoutSecs", s.timeoutSecs}};
 }
 
-std::variant<AiSettingsInput, std::string> read_ai_settings_input(const json& value) {
+std::variant<AiSettingsInput, std::string> read_ai_settings_input(json& value) {
   if (!value.is_object()) return json_type_error(value, "struct AiSettingsInput");
   AiSettingsInput input;
   if (auto error = read_settings_members(value, input.settings)) return *error;
   if (const auto it = value.find("apiKey"); it != value.end() && !it->is_null()) {
     if (!it->is_string()) return json_type_error(*it, "a string");
     input.apiKey.emplace();
-    input.apiKey->buffer().assign(it->get_ref<const std::string&>());
+    input.apiKey->buffer().swap(it->get_ref<json::string_t&>());
   }
   if (const auto it = value.find("clearApiKey"); it != value.end()) {
     if (!it->is_boolean()) return json_type_error(*it, "a boolean");

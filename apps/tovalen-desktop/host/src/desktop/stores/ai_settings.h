@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "desktop/secret_text.h"
+#include "lib/secret_text.h"
 #include "lib/json_text.h"
 
 namespace tovalen::desktop {
@@ -54,7 +54,8 @@ struct AiSettingsInput {
 };
 
 // The record, or the JSON reader's error text ("invalid type: ..., expected ...",
-// "missing field `provider`").
-std::variant<AiSettingsInput, std::string> read_ai_settings_input(const json& value);
+// "missing field `provider`"). A text under `apiKey` is moved into the record, not copied: the
+// value keeps an empty text there.
+std::variant<AiSettingsInput, std::string> read_ai_settings_input(json& value);
 
 }  // namespace tovalen::desktop

@@ -52,7 +52,8 @@ std::optional<std::string> AiSettingsStore::fill_service(json& service) const {
                  {"structuredMode", settings.structuredMode},
                  {"temperature", settings.temperature ? json(*settings.temperature) : json(nullptr)},
                  {"apiKey", json::string_t()}};
-  service["apiKey"].get_ref<json::string_t&>().assign(std::get<SecretText>(key).view());
+  // The decrypted buffer itself goes into the service object: the key is not copied.
+  service["apiKey"].get_ref<json::string_t&>().swap(std::get<SecretText>(key).buffer());
   return std::nullopt;
 }
 

@@ -11,7 +11,7 @@
 #include "desktop/platform/file_system.h"
 #include "desktop/platform/key_protector.h"
 #include "desktop/rejection.h"
-#include "desktop/secret_text.h"
+#include "lib/secret_text.h"
 #include "desktop/stores/ai_settings.h"
 #include "lib/json_text.h"
 
@@ -35,8 +35,8 @@ class AiSettingsStore {
 
   // The review service object for review.check (provider, model, endpoint, timeoutSecs,
   // structuredMode, temperature, apiKey) written into `service`, or the error text: a
-  // validation message, or one of the key's texts. The key is copied once, into `service`;
-  // the caller wipes it there when done.
+  // validation message, or one of the key's texts. The decrypted key is moved into `service`,
+  // never copied; the caller wipes it there when done.
   std::optional<std::string> fill_service(json& service) const;
 
   // The key text, or "尚未保存 API 密钥，请先打开 AI 设置" / "系统无法解密 API 密钥：{}" /

@@ -126,12 +126,17 @@ TEST(AiSettingsInput, ReadsThePagesRecord) {
     return std::holds_alternative<std::string>(r) ? std::get<std::string>(r) : std::string();
   };
 
-  auto full = read({{"timeoutSecs", 30}, {"temperature", 0.5}, {"apiKey", " sk "}, {"clearApiKey", true}, {"x", 1}});
+  json page = base;
+  page.update(json{{"timeoutSecs", 30}, {"temperature", 0.5}, {"apiKey", " sk-a-page-key-on-the-heap "}, {"clearApiKey", true}, {"x", 1}});
+  const char* page_key = page["apiKey"].get_ref<const std::string&>().data();
+  auto full = read_ai_settings_input(page);
   ASSERT_EQ(error_of(full), "");
   const AiSettingsInput& in = std::get<AiSettingsInput>(full);
   EXPECT_EQ(in.settings, three(30, "json_schema", 0.5));
   ASSERT_TRUE(in.apiKey);
-  EXPECT_EQ(in.apiKey->view(), " sk ");
+  EXPECT_EQ(in.apiKey->view(), " sk-a-page-key-on-the-heap ");
+  EXPECT_EQ(in.apiKey->view().data(), page_key);  // the page's text itself, not a copy of it
+  EXPECT_EQ(page["apiKey"], "");
   EXPECT_TRUE(in.clearApiKey);
 
   auto bare = read(json::object());
@@ -140,7 +145,7 @@ TEST(AiSettingsInput, ReadsThePagesRecord) {
   EXPECT_FALSE(std::get<AiSettingsInput>(bare).clearApiKey);
   EXPECT_FALSE(std::get<AiSettingsInput>(read({{"apiKey", nullptr}})).apiKey);
 
-  const struct {
+  struct {
     json value;
     std::string error;
   } errors[] = {
@@ -149,7 +154,7 @@ TEST(AiSettingsInput, ReadsThePagesRecord) {
       {json{{"model", "m"}, {"endpoint", "e"}}, "missing field `provider`"},
       {json{{"provider", "p"}, {"model", 5}, {"endpoint", "e"}}, "invalid type: integer `5`, expected a string"},
   };
-  for (const auto& e : errors) EXPECT_EQ(error_of(read_ai_settings_input(e.value)), e.error) << e.value.dump();
+  for (auto& e : errors) EXPECT_EQ(error_of(read_ai_settings_input(e.value)), e.error) << e.value.dump();
   EXPECT_EQ(error_of(read({{"timeoutSecs", 1.5}})), "invalid type: floating point `1.5`, expected u64");
   EXPECT_EQ(error_of(read({{"timeoutSecs", -3}})), "invalid value: integer `-3`, expected u64");
   EXPECT_EQ(error_of(read({{"timeoutSecs", nullptr}})), "invalid type: null, expected u64");

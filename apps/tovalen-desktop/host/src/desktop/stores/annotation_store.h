@@ -1,6 +1,9 @@
-// The annotation store: a sorted map of texts kept in memory behind a lock and saved to
-// annotations.json after every change, through the siblings annotations.json.tmp (the next
-// content) and annotations.json.bak (the previous content while a save runs).
+// The annotation store: a sorted map of texts saved to annotations.json after every change.
+// Several windows may use one store at once: a save takes an exclusive lock on the lock file
+// annotations.json.lock, merges its one change into what is on disk, writes the result to
+// annotations.json.tmp and renames that over annotations.json, so the main file is always
+// whole and no window writes back another's entries from a stale copy. Reads answer what is
+// on disk now. annotations.json.bak is read only when the main file cannot be.
 #pragma once
 
 #include <mutex>
@@ -15,36 +18,44 @@ namespace tovalen::desktop {
 
 class AnnotationStore {
  public:
-  // `map` is a JSON object (keys in ascending byte order).
+  // `map` is a JSON object (keys in ascending byte order): the store as loaded at start, used
+  // until a file on disk can be read.
   AnnotationStore(std::string path, json map, platform::FileSystem& files = platform::system_file_system());
 
   const std::string& path() const { return path_; }
 
-  // kv_get: the stored text, or none when the key is absent, its value is not a text, or the
+  // kv_get: the stored text as it is on disk now (the main file, else its backup, else what
+  // this store last knew), or none when the key is absent, its value is not a text, or the
   // lock is broken.
   std::optional<std::string> get(const std::string& key);
 
-  // kv_set: stores the text under the key, or removes the key without one, then saves the whole
-  // map (also when nothing changed). On failure the map is put back as it was and the message of
-  // the failing step is answered; "标注存储锁已损坏" once the lock is broken.
+  // kv_set: under the store's file lock, stores the text under the key (or removes the key
+  // without one) in what is on disk and saves the whole map (also when nothing changed). On
+  // failure nothing of the change is kept and the message of the failing step is answered;
+  // "标注存储锁已损坏" once the in-process lock is broken.
   std::optional<Rejection> set(const std::string& key, std::optional<std::string> value);
 
-  // A copy of the whole map.
+  // A copy of the whole map as this store last read or wrote it.
   json entries();
 
  private:
-  std::optional<std::string> persist();
+  // Makes the map what the main file (else the backup) holds; keeps it when neither reads.
+  void refresh();
+  std::optional<std::string> save(const std::string& key, std::optional<std::string> value);
 
   const std::string path_;
+  const std::string backup_;
   platform::FileSystem& files_;
   std::mutex mutex_;
   bool broken_ = false;  // a change ended abnormally while holding the lock
   json map_;
-  std::string text_;  // the file text of the last save, its memory reused by the next
+  std::string text_;     // the file text the map was last read from or written as
+  std::string scratch_;  // reused for reading and writing, so a large store is not reallocated
 };
 
-// The store at `path`: its file, else its backup (which is then copied over the main file,
-// through its temporary sibling; a failure of that copy is ignored), else empty.
+// The store at `path`: its file, else its backup (which is then copied over the main file
+// under the store's lock, through its temporary sibling; a failure of that copy is ignored),
+// else empty.
 json load_annotation_map(const std::string& path, platform::FileSystem& files = platform::system_file_system());
 
 }  // namespace tovalen::desktop

@@ -11,6 +11,7 @@
 
 #include "desktop/platform/scripted_file_system_test_util.h"
 #include "desktop/stores/ai_settings_store.h"
+#include "desktop/stores/annotation_file.h"
 #include "desktop/stores/annotation_store.h"
 #include "testing/temp_dir.h"
 
@@ -37,7 +38,7 @@ bool interrupted_save(int at, bool halfway, const std::function<void(platform::F
   return WEXITSTATUS(status) == 0;
 }
 
-TEST(StoreCrash, AnnotationsLoadTheOldOrTheNewContentAfterEveryInterruption) {
+TEST(StoreCrash, AnnotationsKeepAWholeMainFileThroughEveryInterruption) {
   for (bool halfway : {false, true}) {
     int interrupted = 0;
     for (int at = 0;; ++at) {
@@ -55,11 +56,17 @@ TEST(StoreCrash, AnnotationsLoadTheOldOrTheNewContentAfterEveryInterruption) {
       });
       if (!reached) break;
       ++interrupted;
-      const json map = load_annotation_map(path);
-      ASSERT_TRUE(map.contains("doc"));
-      EXPECT_TRUE(map["doc"] == "old" || map["doc"] == "new") << map.dump();
-      // After the start the main file holds what was loaded.
-      EXPECT_EQ(load_annotation_map(path), map);
+      // The main file by itself holds the old or the new content: a window starting or reading
+      // at that moment needs no backup.
+      const std::optional<json> main = annotations_load(path);
+      ASSERT_TRUE(main) << "no whole annotations.json";
+      EXPECT_TRUE(main->value("doc", "") == "old" || main->value("doc", "") == "new") << main->dump();
+      EXPECT_EQ(load_annotation_map(path), *main);
+      // The lock died with the process: the next save neither waits nor loses the entry.
+      AnnotationStore next(path, load_annotation_map(path));
+      ASSERT_FALSE(next.set("other", "o"));
+      EXPECT_EQ(annotations_load(path)->value("doc", ""), main->value("doc", ""));
+      EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
     }
     EXPECT_GE(interrupted, 5);  // every operation of the save was interrupted in turn
   }

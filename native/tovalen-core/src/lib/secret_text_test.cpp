@@ -1,8 +1,8 @@
-#include "desktop/secret_text.h"
+#include "lib/secret_text.h"
 
 #include <gtest/gtest.h>
 
-namespace tovalen::desktop {
+namespace tovalen {
 namespace {
 
 TEST(SecretText, WipingZeroesTheWholeBuffer) {
@@ -19,4 +19,4 @@ TEST(SecretText, WipingZeroesTheWholeBuffer) {
 }
 
 }  // namespace
-}  // namespace tovalen::desktop
+}  // namespace tovalen

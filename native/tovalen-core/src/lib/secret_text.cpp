@@ -1,8 +1,8 @@
-#include "desktop/secret_text.h"
+#include "lib/secret_text.h"
 
 #include <openssl/crypto.h>
 
-namespace tovalen::desktop {
+namespace tovalen {
 
 void wipe(std::string& text) {
   // The whole buffer: bytes past the size may still hold an earlier, longer content.
@@ -10,4 +10,9 @@ void wipe(std::string& text) {
   text.clear();
 }
 
-}  // namespace tovalen::desktop
+void wipe(std::u32string& text) {
+  if (text.capacity() > 0) OPENSSL_cleanse(text.data(), text.capacity() * sizeof(char32_t));
+  text.clear();
+}
+
+}  // namespace tovalen

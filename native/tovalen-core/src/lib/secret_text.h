@@ -1,15 +1,17 @@
-// Text that holds a secret (the decrypted API key): its bytes are overwritten before the memory
-// is given back, and it is never copied implicitly.
+// Text that holds a secret (the AI service's API key): its bytes are overwritten before the
+// memory is given back, and it is never copied implicitly. Code that needs the secret takes a
+// view of it; a copy that cannot be avoided is wiped as well.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace tovalen::desktop {
+namespace tovalen {
 
 // Overwrites every byte of the text's buffer (its capacity, not only its size) with zeros,
 // in a way the compiler does not drop, and leaves the text empty.
 void wipe(std::string& text);
+void wipe(std::u32string& text);
 
 class SecretText {
  public:
@@ -25,6 +27,7 @@ class SecretText {
   SecretText& operator=(const SecretText&) = delete;
 
   std::string_view view() const { return text_; }
+  const char* c_str() const { return text_.c_str(); }
   // The buffer itself, for code that fills it in place; it is wiped with the object.
   std::string& buffer() { return text_; }
 
@@ -32,4 +35,4 @@ class SecretText {
   std::string text_;
 };
 
-}  // namespace tovalen::desktop
+}  // namespace tovalen
