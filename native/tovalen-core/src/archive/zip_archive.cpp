@@ -3,6 +3,8 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <string_view>
+#include <unordered_set>
 
 #include "inspect/input_path.h"
 #include "platform/files.h"
@@ -105,9 +107,7 @@ Result<ZipArchive> ZipArchive::open_file(const std::string& path) {
   }
   Result<zip_t*> archive = open_source(source, error);
   if (!archive) return std::move(archive).error();
-  auto handle = std::make_unique<Handle>();
-  handle->archive = *archive;
-  return ZipArchive(std::move(handle));
+  return adopt(*archive);
 }
 
 Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes) {
@@ -116,9 +116,27 @@ Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes) {
   if (source == nullptr) return bad_archive_error(error.text());
   Result<zip_t*> archive = open_source(source, error);
   if (!archive) return std::move(archive).error();
+  return adopt(*archive);
+}
+
+Result<ZipArchive> ZipArchive::adopt(zip* archive) {
   auto handle = std::make_unique<Handle>();
-  handle->archive = *archive;
-  return ZipArchive(std::move(handle));
+  handle->archive = archive;
+  ZipArchive opened(std::move(handle));
+  // Stored names byte for byte; libzip keeps the strings while the archive is open.
+  std::unordered_set<std::string_view> seen;
+  const std::uint64_t count = opened.entry_count();
+  seen.reserve(static_cast<std::size_t>(count));
+  for (std::uint64_t index = 0; index < count; ++index) {
+    const char* raw = zip_get_name(opened.handle_->archive, index, ZIP_FL_ENC_RAW);
+    if (raw == nullptr) return bad_archive_error(zip_strerror(opened.handle_->archive));
+    if (!seen.insert(raw).second) {
+      auto entry = opened.entry(index);
+      if (!entry) return std::move(entry).error();
+      return repeated_entry_error(entry->name);
+    }
+  }
+  return opened;
 }
 
 std::uint64_t ZipArchive::entry_count() const {
