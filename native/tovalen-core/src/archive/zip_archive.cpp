@@ -3,8 +3,6 @@
 #include <zip.h>
 
 #include <cstdio>
-#include <string_view>
-#include <unordered_set>
 
 #include "inspect/input_path.h"
 #include "platform/files.h"
@@ -123,14 +121,15 @@ Result<ZipArchive> ZipArchive::adopt(zip* archive) {
   auto handle = std::make_unique<Handle>();
   handle->archive = archive;
   ZipArchive opened(std::move(handle));
-  // Stored names byte for byte; libzip keeps the strings while the archive is open.
-  std::unordered_set<std::string_view> seen;
+  // libzip indexes the names when it opens an archive and keeps the first of two equal ones,
+  // so a name that does not lead back to its own entry is stored twice. Checked here, with the
+  // index libzip has anyway, instead of a second index of every name.
+  zip_t* zip = opened.handle_->archive;
   const std::uint64_t count = opened.entry_count();
-  seen.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t index = 0; index < count; ++index) {
-    const char* raw = zip_get_name(opened.handle_->archive, index, ZIP_FL_ENC_RAW);
-    if (raw == nullptr) return bad_archive_error(zip_strerror(opened.handle_->archive));
-    if (!seen.insert(raw).second) {
+    const char* name = zip_get_name(zip, index, 0);
+    if (name == nullptr) return bad_archive_error(zip_strerror(zip));
+    if (zip_name_locate(zip, name, 0) != static_cast<zip_int64_t>(index)) {
       auto entry = opened.entry(index);
       if (!entry) return std::move(entry).error();
       return repeated_entry_error(entry->name);
