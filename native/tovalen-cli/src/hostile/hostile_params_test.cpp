@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Size, HostileParams,
     ::testing::Values(
         saying("超过 64 MiB 上限",
-               reading("/dev/zero", hostile_case("EndlessStandardInput", {}, {"call", "document.formats", "--params", "-"},
-                                                 {kArgumentError}))),
+               reading("/dev/zero", hostile_case("EndlessStandardInput", {},
+                                                 {"call", "document.formats", "--params", "-"}, {kArgumentError}))),
         saying("超过 64 MiB 上限",
                with_setup(hostile_case("FileOf1GiB", {}, {"call", "document.formats", "--params=@../big.json"},
                                        {kArgumentError}),

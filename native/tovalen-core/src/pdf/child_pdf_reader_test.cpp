@@ -65,7 +65,9 @@ class ScriptedParser final : public PdfReader {
 
   PdfLoad load(std::string_view bytes) const override {
     if (misbehaviour == Misbehaviour::LoadFails) return {nullptr, "Couldn't read xref table of " + std::string(bytes)};
-    if (misbehaviour == Misbehaviour::WorksPerMiB) spend_cpu(kWorkPerMiB * (static_cast<double>(bytes.size()) / (1 << 20)));
+    if (misbehaviour == Misbehaviour::WorksPerMiB) {
+      spend_cpu(kWorkPerMiB * (static_cast<double>(bytes.size()) / (1 << 20)));
+    }
     auto doc = std::make_unique<Doc>();
     doc->pages = pages;
     doc->misbehaviour = misbehaviour;
