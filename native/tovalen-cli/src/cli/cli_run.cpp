@@ -6,6 +6,7 @@
 #include "cli/cli_parse.h"
 #include "cli/output_copy.h"
 #include "cli/text_render.h"
+#include "lib/json_parse_failure.h"
 #include "lib/utf8.h"
 #include "platform/files.h"
 
@@ -18,6 +19,9 @@ struct ActionCall {
   std::string action;
   json params = json::object();
   std::optional<std::string> audit;
+  // Files the console itself read for the call (a patch, the parameters): inputs as much as
+  // those the action reads, so a copy of the result never replaces one.
+  std::vector<platform::FileIdentity> read_files = {};
 };
 
 struct ArgumentError {
@@ -32,21 +36,36 @@ json local_actions() {
 
 json optional_text(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 
+// The most --params may hold, read from anywhere: far more than any action's parameters need,
+// and a bound on the memory a mistaken or endless input can take.
+constexpr std::size_t kMaxParamsBytes = std::size_t{64} << 20;
+constexpr std::string_view kParamsTooLarge = "超过 64 MiB 上限";
+
+std::string read_failure_text(const platform::IoError& error) {
+  return error.is_too_large() ? std::string(kParamsTooLarge) : error.message();
+}
+
 // The JSON text of --params: "-" reads it from standard input and "@FILE" from a file, so that
 // parameters such as an API key need not stand on the command line, where every local user can
 // read them for as long as the run lasts. Neither form is a JSON text, so no JSON changes meaning.
-std::optional<ArgumentError> read_params_text(const std::string& params, std::string& text) {
+// The file read, when there is one, is added to `read_files`.
+std::optional<ArgumentError> read_params_text(const std::string& params, std::string& text,
+                                              std::vector<platform::FileIdentity>& read_files) {
   if (params == "-") {
-    if (auto err = platform::read_standard_input(text)) {
-      return ArgumentError{"读不到标准输入中的 --params：" + err->message()};
+    std::optional<platform::FileIdentity> file;
+    if (auto err = platform::read_standard_input(text, kMaxParamsBytes, file)) {
+      return ArgumentError{"读不到标准输入中的 --params：" + read_failure_text(*err)};
     }
+    if (file) read_files.push_back(*file);
     return std::nullopt;
   }
   if (params.starts_with("@")) {
     const std::string path = params.substr(1);
-    if (auto err = platform::read_whole_file(path, text)) {
-      return ArgumentError{"读不到 --params 文件 " + path + "：" + err->message()};
+    platform::FileIdentity file{};
+    if (auto err = platform::read_whole_file(path, text, kMaxParamsBytes, file)) {
+      return ArgumentError{"读不到 --params 文件 " + path + "：" + read_failure_text(*err)};
     }
+    read_files.push_back(file);
     return std::nullopt;
   }
   text = params;
@@ -74,7 +93,8 @@ std::variant<ActionCall, ArgumentError> to_call(const CliCommand& command) {
           return ActionCall{std::string(id::kArchiveExtract), {{"path", c.file}, {"dest", c.dest}, {"overwrite", c.overwrite}}, {}};
         } else if constexpr (std::is_same_v<T, Apply>) {
           std::string text;
-          if (auto err = platform::read_whole_file(c.patch, text)) {
+          platform::FileIdentity patch_file{};
+          if (auto err = platform::read_whole_file(c.patch, text, patch_file)) {
             return ArgumentError{"读不到 patch 文件 " + c.patch + "：" + err->message()};
           }
           if (!utf8::is_valid(text)) return ArgumentError{"读不到 patch 文件 " + c.patch + "：内容不是有效的 UTF-8"};
@@ -83,7 +103,7 @@ std::variant<ActionCall, ArgumentError> to_call(const CliCommand& command) {
             return ActionCall{std::string(id::kDocumentApplyTrackChanges),
                         {{"input", c.input}, {"patch", std::move(patch)}, {"output", c.output}, {"author", c.author},
                          {"force", c.force}},
-                        c.audit};
+                        c.audit, {patch_file}};
           } catch (const json::exception& e) {
             return ArgumentError{std::string("patch 不是合法 JSON：") + e.what()};
           }
@@ -99,11 +119,13 @@ std::variant<ActionCall, ArgumentError> to_call(const CliCommand& command) {
                       {}};
         } else {
           std::string text;
-          if (auto unread = read_params_text(c.params, text)) return std::move(*unread);
+          std::vector<platform::FileIdentity> read_files;
+          if (auto unread = read_params_text(c.params, text, read_files)) return std::move(*unread);
           try {
-            return ActionCall{c.action, json::parse(text), {}};
+            return ActionCall{c.action, json::parse(text), {}, std::move(read_files)};
           } catch (const json::exception& e) {
-            return ArgumentError{std::string("--params 不是合法 JSON：") + e.what()};
+            // The parameters may hold an API key: the reader's description must not quote it.
+            return ArgumentError{"--params 不是合法 JSON：" + json_parse_failure(text, e)};
           }
         }
       },
@@ -169,10 +191,9 @@ int run_cli(const std::vector<std::string>& args, Console& console) {
   }
 
   if (cli.out || call.audit) {
-    std::vector<std::string> inputs = call_input_paths(call.action, call.params);
-    if (const auto* apply = std::get_if<Apply>(&cli.command)) inputs.push_back(apply->patch);
-    if (cli.out) write_output_copy(*cli.out, answer.text, inputs, console.err);
-    if (call.audit) write_output_copy(*call.audit, answer.text, inputs, console.err);
+    const std::vector<std::string> inputs = call_input_paths(call.action, call.params);
+    if (cli.out) write_output_copy(*cli.out, answer.text, inputs, call.read_files, console.err);
+    if (call.audit) write_output_copy(*call.audit, answer.text, inputs, call.read_files, console.err);
   }
 
   if (print_json) {

@@ -49,11 +49,11 @@ std::vector<std::string> call_input_paths(std::string_view action, const json& p
 }
 
 void write_output_copy(const std::string& path, const std::string& text, const std::vector<std::string>& inputs,
-                       std::ostream& err) {
+                       const std::vector<platform::FileIdentity>& read_files, std::ostream& err) {
   if (auto parent = platform::parent_path(path); parent && !parent->empty()) {
     (void)platform::create_directories(*parent);
   }
-  std::vector<platform::FileIdentity> read;
+  std::vector<platform::FileIdentity> read = read_files;
   for (const std::string& input : inputs) {
     if (auto id = platform::identity(input)) read.push_back(*id);
   }

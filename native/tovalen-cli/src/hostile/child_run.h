@@ -97,16 +97,18 @@ inline std::string own_executable() {
   return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
 }
 
-// Runs `argv` (argv[0] a path) in `cwd` with standard input empty and both output streams
-// captured, through a launcher that kills it with SIGKILL once `limit` has passed.
-inline ChildRun run_child(const std::vector<std::string>& argv, const std::string& cwd, std::chrono::seconds limit) {
+// Runs `argv` (argv[0] a path) in `cwd` with standard input read from `input` (empty unless
+// said otherwise) and both output streams captured, through a launcher that kills it with
+// SIGKILL once `limit` has passed.
+inline ChildRun run_child(const std::vector<std::string>& argv, const std::string& cwd, std::chrono::seconds limit,
+                          const std::string& input = "/dev/null") {
   TempDir scratch;
   const std::string out_path = scratch / "stdout";
   const std::string err_path = scratch / "stderr";
   const std::string result_path = scratch / "result";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());

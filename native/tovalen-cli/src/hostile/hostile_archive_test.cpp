@@ -1,6 +1,6 @@
 // Hostile ZIP files through the executable: decompression bombs, archives whose directory lies
-// about sizes, counts and offsets, entries that share data, and entry names that try to leave
-// the extraction folder. Every run is checked by run_hostile_case (hostile_case.h); the rows
+// about sizes, counts and offsets, entries that share data, entry names that try to leave the
+// extraction folder, and names stored twice. Every run is checked by run_hostile_case (hostile_case.h); the rows
 // say which answer each input must get.
 #include <gtest/gtest.h>
 
@@ -228,6 +228,41 @@ std::string symlink_absolute_zip() {
 }
 std::string outside_marker() { return "must stay alone\n"; }
 
+// One name twice in the directory, each copy with its own content: readers differ on which
+// copy they take.
+const std::string kSpreadsheetNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+std::string one_cell_sheet_xml(const std::string& value) {
+  return "<worksheet " + kSpreadsheetNs + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + value +
+         "</t></is></c></row></sheetData></worksheet>";
+}
+std::string workbook_with_sheet_copies(const std::string& second_name) {
+  return build_zip(
+      {deflated_record("[Content_Types].xml", "<Types/>"),
+       deflated_record("xl/workbook.xml",
+                       "<workbook " + kSpreadsheetNs + "><sheets><sheet name=\"S\" sheetId=\"1\"/></sheets></workbook>"),
+       deflated_record("xl/worksheets/sheet1.xml", one_cell_sheet_xml("first copy")),
+       deflated_record(second_name, one_cell_sheet_xml("second copy"))});
+}
+std::string sheet_stored_twice_xlsx() { return workbook_with_sheet_copies("xl/worksheets/sheet1.xml"); }
+// Part names are compared ignoring ASCII case: these two name one part.
+std::string sheet_stored_in_two_cases_xlsx() { return workbook_with_sheet_copies("XL/Worksheets/Sheet1.xml"); }
+std::string document_stored_twice_docx() {
+  return build_zip({deflated_record("[Content_Types].xml", kContentTypes),
+                    deflated_record("word/document.xml", word_document("first copy")),
+                    deflated_record("word/document.xml", word_document("second copy"))});
+}
+std::string entry_stored_twice_zip() {
+  return build_zip({stored_record("first.txt", "first\n"), stored_record("a.txt", "first copy\n"),
+                    stored_record("a.txt", "second copy\n")});
+}
+// The same letters in another case are two files to an archive: kept apart as before.
+std::string names_in_two_cases_zip() {
+  return build_zip({stored_record("a.txt", "lower\n"), stored_record("A.txt", "upper\n")});
+}
+std::string twice_patch() {
+  return R"({"version": 1, "changes": [{"op": "replace_text", "old": "copy", "new": "edition"}]})";
+}
+
 // --- checks -----------------------------------------------------------------------------------
 
 void nothing_extracted(const json&, const std::string& folder) { EXPECT_FALSE(fs::exists(folder + "/out")); }
@@ -327,6 +362,19 @@ void only_first_written(const json&, const std::string& folder) {
 }
 
 void long_path_written(const json& env, const std::string&) { EXPECT_EQ(env["written"], 2); }
+
+CaseCheck names_repeated(std::string name) {
+  return [name](const json& env, const std::string& folder) {
+    EXPECT_EQ(env["error"]["message"], "压缩包读取失败：目录中有两个条目同名：" + name);
+    EXPECT_FALSE(fs::exists(folder + "/out"));
+  };
+}
+
+void both_cases_listed(const json& env, const std::string&) {
+  ASSERT_EQ(env["count"], 2);
+  EXPECT_EQ(env["entries"][0]["path"], "a.txt");
+  EXPECT_EQ(env["entries"][1]["path"], "A.txt");
+}
 
 // A link entry would be written as a plain file holding the link's text, so the entry after
 // it, which needs a folder of that name, conflicts with it: refused before anything is written.
@@ -469,6 +517,42 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"a.zip", symlink_absolute_zip}, {"outside/kept.txt", outside_marker}},
                      {"archive", "extract", "@a.zip", "@out"}, {error(2, "unsafe_archive_path")}, "out",
                      link_then_nothing)),
+    case_name);
+
+// A directory that names one entry twice is a damaged package: refused before anything is
+// read, by every action, instead of reading the first copy where other readers take the last.
+INSTANTIATE_TEST_SUITE_P(
+    RepeatedNames, HostileArchive,
+    ::testing::Values(
+        hostile_case("XlsxSheetStoredTwice_Inspect", {{"twice.xlsx", sheet_stored_twice_xlsx}},
+                     {"inspect", "@twice.xlsx"}, {error(1, "bad_archive")}, {},
+                     names_repeated("xl/worksheets/sheet1.xml")),
+        hostile_case("XlsxSheetStoredInTwoCases_Inspect", {{"twice.xlsx", sheet_stored_in_two_cases_xlsx}},
+                     {"inspect", "@twice.xlsx"}, {error(1, "bad_archive")}, {},
+                     names_repeated("XL/Worksheets/Sheet1.xml")),
+        hostile_case("DocxDocumentStoredTwice_Verify", {{"twice.docx", document_stored_twice_docx}},
+                     {"verify", "@twice.docx"}, {error(1, "bad_archive")}, {},
+                     names_repeated("word/document.xml")),
+        hostile_case("DocxDocumentStoredTwice_Apply",
+                     {{"twice.docx", document_stored_twice_docx}, {"p.json", twice_patch}},
+                     {"apply", "@twice.docx", "@p.json", "@out/o.docx"}, {error(1, "bad_archive")}, "out",
+                     names_repeated("word/document.xml")),
+        hostile_case("DocxDocumentStoredTwice_ReviewApply", {{"twice.docx", document_stored_twice_docx}},
+                     {"call", "review.apply", "--params",
+                      R"({"input": "../twice.docx", "output": "../out/o.docx", "issues": [], "acceptedIds": ["i1"]})"},
+                     {error(1, "bad_archive")}, "out", names_repeated("word/document.xml")),
+        hostile_case("ZipEntryStoredTwice_List", {{"twice.zip", entry_stored_twice_zip}},
+                     {"archive", "list", "@twice.zip"}, {error(1, "bad_archive")}, {}, names_repeated("a.txt")),
+        hostile_case("ZipEntryStoredTwice_Inspect", {{"twice.zip", entry_stored_twice_zip}},
+                     {"inspect", "@twice.zip"}, {error(1, "bad_archive")}, {}, names_repeated("a.txt")),
+        hostile_case("ZipEntryStoredTwice_Extract", {{"twice.zip", entry_stored_twice_zip}},
+                     {"archive", "extract", "@twice.zip", "@out"}, {error(1, "bad_archive")}, "out",
+                     names_repeated("a.txt")),
+        hostile_case("ZipEntryStoredTwice_ExtractOverwrite", {{"twice.zip", entry_stored_twice_zip}},
+                     {"archive", "extract", "@twice.zip", "@out", "--overwrite"}, {error(1, "bad_archive")}, "out",
+                     names_repeated("a.txt")),
+        hostile_case("ZipNamesInTwoCases_List", {{"cases.zip", names_in_two_cases_zip}},
+                     {"archive", "list", "@cases.zip"}, {kResult}, {}, both_cases_listed)),
     case_name);
 
 }  // namespace

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +40,7 @@ enum class InputNode : std::uint8_t {
   Fifo,        // with no writer: opening it for reading waits for one
   Folder,
   ZeroDevice,  // a character device that reads as endless zeros (made with mknod)
+  Socket,      // a Unix socket bound to the name: it cannot be opened at all (ENXIO)
 };
 
 // An input file of the case: made by `make` (shared by cases, made once per test process), or
@@ -75,6 +79,9 @@ struct HostileCase {
   // Run on the case folder after the inputs are written and before the run (links, folders).
   std::function<void(const std::string& folder)> setup = {};
   std::string stderr_has = {};  // a text standard error must hold; "" for no test
+  std::string output_lacks = {};  // a text neither output stream may hold; "" for no test
+  // What standard input reads: a path, "@x" for x in the case folder.
+  std::string standard_input = "/dev/null";
 };
 
 inline HostileCase hostile_case(std::string name, std::vector<InputFile> inputs, std::vector<std::string> command,
@@ -90,6 +97,8 @@ inline HostileCase hostile_case(std::string name, std::vector<InputFile> inputs,
 }
 
 inline const Outcome kResult{0, ""};
+// The console's own argument error: exit 64, a line on standard error and no answer.
+inline const Outcome kArgumentError{64, ""};
 
 // For rows that accept a result or an error: `check` applies to a result only.
 inline CaseCheck on_result(CaseCheck check) {
@@ -173,6 +182,18 @@ inline bool make_input(const TempDir& dir, const InputFile& input) {
       return std::filesystem::create_directory(path);
     case InputNode::ZeroDevice:
       return ::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+    case InputNode::Socket: {
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      if (path.size() >= sizeof address.sun_path) return false;
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return false;
+      // The name stays after the socket is closed: nothing listens, yet it is no file.
+      const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+      ::close(fd);
+      return bound;
+    }
   }
   return false;
 }
@@ -190,6 +211,8 @@ inline bool input_unchanged(const TempDir& dir, const InputFile& input) {
       return S_ISDIR(st.st_mode);
     case InputNode::ZeroDevice:
       return S_ISCHR(st.st_mode);
+    case InputNode::Socket:
+      return S_ISSOCK(st.st_mode);
   }
   return false;
 }
@@ -200,8 +223,14 @@ inline bool is_below(const std::string& path, const std::string& folder) {
 
 // The run's standard output must be one JSON envelope: a result (exit 0) or an error with a
 // code, a message and a class whose exit code the run ended with. Returns the envelope; after
-// a fatal failure the caller must not use it.
+// a fatal failure the caller must not use it. The console's own argument error (exit 64) comes
+// before any action: standard output stays empty and the envelope is null.
 inline json expect_classed_envelope(const ChildRun& run) {
+  if (run.exit_code == 64) {
+    EXPECT_EQ(run.out, "") << "an argument error prints no answer";
+    EXPECT_NE(run.err, "") << "an argument error says why";
+    return json();
+  }
   auto envelope = parse_json(elide_long_strings(run.out));
   [&] {
     ASSERT_TRUE(envelope && envelope->is_object()) << "not a JSON envelope: " << run.out.substr(0, 2000);
@@ -238,8 +267,10 @@ inline void run_hostile_case(const HostileCase& c) {
   for (const std::string& arg : c.command) argv.push_back(arg.starts_with("@") ? dir / arg.substr(1) : arg);
   argv.push_back("--json");
 
+  const std::string input =
+      c.standard_input.starts_with("@") ? dir / c.standard_input.substr(1) : c.standard_input;
   const TreeState before = snapshot_tree(folder);
-  const ChildRun run = run_child(argv, dir / "cwd", std::chrono::seconds(c.timeout_seconds));
+  const ChildRun run = run_child(argv, dir / "cwd", std::chrono::seconds(c.timeout_seconds), input);
   const TreeState after = snapshot_tree(folder);
 
   std::printf("[  hostile ] %-40s exit %3d  peak %6.1f MiB  %5.1f s\n", c.name.c_str(), run.exit_code,
@@ -263,11 +294,16 @@ inline void run_hostile_case(const HostileCase& c) {
 
   const json env = expect_classed_envelope(run);
   if (::testing::Test::HasFatalFailure()) return;
-  const std::string error_code = env["ok"].get<bool>() ? "" : env["error"]["code"].get<std::string>();
+  const std::string error_code = env.is_null() || env["ok"].get<bool>() ? "" : env["error"]["code"].get<std::string>();
   if (!c.stderr_has.empty()) {
     EXPECT_NE(run.err.find(c.stderr_has), std::string::npos) << run.err.substr(0, 2000);
   }
-  std::printf("[  hostile ] %-40s -> %s\n", c.name.c_str(), error_code.empty() ? "result" : error_code.c_str());
+  if (!c.output_lacks.empty()) {
+    EXPECT_EQ(run.err.find(c.output_lacks), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.out.find(c.output_lacks), std::string::npos) << run.out.substr(0, 2000);
+  }
+  const char* answer = env.is_null() ? "argument error" : error_code.empty() ? "result" : error_code.c_str();
+  std::printf("[  hostile ] %-40s -> %s\n", c.name.c_str(), answer);
 
   bool expected = false;
   for (const Outcome& o : c.outcomes)

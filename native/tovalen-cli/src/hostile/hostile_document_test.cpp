@@ -1,5 +1,5 @@
 // Hostile documents through the executable: Word main parts with entity bombs, nesting past the
-// scanner's limit, unterminated markup and one enormous text node; small packages whose
+// scanner's limit, unterminated markup, one enormous text node and ruby; small packages whose
 // snapshots would be thousands of times their size; hand-written PDFs with broken
 // cross-reference tables, cut-off files and page trees that loop; texts with every kind of
 // invalid UTF-8. Every run is checked by run_hostile_case (hostile_case.h).
@@ -7,6 +7,9 @@
 
 #include "hostile/hostile_case.h"
 #include "hostile/zip_bytes.h"
+#include "package/office_package.h"
+#include "review/apply_test_support.h"
+#include "review/review_records.h"
 
 namespace tovalen::testing {
 namespace {
@@ -88,6 +91,29 @@ std::string huge_text_node_docx() {
   d.feed_repeated(kHugePiece, kHugeTextBytes / kHugePiece.size());
   d.feed("</w:t></w:r></w:p>" + kWordTail);
   return build_zip({deflated_record("[Content_Types].xml", "<Types/>"), streamed_record("word/document.xml", d)});
+}
+
+// A paragraph with ruby: 東京 carries its reading とうきょう, set over it in small type. The
+// reading is no part of the sentence, as a phonetic guide is no part of a cell.
+const std::string kRubyParagraph =
+    "<w:p><w:r><w:t>首都は</w:t></w:r><w:r><w:ruby><w:rubyPr><w:rubyAlign w:val=\"distributeSpace\"/>"
+    "<w:hps w:val=\"10\"/><w:hpsRaise w:val=\"18\"/><w:hpsBaseText w:val=\"21\"/><w:lid w:val=\"ja-JP\"/>"
+    "</w:rubyPr><w:rt><w:r><w:rPr><w:sz w:val=\"10\"/></w:rPr><w:t>とうきょう</w:t></w:r></w:rt>"
+    "<w:rubyBase><w:r><w:t>東京</w:t></w:r></w:rubyBase></w:ruby></w:r><w:r><w:t>です</w:t></w:r></w:p>";
+std::string ruby_docx() { return docx_of(kWordHead + kRubyParagraph + paragraph("second") + kWordTail); }
+
+// review.apply of one issue on the ruby paragraph, after the reading: "です" becomes "だ". The
+// issue is made the way review.check makes it, from this build's snapshot of the same bytes.
+std::string ruby_apply_params() {
+  TempDir scratch;
+  scratch.write("ruby.docx", ruby_docx());
+  const Issue issue =
+      apply_testing::issue_on(apply_testing::snapshot_of(scratch / "ruby.docx"), {"paragraph:1", "です", "だ"});
+  return json{{"input", "../ruby.docx"},
+              {"output", "../ruby.reviewed.docx"},
+              {"issues", json::array({write_issue(issue)})},
+              {"acceptedIds", json::array({issue.id})}}
+      .dump();
 }
 
 // --- snapshots far larger than their files -----------------------------------------------------
@@ -355,6 +381,26 @@ void pages_agree(const json& env, const std::string&) {
   EXPECT_EQ(env["units"].size(), env["summary"]["pages"].get<std::size_t>());
 }
 
+void ruby_base_text_only(const json& env, const std::string&) {
+  ASSERT_EQ(env["units"].size(), 2u) << env["units"].dump();
+  EXPECT_EQ(env["units"][0]["text"], "首都は東京です");
+  EXPECT_EQ(env["units"][1]["text"], "second");
+}
+
+// The copy reads "首都は東京だ", and its ruby still carries the reading over 東京.
+void ruby_kept_and_text_rewritten(const json&, const std::string& folder) {
+  const ShadowDoc copy = apply_testing::snapshot_of(folder + "/ruby.reviewed.docx");
+  ASSERT_EQ(copy.units.size(), 2u);
+  EXPECT_EQ(copy.units[0].text, "首都は東京だ");
+  auto package = read_package_entries(folder + "/ruby.reviewed.docx");
+  ASSERT_TRUE(package) << package.error().message;
+  const std::string* document = find_package_entry(*package, "word/document.xml");
+  ASSERT_NE(document, nullptr);
+  EXPECT_NE(document->find("<w:rt><w:r><w:rPr><w:sz w:val=\"10\"/></w:rPr><w:t>とうきょう</w:t></w:r></w:rt>"),
+            std::string::npos)
+      << *document;
+}
+
 void only_second_block_changed(const json& env, const std::string&) {
   EXPECT_EQ(env["summary"]["changedUnits"], 1);
   ASSERT_EQ(env["changes"].size(), 1u);
@@ -394,6 +440,18 @@ INSTANTIATE_TEST_SUITE_P(WordXml, HostileDocument,
                              hostile_case("TextNodeOf100MiB", {{"huge.docx", huge_text_node_docx}},
                                           {"inspect", "@huge.docx"}, {kResult}, {}, huge_text_whole)),
                          case_name);
+
+// Ruby (w:ruby): the base text is read, its reading (w:rt) is not, in the snapshot and in the
+// review's rewrite alike, so an issue after the ruby lands where the reviewer saw it.
+INSTANTIATE_TEST_SUITE_P(
+    WordRuby, HostileDocument,
+    ::testing::Values(hostile_case("RubyReadingLeftOut_Inspect", {{"ruby.docx", ruby_docx}}, {"inspect", "@ruby.docx"},
+                                   {kResult}, {}, ruby_base_text_only),
+                      hostile_case("RubyParagraphRewritten_ReviewApply",
+                                   {{"ruby.docx", ruby_docx}, {"p.json", ruby_apply_params}},
+                                   {"call", "review.apply", "--params=@../p.json"}, {kResult}, "ruby.reviewed.docx",
+                                   ruby_kept_and_text_rewritten)),
+    case_name);
 
 // A snapshot may hold 64 times its file's size plus 128 MiB of text and unit records; the
 // builders stop there, not after the memory is spent.

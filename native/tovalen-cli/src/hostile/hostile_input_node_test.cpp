@@ -1,8 +1,8 @@
-// Input paths that name no regular file, through the executable: a FIFO, a folder and a device
-// named like documents and archives, before every action that reads an input. Opening a FIFO
-// for reading waits for a writer and reading a device never ends, so each must be refused
-// before the first byte is read: input / not_a_file, exit code 1. Every run is checked by
-// run_hostile_case (hostile_case.h).
+// Input paths that name no regular file, through the executable: a FIFO, a folder, a device and
+// a socket named like documents and archives, before every action that reads an input. Opening
+// a FIFO for reading waits for a writer, reading a device never ends and a socket cannot be
+// opened at all, so each must be refused before the first byte is read: input / not_a_file,
+// exit code 1. Every run is checked by run_hostile_case (hostile_case.h).
 #include <gtest/gtest.h>
 
 #include "hostile/hostile_case.h"
@@ -14,6 +14,16 @@ namespace {
 const InputFile kFifoText = input_node("f.txt", InputNode::Fifo);
 const InputFile kFifoDocx = input_node("f.docx", InputNode::Fifo);
 const InputFile kFifoZip = input_node("f.zip", InputNode::Fifo);
+const InputFile kSocketText = input_node("s.txt", InputNode::Socket);
+const InputFile kSocketDocx = input_node("s.docx", InputNode::Socket);
+const InputFile kSocketZip = input_node("s.zip", InputNode::Socket);
+const InputFile kSocketPdf = input_node("s.pdf", InputNode::Socket);
+
+// review.check of the case folder's s.docx with settings that pass every check before the
+// document is read; nothing listens at the address, and nothing is sent.
+const std::string kReviewCheckOfSocket =
+    R"({"path": "../s.docx", "requirement": "spelling", "consentToCloud": true,)"
+    R"( "service": {"provider": "p", "model": "m", "endpoint": "http://127.0.0.1:9/v1", "apiKey": "k"}})";
 
 std::string patch_file() { return R"({"version": 1, "changes": [{"op": "replace_text", "old": "a", "new": "b"}]})"; }
 
@@ -45,7 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {kNotAFile}, {}, names("dir.docx")),
         // Endless zeros: a reader that reads to the end grows until the memory runs out.
         hostile_case("ZeroDeviceNamedTxt_Inspect", {input_node("zero.txt", InputNode::ZeroDevice)},
-                     {"inspect", "@zero.txt"}, {kNotAFile}, {}, names("zero.txt"))),
+                     {"inspect", "@zero.txt"}, {kNotAFile}, {}, names("zero.txt")),
+        // Opening a socket fails (ENXIO): that was io_error, an internal error of exit code 3.
+        hostile_case("SocketNamedTxt_Inspect", {kSocketText}, {"inspect", "@s.txt"}, {kNotAFile}, {}, names("s.txt")),
+        hostile_case("SocketNamedDocx_Inspect", {kSocketDocx}, {"inspect", "@s.docx"}, {kNotAFile}, {},
+                     names("s.docx")),
+        hostile_case("SocketNamedPdf_Verify", {kSocketPdf}, {"verify", "@s.pdf"}, {kNotAFile}, {}, names("s.pdf")),
+        hostile_case("SocketAfterAText_Diff", {literal_file("a.txt", "a\n"), kSocketText}, {"diff", "@a.txt", "@s.txt"},
+                     {kNotAFile}, {}, names("s.txt")),
+        // review.check called an input it could not read file_parse_failed (exit 3).
+        hostile_case("SocketNamedDocx_ReviewCheck", {kSocketDocx},
+                     {"call", "review.check", "--params", kReviewCheckOfSocket}, {kNotAFile}, {}, names("s.docx"))),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case("FolderNamedZip_List", {input_node("dir.zip", InputNode::Folder)},
                      {"archive", "list", "@dir.zip"}, {kNotAFile}, {}, names("dir.zip")),
         hostile_case("ZeroDeviceNamedZip_Extract", {input_node("zero.zip", InputNode::ZeroDevice)},
-                     {"archive", "extract", "@zero.zip", "@out"}, {kNotAFile}, "out", names("zero.zip"))),
+                     {"archive", "extract", "@zero.zip", "@out"}, {kNotAFile}, "out", names("zero.zip")),
+        hostile_case("SocketNamedZip_List", {kSocketZip}, {"archive", "list", "@s.zip"}, {kNotAFile}, {},
+                     names("s.zip")),
+        hostile_case("SocketNamedZip_Extract", {kSocketZip}, {"archive", "extract", "@s.zip", "@out"}, {kNotAFile},
+                     "out", names("s.zip"))),
     case_name);
 
 // The writing actions read their source before they write anything.
@@ -73,7 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case("FifoNamedDocx_ReviewApply", {kFifoDocx},
                      {"call", "review.apply", "--params",
                       R"({"input": "../f.docx", "output": "../o.docx", "issues": [], "acceptedIds": ["i1"]})"},
-                     {kNotAFile}, {}, names("f.docx"))),
+                     {kNotAFile}, {}, names("f.docx")),
+        hostile_case("SocketNamedDocx_Apply", {kSocketDocx, {"p.json", patch_file}},
+                     {"apply", "@s.docx", "@p.json", "@out/o.docx"}, {kNotAFile}, "out", names("s.docx")),
+        hostile_case("SocketNamedTxt_Send", {kSocketText},
+                     {"send", "@s.txt", "--agent", "claude", "--output", "@o.txt", "--dry-run"}, {kNotAFile}, {},
+                     names("s.txt")),
+        hostile_case("SocketNamedDocx_ReviewApply", {kSocketDocx},
+                     {"call", "review.apply", "--params",
+                      R"({"input": "../s.docx", "output": "../o.docx", "issues": [], "acceptedIds": ["i1"]})"},
+                     {kNotAFile}, {}, names("s.docx"))),
     case_name);
 
 }  // namespace

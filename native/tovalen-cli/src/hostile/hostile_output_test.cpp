@@ -39,6 +39,9 @@ std::string report_patch() {
   return R"({"version": 1, "changes": [{"op": "replace_text", "old": "hello world", "new": "goodbye"}]})";
 }
 
+// document.inspect of the case folder's notes.md (the run starts in its "cwd" folder).
+std::string inspect_notes_params() { return R"({"path": "../notes.md"})"; }
+
 std::string bundle_zip() { return build_zip({stored_record("readme.txt", "read me\n")}); }
 
 // The only entry has the archive's own name: extracted next to the archive, it is the archive.
@@ -83,6 +86,12 @@ HostileCase refusing_copy(HostileCase c) {
   return c;
 }
 
+// Standard input read from the case folder's `name`.
+HostileCase reading(std::string name, HostileCase c) {
+  c.standard_input = "@" + name;
+  return c;
+}
+
 // The copy is a plain file holding the printed envelope.
 CaseCheck copy_holds_envelope(std::string name) {
   return [name](const json& env, const std::string& folder) {
@@ -121,6 +130,21 @@ INSTANTIATE_TEST_SUITE_P(
         refusing_copy(hostile_case("AuditIsThePatch", {{"report.docx", report_docx}, {"patch.json", report_patch}},
                                    {"apply", "@report.docx", "@patch.json", "@out.docx", "--audit", "@patch.json"},
                                    {kResult}, "out.docx")),
+        // The parameters file is read by the call like any input: with a review, it holds the
+        // user's request and key.
+        refusing_copy(hostile_case("OutIsTheParamsFile", {{"notes.md", notes_md}, {"p.json", inspect_notes_params}},
+                                   {"call", "document.inspect", "--params=@../p.json", "--out", "@p.json"}, {kResult})),
+        with_setup(hostile_case("OutIsAHardLinkToTheParamsFile",
+                                {{"notes.md", notes_md}, {"p.json", inspect_notes_params}},
+                                {"call", "document.inspect", "--params=@../p.json", "--out", "@copy.json"}, {kResult}),
+                   hard_link_at("copy.json", "p.json"), "output_would_overwrite_input"),
+        with_setup(hostile_case("OutIsALinkToTheParamsFile", {{"notes.md", notes_md}, {"p.json", inspect_notes_params}},
+                                {"call", "document.inspect", "--params=@../p.json", "--out", "@copy.json"}, {kResult}),
+                   symlink_at("copy.json", "p.json"), "output_would_overwrite_input"),
+        reading("p.json", refusing_copy(hostile_case("OutIsTheFileOnStandardInput",
+                                                     {{"notes.md", notes_md}, {"p.json", inspect_notes_params}},
+                                                     {"call", "document.inspect", "--params", "-", "--out", "@p.json"},
+                                                     {kResult}))),
         refusing_copy(hostile_case("AuditIsTheInputDocument",
                                    {{"report.docx", report_docx}, {"patch.json", report_patch}},
                                    {"apply", "@report.docx", "@patch.json", "@out.docx", "--audit", "@report.docx"},

@@ -1,7 +1,12 @@
 // Hostile action parameters through the executable: arrays nested tens of thousands of levels
-// deep, on the command line and from a file. Every run is checked by run_hostile_case
+// deep, on the command line and from a file; parameters too large to hold, from a file and from
+// endless standard input; and parameters that are no JSON because the API key in them is
+// broken, whose error must not show the key. Every run is checked by run_hostile_case
 // (hostile_case.h).
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "hostile/hostile_case.h"
 
@@ -32,6 +37,55 @@ std::string export_params(std::size_t levels) {
 std::string levels_for_a_file() { return "{\"x\":" + nested_arrays(300000) + "}"; }
 
 const InputFile kDoc = literal_file("doc.txt", "hello\n");
+
+// --- parameters too large ---------------------------------------------------------------------
+
+HostileCase reading(std::string input, HostileCase c) {
+  c.standard_input = std::move(input);
+  return c;
+}
+
+HostileCase saying(std::string text, HostileCase c) {
+  c.stderr_has = std::move(text);
+  return c;
+}
+
+// A file of `bytes` that takes no room on disk.
+std::function<void(const std::string&)> sparse_file(std::string name, std::uint64_t bytes) {
+  return [name, bytes](const std::string& folder) {
+    std::ofstream(folder + "/" + name).close();
+    std::filesystem::resize_file(folder + "/" + name, bytes);
+  };
+}
+
+HostileCase with_setup(HostileCase c, std::function<void(const std::string&)> setup) {
+  c.setup = std::move(setup);
+  return c;
+}
+
+// --- a broken key -----------------------------------------------------------------------------
+
+const std::string kKey = "sk-hostile-secret-0123456789abcdef";
+
+// review.check parameters whose key is cut in two by `breaker`, which no JSON string may hold
+// as it stands.
+std::string params_with_broken_key(const std::string& breaker) {
+  return R"({"path": "../doc.txt", "requirement": "r", "consentToCloud": true, "service": {"provider": "p",)"
+         R"( "model": "m", "endpoint": "https://ai.example/v1", "apiKey": ")" +
+         kKey.substr(0, 18) + breaker + kKey.substr(18) + R"("}})";
+}
+std::string key_broken_by_line_feed() { return params_with_broken_key("\n"); }
+std::string key_broken_by_tab() { return params_with_broken_key("\t"); }
+std::string key_broken_by_bad_escape() { return params_with_broken_key("\\q"); }
+std::string key_broken_by_invalid_utf8() { return params_with_broken_key("\xFF"); }
+
+// The console's own error names the fault without any part of the key (its last 16 characters
+// stand after the break, its first 18 before it).
+HostileCase key_kept_out(HostileCase c) {
+  c.stderr_has = "--params 不是合法 JSON：";
+  c.output_lacks = "hostile-secret";
+  return c;
+}
 
 // The report holds the records as they came, one element nested 254 levels deep.
 void report_keeps_the_records(const json& envelope, const std::string& folder) {
@@ -64,6 +118,40 @@ INSTANTIATE_TEST_SUITE_P(
                      {error(1, "bad_json")}),
         hostile_case("Params300000DeepFromAFile", {{"deep.json", levels_for_a_file}},
                      {"call", "document.formats", "--params=@../deep.json"}, {error(1, "bad_json")})),
+    case_name);
+
+// At most 64 MiB of parameters are read, whatever gives them: past that the console's own
+// argument error, before the memory runs out (3 GB of input ended in std::bad_alloc).
+INSTANTIATE_TEST_SUITE_P(
+    Size, HostileParams,
+    ::testing::Values(
+        saying("超过 64 MiB 上限",
+               reading("/dev/zero", hostile_case("EndlessStandardInput", {},
+                                                 {"call", "document.formats", "--params", "-"}, {kArgumentError}))),
+        saying("超过 64 MiB 上限",
+               with_setup(hostile_case("FileOf1GiB", {}, {"call", "document.formats", "--params=@../big.json"},
+                                       {kArgumentError}),
+                          sparse_file("big.json", std::uint64_t{1} << 30)))),
+    case_name);
+
+// The reader's description of a text that is no JSON quotes the token it stopped at: for a
+// string, from its opening quote to the fault, key and all. Only a short token is quoted.
+INSTANTIATE_TEST_SUITE_P(
+    BrokenKey, HostileParams,
+    ::testing::Values(
+        key_kept_out(hostile_case("KeyBrokenByALineFeed_File", {kDoc, {"p.json", key_broken_by_line_feed}},
+                                  {"call", "review.check", "--params=@../p.json"}, {kArgumentError})),
+        key_kept_out(reading("@p.json", hostile_case("KeyBrokenByALineFeed_StandardInput",
+                                                     {kDoc, {"p.json", key_broken_by_line_feed}},
+                                                     {"call", "review.check", "--params", "-"}, {kArgumentError}))),
+        key_kept_out(hostile_case("KeyBrokenByALineFeed_Inline", {kDoc},
+                                  {"call", "review.check", "--params", key_broken_by_line_feed()}, {kArgumentError})),
+        key_kept_out(hostile_case("KeyBrokenByATab_File", {kDoc, {"p.json", key_broken_by_tab}},
+                                  {"call", "review.check", "--params=@../p.json"}, {kArgumentError})),
+        key_kept_out(hostile_case("KeyWithAnUnknownEscape_File", {kDoc, {"p.json", key_broken_by_bad_escape}},
+                                  {"call", "review.check", "--params=@../p.json"}, {kArgumentError})),
+        key_kept_out(hostile_case("KeyWithAByteNotUtf8_File", {kDoc, {"p.json", key_broken_by_invalid_utf8}},
+                                  {"call", "review.check", "--params=@../p.json"}, {kArgumentError}))),
     case_name);
 
 }  // namespace

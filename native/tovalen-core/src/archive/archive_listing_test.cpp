@@ -57,7 +57,7 @@ std::vector<ListedEntry> our_listing(const std::string& archive) {
 
 TEST(ArchiveListing, AgreesWithZipinfoOnNamesAndSizes) {
   for (const char* name : {"methods.zip", "folders.zip", "zip64.zip", "data_descriptor.zip", "backslash_names.zip",
-                           "symlink_entry.zip", "duplicate_names.zip", "encrypted.zip", "files_501.zip",
+                           "symlink_entry.zip", "one_target_two_names.zip", "encrypted.zip", "files_501.zip",
                            "dot_components.zip", "escape_parent.zip", "escape_drive.zip"}) {
     const std::string archive = archive_fixture(name);
     const auto ours = our_listing(archive);
@@ -103,7 +103,7 @@ TEST(ArchiveListing, NamesAreUtf8WhenFlaggedAndCodePage437Otherwise) {
 }
 
 TEST(ArchiveListing, DamagedOrForeignFilesAreBadArchive) {
-  for (const char* name : {"not_a_zip.zip", "zero_bytes.zip", "truncated.zip"}) {
+  for (const char* name : {"not_a_zip.zip", "zero_bytes.zip", "truncated.zip", "duplicate_names.zip"}) {
     const std::string path = archive_fixture(name);
     auto from_file = list_archive_entries(path);
     ASSERT_FALSE(from_file) << name;

@@ -105,9 +105,7 @@ Result<ZipArchive> ZipArchive::open_file(const std::string& path) {
   }
   Result<zip_t*> archive = open_source(source, error);
   if (!archive) return std::move(archive).error();
-  auto handle = std::make_unique<Handle>();
-  handle->archive = *archive;
-  return ZipArchive(std::move(handle));
+  return adopt(*archive);
 }
 
 Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes) {
@@ -116,9 +114,28 @@ Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes) {
   if (source == nullptr) return bad_archive_error(error.text());
   Result<zip_t*> archive = open_source(source, error);
   if (!archive) return std::move(archive).error();
+  return adopt(*archive);
+}
+
+Result<ZipArchive> ZipArchive::adopt(zip* archive) {
   auto handle = std::make_unique<Handle>();
-  handle->archive = *archive;
-  return ZipArchive(std::move(handle));
+  handle->archive = archive;
+  ZipArchive opened(std::move(handle));
+  // libzip indexes the names when it opens an archive and keeps the first of two equal ones,
+  // so a name that does not lead back to its own entry is stored twice. Checked here, with the
+  // index libzip has anyway, instead of a second index of every name.
+  zip_t* zip = opened.handle_->archive;
+  const std::uint64_t count = opened.entry_count();
+  for (std::uint64_t index = 0; index < count; ++index) {
+    const char* name = zip_get_name(zip, index, 0);
+    if (name == nullptr) return bad_archive_error(zip_strerror(zip));
+    if (zip_name_locate(zip, name, 0) != static_cast<zip_int64_t>(index)) {
+      auto entry = opened.entry(index);
+      if (!entry) return std::move(entry).error();
+      return repeated_entry_error(entry->name);
+    }
+  }
+  return opened;
 }
 
 std::uint64_t ZipArchive::entry_count() const {

@@ -10,6 +10,8 @@
 
 #include "lib/result.h"
 
+struct zip;  // libzip's archive (zip_t)
+
 namespace tovalen {
 
 struct ZipEntryInfo {
@@ -44,7 +46,8 @@ class ZipArchive {
 
   // Reads the archive from the file as needed. not_a_file when the path names no regular file
   // (a folder, FIFO or device); io_error when the file cannot be opened or read; bad_archive
-  // when it is not a ZIP archive (an empty file included).
+  // when it is not a ZIP archive (an empty file included) or its central directory names one
+  // entry twice (the same stored name).
   static Result<ZipArchive> open_file(const std::string& path);
 
   // An archive held in memory; `bytes` must outlive the archive. bad_archive as above.
@@ -62,6 +65,8 @@ class ZipArchive {
  private:
   struct Handle;
   explicit ZipArchive(std::unique_ptr<Handle> handle);
+  // The archive libzip opened, refused when its directory repeats a name.
+  static Result<ZipArchive> adopt(zip* archive);
   std::unique_ptr<Handle> handle_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
 #include "package/encrypted_office.h"
 #include "package/zip_common.h"
@@ -36,6 +37,13 @@ CoreError package_too_large_error(std::string_view entry, std::uint64_t limit) {
 CoreError not_an_archive(std::string_view zip_bytes, std::string description) {
   if (is_encrypted_office_file(zip_bytes)) description += kEncryptedOfficeNote;
   return bad_archive_error(description);
+}
+
+std::string ascii_lower(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
 }
 
 bool names_directory(std::string_view name) {
@@ -83,6 +91,9 @@ Result<std::unique_ptr<InflatingPackage>> InflatingPackage::open(std::string_vie
   zip_t* zip = package->archive_->zip;
   const zip_int64_t count = std::max<zip_int64_t>(zip_get_num_entries(zip, 0), 0);
   package->entries_.reserve(static_cast<std::size_t>(count));
+  // Part names are compared ignoring ASCII case, as relationships find them (find_named_part).
+  std::unordered_set<std::string> seen;
+  seen.reserve(static_cast<std::size_t>(count));
   for (zip_int64_t index = 0; index < count; ++index) {
     // Strict names: UTF-8 when the entry's language-encoding flag is set, else code page 437.
     zip_stat_t stat;
@@ -101,6 +112,7 @@ Result<std::unique_ptr<InflatingPackage>> InflatingPackage::open(std::string_vie
     }
     Entry entry;
     entry.name = stat.name;
+    if (!seen.insert(ascii_lower(entry.name)).second) return repeated_entry_error(entry.name);
     entry.is_dir = names_directory(entry.name);
     entry.declared_size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
     entry.packed_size = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : zip_bytes.size();

@@ -20,8 +20,9 @@ class InflatingPackage final : public PackageParts {
   // Lists the archive held in `zip_bytes`, which must stay valid and unchanged while the object
   // lives. Refuses with bad_archive, before anything is inflated, what no reading could get
   // past: bytes that are no ZIP archive (an encrypted Office file is named as such), a damaged
-  // central directory, an entry name that cannot be decoded, and an entry that is encrypted or
-  // compressed by a method the reader lacks.
+  // central directory, an entry name that cannot be decoded, two entries of one part name
+  // (equal ignoring ASCII case), and an entry that is encrypted or compressed by a method the
+  // reader lacks.
   static Result<std::unique_ptr<InflatingPackage>> open(std::string_view zip_bytes);
   ~InflatingPackage() override;
 

@@ -25,6 +25,10 @@ CoreError bad_archive_error(std::string_view description) {
   return input_error("bad_archive", "压缩包读取失败：" + std::string(description));
 }
 
+CoreError repeated_entry_error(std::string_view name) {
+  return bad_archive_error("目录中有两个条目同名：" + std::string(name));
+}
+
 std::string decode_cp437(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());

@@ -79,8 +79,16 @@ std::string failure_description(const platform::ChildOutcome& outcome, const Pdf
 
 }  // namespace
 
-PdfParseLimits default_pdf_parse_limits() {
-  return PdfParseLimits{std::uint64_t{1} << 30, 30, std::chrono::seconds(60), std::uint64_t{1} << 30};
+PdfParseLimits pdf_parse_limits(std::uint64_t file_bytes, const PdfTimeBudget& budget) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const std::uint64_t mib = file_bytes / kMiB + (file_bytes % kMiB != 0 ? 1 : 0);
+  const auto seconds = [mib](std::uint32_t floor, std::uint32_t per_mib) -> std::uint32_t {
+    if (per_mib != 0 && mib > (UINT32_MAX - floor) / per_mib) return UINT32_MAX;
+    return static_cast<std::uint32_t>(floor + mib * per_mib);
+  };
+  return PdfParseLimits{std::uint64_t{1} << 30, seconds(budget.cpu_floor_seconds, budget.cpu_seconds_per_mib),
+                        std::chrono::seconds(seconds(budget.wall_floor_seconds, budget.wall_seconds_per_mib)),
+                        std::uint64_t{1} << 30};
 }
 
 PdfLoad ChildPdfReader::load(std::string_view bytes) const {

@@ -18,9 +18,25 @@ struct PdfParseLimits {
   std::uint64_t text_bytes = 0;  // the page texts handed back, all pages together
 };
 
-// 1 GiB of memory beyond the program's own, 30 s of CPU time, 60 s of wall-clock time and
-// 1 GiB of page text per document: ten times what the largest honest files need.
-PdfParseLimits default_pdf_parse_limits();
+// How the parsing child's time grows with the file: a floor that a small file cannot pass
+// however much work its streams unpack to, and so much more per MiB of input (counted in whole
+// MiB, rounded up), so that a large file is never stopped for being large.
+struct PdfTimeBudget {
+  std::uint32_t cpu_floor_seconds = 0;
+  std::uint32_t cpu_seconds_per_mib = 0;
+  std::uint32_t wall_floor_seconds = 0;
+  std::uint32_t wall_seconds_per_mib = 0;
+};
+
+// 30 s of CPU time plus 2 s per MiB, and 60 s of wall-clock time plus 4 s per MiB: a parse of
+// a page-heavy file takes about 0.2 s of CPU time per MiB, so a genuine file stays far below
+// its budget even on a slow or crowded machine, whose CPU accounting may charge a process for
+// time it spent waiting.
+inline constexpr PdfTimeBudget kPdfTimeBudget{30, 2, 60, 4};
+
+// The limits for a file of `file_bytes`: 1 GiB of memory beyond the program's own and 1 GiB of
+// page text, and the time `budget` gives it (saturating, never overflowing).
+PdfParseLimits pdf_parse_limits(std::uint64_t file_bytes, const PdfTimeBudget& budget = kPdfTimeBudget);
 
 class ChildPdfReader final : public PdfReader {
  public:

@@ -1,5 +1,6 @@
 #include "pdf/child_pdf_reader.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,7 +16,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class Misbehaviour { None, LoadFails, EatsMemory, Spins, Sleeps, Crashes, FloodsText };
+enum class Misbehaviour { None, LoadFails, EatsMemory, Spins, Sleeps, Crashes, FloodsText, WorksPerMiB };
+
+// CPU time a genuine parse spends per MiB of its input in the WorksPerMiB parser.
+constexpr auto kWorkPerMiB = 250ms;
+
+double cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Keeps the processor busy for `work` of CPU time, however busy the machine is.
+void spend_cpu(std::chrono::duration<double> work) {
+  const double until = cpu_seconds() + work.count();
+  volatile std::uint64_t n = 0;
+  while (cpu_seconds() < until) n = n + 1;
+}
 
 // A parser that does in the child what a hostile file makes a real one do.
 class ScriptedParser final : public PdfReader {
@@ -48,6 +65,9 @@ class ScriptedParser final : public PdfReader {
 
   PdfLoad load(std::string_view bytes) const override {
     if (misbehaviour == Misbehaviour::LoadFails) return {nullptr, "Couldn't read xref table of " + std::string(bytes)};
+    if (misbehaviour == Misbehaviour::WorksPerMiB) {
+      spend_cpu(kWorkPerMiB * (static_cast<double>(bytes.size()) / (1 << 20)));
+    }
     auto doc = std::make_unique<Doc>();
     doc->pages = pages;
     doc->misbehaviour = misbehaviour;
@@ -108,6 +128,55 @@ TEST(ChildPdfReader, AParserThatBreaksALimitOrCrashesIsBadPdfAndThisProcessGoesO
       EXPECT_EQ(built.error().message, c.message);
     }
   }
+}
+
+TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloor) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  struct Case {
+    std::uint64_t file_bytes;
+    PdfTimeBudget budget;
+    std::uint32_t cpu_seconds;
+    std::chrono::seconds wall;
+  } cases[] = {
+      {0, kPdfTimeBudget, 30, 60s},
+      {1, kPdfTimeBudget, 32, 64s},  // a started MiB counts whole
+      {kMiB, kPdfTimeBudget, 32, 64s},
+      {kMiB + 1, kPdfTimeBudget, 34, 68s},
+      {100 * kMiB, kPdfTimeBudget, 230, 460s},  // a 300,000-page file is about this size
+      {100 * kMiB, {5, 0, 7, 0}, 5, 7s},        // no growth: the floor alone
+      {3 * kMiB, {0, 10, 0, 20}, 30, 60s},      // no floor
+      // Past what the limits can say, they stay at their largest instead of wrapping round.
+      {UINT64_MAX, kPdfTimeBudget, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
+      {std::uint64_t{1} << 41, {UINT32_MAX, 1, UINT32_MAX - 1, 1}, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_bytes);
+    const PdfParseLimits limits = pdf_parse_limits(c.file_bytes, c.budget);
+    EXPECT_EQ(limits.cpu_seconds, c.cpu_seconds);
+    EXPECT_EQ(limits.wall, c.wall);
+    EXPECT_EQ(limits.memory_bytes, std::uint64_t{1} << 30);
+    EXPECT_EQ(limits.text_bytes, std::uint64_t{1} << 30);
+  }
+}
+
+// The budget in real children, with small rates so that the runs are short: a large file whose
+// parse takes longer than the floor passes, a small one that spins is still stopped at it.
+TEST(PdfParseLimits, ALargeFileGetsItsTimeAndASmallBombDoesNot) {
+  // The wall-clock limit far off, so that a busy machine cannot reach it first.
+  constexpr PdfTimeBudget kQuick{1, 1, 120, 0};
+  const std::string large(6 << 20, '%');  // 1.5 s of work: past the floor, within 1 + 6 s
+  ScriptedParser parser;
+  parser.pages = {"page"};
+  parser.misbehaviour = Misbehaviour::WorksPerMiB;
+  const PdfLoad loaded = ChildPdfReader(parser, pdf_parse_limits(large.size(), kQuick)).load(large);
+  ASSERT_TRUE(loaded.document) << loaded.error;
+  EXPECT_EQ(loaded.document->page_text(1), "page");
+
+  parser.misbehaviour = Misbehaviour::Spins;
+  const std::string small(1024, '%');
+  auto built = build_pdf_units(ChildPdfReader(parser, pdf_parse_limits(small.size(), kQuick)), small);
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().message, "PDF 解析失败：解析用尽 2 秒 CPU 时间，已终止（疑似解压炸弹）");
 }
 
 }  // namespace

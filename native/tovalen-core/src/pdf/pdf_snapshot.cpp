@@ -63,8 +63,9 @@ Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view byt
 Result<BuiltUnits> build_pdf_snapshot(const BuildInput& input) {
   auto reader = plugin_pdf_reader();
   if (!reader) return std::move(reader).error();
-  // The parser runs in a child process with limits; this process only reads its answer.
-  const ChildPdfReader child(**reader, default_pdf_parse_limits());
+  // The parser runs in a child process with limits that grow with the file; this process only
+  // reads its answer.
+  const ChildPdfReader child(**reader, pdf_parse_limits(input.bytes.size()));
   return build_pdf_units(child, input.bytes, &input.budget);
 }
 

@@ -18,12 +18,20 @@ struct IoError {
   std::string message() const;  // the operating system's description
   bool is_not_found() const;
   bool is_not_a_file() const { return not_a_file; }
+  bool is_too_large() const;  // a bounded read that found more than its bound
+};
+
+// A file as the system knows it, whatever name or link leads to it.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // Opens a regular file for reading. A FIFO is opened without waiting for a writer, and a
 // folder, FIFO, device or socket is refused (is_not_a_file) before a byte is read: reading one
-// would wait forever or never end. On success `fd` holds the descriptor; close it with
-// close_file.
+// would wait forever or never end. A node that cannot be opened at all (a socket) is refused
+// the same way. On success `fd` holds the descriptor; close it with close_file.
 std::optional<IoError> open_regular_file(const std::string& path, int& fd);
 
 // The same as a C stream, for libraries that read through one; close it with std::fclose.
@@ -40,8 +48,15 @@ enum class ReadFrom : std::uint8_t {
 // Everything the process's standard input holds, read to its end.
 std::optional<IoError> read_standard_input(std::string& out);
 
+// As above, but never more than `max_bytes`: input that goes on past them is is_too_large,
+// found after reading one byte more, so endless input costs no more memory than the bound.
+// `file` is the regular file standard input reads, when it reads one.
+std::optional<IoError> read_standard_input(std::string& out, std::size_t max_bytes, std::optional<FileIdentity>& file);
+
 // Everything left in an open descriptor, into `out` (replaced; cleared on failure).
 std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from);
+// ...or at most `max_bytes` of it: is_too_large past them.
+std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from, std::size_t max_bytes);
 
 std::optional<IoError> current_directory(std::string& out);
 
@@ -52,11 +67,6 @@ bool is_directory(const std::string& path);
 // realpath(); none when any component is missing or unreadable.
 std::optional<std::string> canonicalize(const std::string& path);
 
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FileIdentity&) const = default;
-};
 std::optional<FileIdentity> identity(const std::string& path);
 
 // The size the path reports (links followed); none when it cannot be read.
@@ -65,6 +75,10 @@ std::optional<std::uint64_t> file_size(const std::string& path);
 // As read_whole_file, and the identity of the file read, taken from the descriptor it was read
 // through: the file a writer must then never replace, whatever its paths lead to meanwhile.
 std::optional<IoError> read_whole_file(const std::string& path, std::string& out, FileIdentity& file);
+// ...reading at most `max_bytes`: a larger file is is_too_large, before a byte is read when its
+// size says so.
+std::optional<IoError> read_whole_file(const std::string& path, std::string& out, std::size_t max_bytes,
+                                       FileIdentity& file);
 
 // Creates the file only if no file of that name exists (not through a link), writes all bytes
 // and flushes them to the device. A partly written file is removed.

@@ -59,10 +59,19 @@ std::string IoError::message() const { return not_a_file ? "Not a regular file" 
 
 bool IoError::is_not_found() const { return code == ENOENT; }
 
+bool IoError::is_too_large() const { return code == EFBIG; }
+
 std::optional<IoError> open_regular_file(const std::string& path, int& fd) {
   // Without O_NONBLOCK, opening a FIFO waits until some process opens it for writing.
   Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.fd < 0) return last_error();
+  if (file.fd < 0) {
+    // Some nodes cannot be opened at all (a socket gives ENXIO): what the name leads to says
+    // why better than the error does.
+    const IoError failure = last_error();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return IoError{0, true};
+    return failure;
+  }
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return last_error();
   if (!S_ISREG(st.st_mode)) return IoError{0, true};
@@ -92,11 +101,28 @@ std::optional<IoError> read_standard_input(std::string& out) {
   return read_to_end(STDIN_FILENO, out, ReadFrom::CurrentOffset);
 }
 
+std::optional<IoError> read_standard_input(std::string& out, std::size_t max_bytes, std::optional<FileIdentity>& file) {
+  file.reset();
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) file = FileIdentity{st.st_dev, st.st_ino};
+  return read_to_end(STDIN_FILENO, out, ReadFrom::CurrentOffset, max_bytes);
+}
+
 std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from) {
+  return read_to_end(fd, out, from, SIZE_MAX - 1);
+}
+
+std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from, std::size_t max_bytes) {
   out.clear();
+  // One byte past the bound tells input that fills it exactly from input that goes on.
+  const std::size_t room = max_bytes + 1;
   std::size_t used = 0;
   for (bool ended = false; !ended;) {
-    if (out.size() - used < 65536) out.resize(used + std::max<std::size_t>(65536, used / 2));
+    if (used == room) {
+      out.clear();
+      return IoError{EFBIG};
+    }
+    if (out.size() - used < 65536) out.resize(std::min(room, used + std::max<std::size_t>(65536, used / 2)));
     if (auto err = fill(fd, out, used, from, ended)) {
       out.clear();
       return err;
@@ -142,6 +168,11 @@ std::optional<std::uint64_t> file_size(const std::string& path) {
 }
 
 std::optional<IoError> read_whole_file(const std::string& path, std::string& out, FileIdentity& file) {
+  return read_whole_file(path, out, SIZE_MAX - 1, file);
+}
+
+std::optional<IoError> read_whole_file(const std::string& path, std::string& out, std::size_t max_bytes,
+                                       FileIdentity& file) {
   int fd = -1;
   if (auto err = open_regular_file(path, fd)) return err;
   Fd opened(fd);
@@ -149,10 +180,11 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   if (::fstat(opened.fd, &st) != 0) return last_error();
   file = FileIdentity{st.st_dev, st.st_ino};
   out.clear();
-  if (st.st_size <= 0) return read_to_end(opened.fd, out, ReadFrom::CurrentOffset);
+  if (st.st_size <= 0) return read_to_end(opened.fd, out, ReadFrom::CurrentOffset, max_bytes);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size > max_bytes) return IoError{EFBIG};
   // Exactly the size fstat gives, plus one byte that tells a file grown meanwhile from one read
   // whole: the buffer is sized once, never grown, copied or filled twice.
-  const auto size = static_cast<std::size_t>(st.st_size);
   out.resize(size + 1);
   std::size_t used = 0;
   bool ended = false;
@@ -162,9 +194,13 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   }
   out.resize(used);
   if (used <= size) return std::nullopt;
+  if (used > max_bytes) {
+    out.clear();
+    return IoError{EFBIG};
+  }
   // It grew: the rest, as it comes.
   std::string rest;
-  if (auto err = read_to_end(opened.fd, rest, ReadFrom::CurrentOffset)) {
+  if (auto err = read_to_end(opened.fd, rest, ReadFrom::CurrentOffset, max_bytes - used)) {
     out.clear();
     return err;
   }

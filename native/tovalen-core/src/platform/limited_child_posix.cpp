@@ -46,7 +46,7 @@ void limit_child(const ChildLimits& limits) {
     ::setrlimit(RLIMIT_AS, &memory);
   }
   if (limits.cpu_seconds > 0) {
-    const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds + 1};
+    const rlimit cpu{limits.cpu_seconds, rlim_t{limits.cpu_seconds} + 1};
     ::setrlimit(RLIMIT_CPU, &cpu);
   }
 }

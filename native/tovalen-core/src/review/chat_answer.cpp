@@ -1,5 +1,6 @@
 #include "review/chat_answer.h"
 
+#include "lib/json_parse_failure.h"
 #include "review/issue_validation.h"
 
 namespace tovalen {
@@ -24,51 +25,11 @@ const json* message_content(const json& root) {
   return node;
 }
 
-// Reads a text again, only to learn the token at which the reader gave up.
-class StoppingToken final : public nlohmann::json_sax<json> {
- public:
-  std::string token;
-
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string& last_token, const nlohmann::detail::exception&) override {
-    token = last_token;
-    return false;
-  }
-};
-
-// Tokens up to this length are quoted in the reader's description: enough for the "<" of an
-// HTML page or a misspelt literal.
-constexpr std::size_t kQuotedTokenBytes = 8;
-
-// The reader's description of why `text` is not JSON. It quotes the token it stopped at, which
-// is the service's own text and for a string runs from its opening quote to the fault, keys
-// and all; a longer token is left out, since a cut through a key could not be masked later.
-std::string parse_failure(std::string_view text, const json::exception& e) {
-  std::string description = e.what();
-  StoppingToken stop;
-  json::sax_parse(text.begin(), text.end(), &stop);
-  const std::string quoted = "; last read: '" + stop.token + "'";
-  const std::size_t at = description.find(quoted);
-  if (at != std::string::npos && stop.token.size() > kQuotedTokenBytes) description.erase(at, quoted.size());
-  return description;
-}
-
 Result<json> parse(std::string_view text, std::string_view code, std::string_view message_prefix) {
   try {
     return json::parse(text.begin(), text.end());
   } catch (const json::exception& e) {
-    return input_error(code, std::string(message_prefix) + parse_failure(text, e));
+    return input_error(code, std::string(message_prefix) + json_parse_failure(text, e));
   }
 }
 

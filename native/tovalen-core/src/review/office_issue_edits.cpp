@@ -35,7 +35,7 @@ Result<std::vector<XmlRange>> outer_paragraphs(std::string_view xml) {
 // True when the paragraph's text nodes, unescaped (a node that cannot be is left out), joined
 // and trimmed, are not empty: the paragraphs the Word snapshot numbers.
 Result<bool> paragraph_counts(std::string_view paragraph) {
-  auto nodes = find_text_nodes(paragraph);
+  auto nodes = find_text_nodes(paragraph, RunJoin::Word);
   if (!nodes) return std::move(nodes).error();
   std::string text;
   for (const XmlRange& node : *nodes) {

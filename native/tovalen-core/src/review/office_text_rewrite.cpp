@@ -25,20 +25,31 @@ struct TextPiece {
 // Ranges of the elements named `local_name`, found with the scanner so that a ">" inside an
 // attribute value or a comment never ends a tag early. The scanner guarantees that every end
 // tag closes the innermost open element, so a matching end tag always pops its own start.
-// Elements in branches of alternate content that the snapshots do not read are not found.
-// `range_of` (start tag, end tag) gives the range recorded for one element.
+// Elements in branches of alternate content that the snapshots do not read are not found, nor
+// those inside an element named `left_out` (none when empty). `range_of` (start tag, end tag)
+// gives the range recorded for one element.
 template <class RangeOf>
-Result<std::vector<XmlRange>> collect_ranges(std::string_view xml, std::string_view local_name, RangeOf range_of) {
+Result<std::vector<XmlRange>> collect_ranges(std::string_view xml, std::string_view local_name, RangeOf range_of,
+                                             std::string_view left_out = {}) {
   FirstBranchEvents events(xml);
   std::vector<XmlEvent> open;
   std::vector<XmlRange> ranges;
+  std::size_t inside_left_out = 0;
   while (true) {
     auto event = events.next();
     if (!event) return std::move(event).error();
     if (event->kind == XmlEventKind::EndOfInput) break;
     const std::string_view local = events.local_name();
     if (event->kind != XmlEventKind::StartTag && event->kind != XmlEventKind::EndTag) continue;
-    if (local != local_name) continue;
+    if (!left_out.empty() && local == left_out) {
+      if (event->kind == XmlEventKind::StartTag) {
+        ++inside_left_out;
+      } else if (inside_left_out > 0) {
+        --inside_left_out;
+      }
+      continue;
+    }
+    if (local != local_name || inside_left_out > 0) continue;
     if (event->kind == XmlEventKind::StartTag) {
       open.push_back(*event);
     } else if (!open.empty()) {
@@ -58,7 +69,7 @@ bool holds_span(std::string_view text, std::uint64_t start, std::uint64_t end) {
 }
 
 Result<std::vector<TextPiece>> text_pieces(std::string_view fragment, RunJoin join, std::string& rebuilt) {
-  auto nodes = find_text_nodes(fragment);
+  auto nodes = find_text_nodes(fragment, join);
   if (!nodes) return std::move(nodes).error();
   std::vector<TextPiece> pieces;
   for (const XmlRange& node : *nodes) {
@@ -92,11 +103,11 @@ Result<std::vector<XmlRange>> find_elements(std::string_view xml, std::string_vi
   });
 }
 
-Result<std::vector<XmlRange>> find_text_nodes(std::string_view fragment) {
+Result<std::vector<XmlRange>> find_text_nodes(std::string_view fragment, RunJoin join) {
   // Content runs from just past the start tag to the "<" of the end tag.
-  return collect_ranges(fragment, "t", [](const XmlEvent& start, const XmlEvent& close) {
-    return XmlRange{start.end, close.begin};
-  });
+  return collect_ranges(
+      fragment, "t", [](const XmlEvent& start, const XmlEvent& close) { return XmlRange{start.end, close.begin}; },
+      join == RunJoin::Word ? "rt" : "");
 }
 
 Result<std::string> replace_in_word_runs(std::string_view fragment, std::uint64_t start, std::uint64_t end,

@@ -28,14 +28,16 @@ struct XmlRange {
 // (internal) when the text cannot be scanned.
 Result<std::vector<XmlRange>> find_elements(std::string_view xml, std::string_view local_name);
 
-// The content ranges of the elements named "t" (w:t, a:t, m:t; never w:delText) in `fragment`.
-Result<std::vector<XmlRange>> find_text_nodes(std::string_view fragment);
-
 // How the unit text is rebuilt from the text nodes.
 enum class RunJoin : std::uint8_t {
   Word,        // node texts joined as they are, the whole trimmed (a Word paragraph)
   PowerPoint,  // each node text trimmed, empty ones dropped, the rest joined by one space (a slide)
 };
+
+// The content ranges of the elements named "t" (w:t, a:t, m:t; never w:delText) in `fragment`
+// that make up the unit text: in a Word paragraph, not those of a ruby's reading (w:rt), which
+// the snapshot leaves out too.
+Result<std::vector<XmlRange>> find_text_nodes(std::string_view fragment, RunJoin join);
 
 // `fragment` with [start, end) of its rebuilt unit text replaced by `suggestion`, inside the one
 // text node that holds the span. Refuses: stale_issue when that span of the unit text is not

@@ -43,9 +43,23 @@ TEST(FindTextNodes, ContentOfTElementsOnly) {
   const std::string xml =
       "<w:p><w:r><w:t xml:space=\"preserve\"> a </w:t><w:delText>gone</w:delText><w:t/></w:r>"
       "<a:t>b&amp;c</a:t><m:t></m:t></w:p>";
-  auto nodes = find_text_nodes(xml);
+  auto nodes = find_text_nodes(xml, RunJoin::Word);
   ASSERT_TRUE(nodes) << nodes.error().message;
   EXPECT_EQ(slices(xml, *nodes), (std::vector<std::string>{" a ", "b&amp;c", ""}));
+}
+
+// A ruby's reading is no part of a paragraph's text, as the Word snapshot reads it; slides know
+// no ruby and keep every node.
+TEST(FindTextNodes, LeavesOutARubysReadingInWordOnly) {
+  const std::string xml =
+      "<w:p><w:r><w:ruby><w:rt><w:r><w:t>とうきょう</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>東京</w:t></w:r>"
+      "</w:rubyBase></w:ruby></w:r><w:r><w:t>です</w:t></w:r></w:p>";
+  auto word = find_text_nodes(xml, RunJoin::Word);
+  ASSERT_TRUE(word) << word.error().message;
+  EXPECT_EQ(slices(xml, *word), (std::vector<std::string>{"東京", "です"}));
+  auto slide = find_text_nodes(xml, RunJoin::PowerPoint);
+  ASSERT_TRUE(slide) << slide.error().message;
+  EXPECT_EQ(slices(xml, *slide), (std::vector<std::string>{"とうきょう", "東京", "です"}));
 }
 
 struct RewriteCase {

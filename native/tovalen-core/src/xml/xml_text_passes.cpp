@@ -19,7 +19,8 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
     return ok_status();
   };
   std::string buffer;
-  std::size_t depth = 0;  // open target elements
+  std::size_t depth = 0;    // open target elements
+  std::size_t reading = 0;  // open rt elements (a ruby's reading) inside a target
   bool in_t = false;
   while (true) {
     auto event = events.next();
@@ -30,7 +31,9 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
         if (tally != nullptr) tally->see(local);
         if (local == target) {
           ++depth;
-        } else if (depth > 0 && local == "t") {
+        } else if (depth > 0 && local == "rt") {
+          ++reading;
+        } else if (depth > 0 && reading == 0 && local == "t") {
           in_t = true;
         }
         break;
@@ -41,7 +44,10 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
             const std::string_view text = utf8::trim(buffer);
             if (!text.empty() || empties == EmptyTargets::Keep) TOVALEN_TRY(keep(text));
             buffer.clear();
+            reading = 0;
           }
+        } else if (local == "rt" && reading > 0) {
+          --reading;
         } else if (local == "t") {
           in_t = false;
         }

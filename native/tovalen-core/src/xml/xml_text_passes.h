@@ -46,8 +46,9 @@ class ElementTally {
 // The text of each outermost element named `target`: the character data of the "t" elements
 // inside it (character_data.h: references decoded, CDATA taken as it stands, line ends
 // normalized), joined with nothing between them, then trimmed of Unicode white space.
-// Other character data (w:delText, w:instrText, text between tags) contributes nothing; a
-// target nested in another adds its text to the outer one.
+// Other character data (w:delText, w:instrText, text between tags) and the t elements of a
+// ruby's reading (w:rt, the small text set over its base text) contribute nothing; a target
+// nested in another adds its text to the outer one.
 // With `tally`, the start and empty-element tags it names are counted on the way (nested
 // ones included, as count_xml_elements does). With `budget`, every text kept is charged to it
 // (MemoryBudget::charge_text) and the walk stops with the budget's error once it is spent.

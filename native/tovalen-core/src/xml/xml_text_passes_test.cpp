@@ -71,6 +71,11 @@ TEST(CollectElementTexts, ParagraphsOfWordBodies) {
       {"text outside t elements is ignored", "<w:p>loose<w:r>text<w:t>kept</w:t></w:r></w:p>", {"kept"}},
       {"Unicode white space is trimmed",
        "<w:p><w:r><w:t>\xE3\x80\x80\xC2\xA0mid\xE3\x80\x80</w:t></w:r></w:p>", {"mid"}},
+      {"a ruby's base text is read, its reading is not",
+       "<w:p><w:r><w:ruby><w:rubyPr/><w:rt><w:r><w:t>とうきょう</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>東京</w:t>"
+       "</w:r></w:rubyBase></w:ruby></w:r><w:r><w:t>です</w:t></w:r></w:p><w:p><w:r><w:ruby><w:rt><w:r><w:t>よみ"
+       "</w:t></w:r></w:rt><w:rubyBase/></w:ruby></w:r></w:p><w:p><w:r><w:t>next</w:t></w:r></w:p>",
+       {"東京です", "next"}},
   };
   for (const Case& c : cases) {
     auto r = collect_element_texts(body(c.inner), "p");

@@ -132,7 +132,8 @@ def unsafe_names():
 def safe_names():
     write_zip("dot_components.zip", [("./a.txt", b"a\n"), ("a/./b.txt", b"b\n")])
     write_zip("backslash_names.zip", [("dir\\", b""), ("dir\\sub\\file.txt", b"deep\n")])
-    write_zip("duplicate_names.zip", [("same.txt", b"first\n"), ("same.txt", b"second\n")])
+    # Two names that lead to one file once extracted.
+    write_zip("one_target_two_names.zip", [("same.txt", b"first\n"), ("./same.txt", b"second\n")])
     # Linux takes no file name over 255 bytes: the name passes the checks and fails to be written.
     write_zip("long_name.zip", [("first.txt", b"1\n"), ("x" * 300 + ".txt", b"too long\n"),
                                 ("last.txt", b"3\n")])
@@ -201,6 +202,8 @@ def damaged():
         f.write(b"plain text that only carries a .zip name\n")
     with open(path("zero_bytes.zip"), "wb"):
         pass
+    # One name stored twice: readers differ on which copy they take.
+    write_zip("duplicate_names.zip", [("same.txt", b"first\n"), ("same.txt", b"second\n")])
     data = b"changed after the CRC was taken\n"
     write_raw("bad_crc.zip", [stored(b"good.txt", b"intact\n"),
                               stored(b"bad.txt", data, crc=zlib.crc32(data) ^ 1)])
