@@ -6,7 +6,7 @@ import struct
 import zipfile
 import zlib
 
-from viewer_fixtures import deflated_zeros
+from viewer_fixtures import deflated_zeros, directory_end, write_raw_zip
 
 # ---- Word documents that carry a converter style map -------------------------------------
 
@@ -81,7 +81,7 @@ def write_pptx_media_bomb(path, media_count=3, media_size=1 << 30):
     entries = [(name, 0, data, zlib.crc32(data), len(data)) for name, data in parts.items()]
     blob, crc = deflated_zeros(media_size)
     entries += [(f"ppt/media/image{i + 1}.png", 8, blob, crc, media_size) for i in range(media_count)]
-    write_zip64(path, entries)
+    write_raw_zip(path, entries)
 
 
 # ---- many units, many entries ------------------------------------------------------------
@@ -114,33 +114,3 @@ def write_many_entry_zip(path, count):
     directory = b"".join([central + offsets[4 * n:4 * n + 4] + name for n, name in enumerate(names)])
     with open(path, "wb") as f:
         f.write(entries + directory + directory_end(count, len(directory), len(entries)))
-
-
-def write_zip64(path, entries):
-    """`entries`: (name, method, data, crc, size) with `data` already compressed."""
-    out = io.BytesIO()
-    directory = []
-    for name, method, data, crc, size in entries:
-        encoded = name.encode()
-        offset = out.tell()
-        out.write(struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0x800, method, 0, 0, crc, len(data), size,
-                              len(encoded), 0) + encoded + data)
-        directory.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45, 20, 0x800, method, 0, 0, crc,
-                                     len(data), size, len(encoded), 0, 0, 0, 0, 0, offset) + encoded)
-    start = out.tell()
-    directory = b"".join(directory)
-    out.write(directory + directory_end(len(entries), len(directory), start))
-    with open(path, "wb") as f:
-        f.write(out.getvalue())
-
-
-def directory_end(count, size, start):
-    """The end of a central directory of `count` records, `size` bytes at `start`: with a zip64
-    record and its locator first when the count does not fit the classic record."""
-    end = b""
-    if count > 0xfffe:
-        zip64_end = start + size
-        end += struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, count, count, size, start)
-        end += struct.pack("<IIQI", 0x07064b50, 0, zip64_end, 1)
-        count = 0xffff
-    return end + struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, count, count, size, start, 0)

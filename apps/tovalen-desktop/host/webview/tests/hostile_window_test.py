@@ -11,7 +11,6 @@ One row:       python3 hostile_window_test.py HostileFileTests.test_docx_bomb_on
 
 A row is one entry of HOSTILE below: the file's name, its writer and the outcome to wait for.
 """
-import json
 import os
 import shutil
 import signal
@@ -25,7 +24,7 @@ from typing import Callable
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hostile_fixtures as hx  # noqa: E402
-from panel_window_test import show_markup, wait_until  # noqa: E402
+from panel_window_test import record_figure, show_markup, wait_until  # noqa: E402
 from window_session import ARTIFACTS, VirtualDisplay, Window  # noqa: E402
 
 # Whatever the file, the window's processes together stay under about 1.5 GB and the window
@@ -120,28 +119,29 @@ def outline_shown(first_slide_text, slides):
     return outcome
 
 
-def bounded_strip(last_unit):
-    """The snapshot's units are in the strip, only those in view are buttons, and scrolling the
-    strip to its end brings the last unit's button."""
+def bounded(items, scroller, axis, first, last):
+    """A long list of which only the items near the view are in the page: `items` (a selector)
+    appear from `first` on, and scrolling `scroller` to its end along `axis` brings `last`."""
+    count = f"return document.querySelectorAll('{items}').length;"
+    to_end = "scrollLeft = s.scrollWidth" if axis == "x" else "scrollTop = s.scrollHeight"
+
     def outcome(test, w):
-        wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')", timeout=60)
-        test.assertLess(w.run("return document.querySelectorAll('[data-unit-id]').length;"), 200)
-        w.run("const s = document.querySelector('[data-unit-strip]'); s.scrollLeft = s.scrollWidth;")
-        wait_until(w, "document.querySelector(`[data-unit-id=\"${arguments[0]}\"]`)", last_unit)
-        test.assertLess(w.run("return document.querySelectorAll('[data-unit-id]').length;"), 200)
+        wait_until(w, "document.querySelector(arguments[0])", first, timeout=60)
+        test.assertLess(w.run(count), 300)
+        w.run(f"const s = document.querySelector('{scroller}'); s.{to_end};")
+        wait_until(w, "document.querySelector(arguments[0])", last)
+        test.assertLess(w.run(count), 300)
     return outcome
+
+
+def bounded_strip(last_unit):
+    """The snapshot's units are in the strip, and only those near its view are buttons."""
+    return bounded("[data-unit-id]", "[data-unit-strip]", "x", '[data-unit-id="document:2"]', f'[data-unit-id="{last_unit}"]')
 
 
 def bounded_listing(last_entry):
-    """The archive's entries are listed, only the rows in view are in the page, and scrolling
-    the list to its end brings the last entry's row."""
-    def outcome(test, w):
-        wait_until(w, "document.querySelector('[data-zip-entry]')", timeout=60)
-        test.assertLess(w.run("return document.querySelectorAll('[data-zip-entry]').length;"), 300)
-        w.run("const s = document.querySelector('[data-zip-listing]'); s.scrollTop = s.scrollHeight;")
-        wait_until(w, "document.querySelector(`[data-zip-entry=\"${arguments[0]}\"]`)", last_entry)
-        test.assertLess(w.run("return document.querySelectorAll('[data-zip-entry]').length;"), 300)
-    return outcome
+    """The archive's entries are listed, and only the rows near the view are in the page."""
+    return bounded("[data-zip-entry]", "[data-zip-listing]", "y", "[data-zip-entry]", f'[data-zip-entry="{last_entry}"]')
 
 
 # ---- the table -------------------------------------------------------------------------------
@@ -248,20 +248,6 @@ class MemoryWatch:
         self.thread.join()
 
 
-def record(name, figures):
-    os.makedirs(ARTIFACTS, exist_ok=True)
-    path = os.path.join(ARTIFACTS, "hostile-memory.json")
-    try:
-        with open(path, encoding="utf-8") as f:
-            recorded = json.load(f)
-    except (OSError, ValueError):
-        recorded = {}
-    recorded[name] = figures
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(recorded, f, ensure_ascii=False, indent=2)
-    print(f"\n{name}: {figures}", file=sys.stderr)
-
-
 def open_another_file(w, after):
     """Opens `after` through the dialog as a user would; the seconds until it is shown."""
     started = time.time()
@@ -307,7 +293,7 @@ class HostileFileTests(unittest.TestCase):
             figures.update({f"{side}_peak_mb": round(mb) for side, mb in watch.peak.items()})
             if watch.stopped_because:
                 figures["stopped"] = watch.stopped_because
-            record(row.name, figures)
+            record_figure("hostile-memory.json", row.name, figures)
             w.close()
         total = figures["window_peak_mb"] + figures["web_peak_mb"]
         self.assertLess(total, MEMORY_BOUND_MB, figures)

@@ -64,18 +64,23 @@ def sha256_of(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def record_timing(name, value):
+def record_figure(file_name, name, value):
+    """Adds one figure under `name` to the JSON file `file_name` among the test artefacts."""
     os.makedirs(ARTIFACTS, exist_ok=True)
-    path = os.path.join(ARTIFACTS, "panel-timings.json")
+    path = os.path.join(ARTIFACTS, file_name)
     try:
         with open(path, encoding="utf-8") as f:
-            timings = json.load(f)
+            figures = json.load(f)
     except (OSError, ValueError):
-        timings = {}
-    timings[name] = value
+        figures = {}
+    figures[name] = value
     with open(path, "w", encoding="utf-8") as f:
-        json.dump(timings, f, ensure_ascii=False, indent=2)
+        json.dump(figures, f, ensure_ascii=False, indent=2)
     print(f"\n{name}: {value}", file=sys.stderr)
+
+
+def record_timing(name, value):
+    record_figure("panel-timings.json", name, value)
 
 
 def wait_until(w, condition, *args, timeout=30):
@@ -294,7 +299,8 @@ def switch_times(w, count, switches=60):
         "for (let i = 0; i < args[1]; i++) {"
         "  const index = (i * 37 + 1) % args[0], b = await revealUnit(`document:${index + 1}`, index, args[0]);"
         "  const t0 = performance.now(); b.click(); document.body.getBoundingClientRect();"
-        "  times.push(performance.now() - t0); }"
+        "  times.push(performance.now() - t0);"
+        "  await new Promise((r) => requestAnimationFrame(r)); }"  # the switch settles before the next jump
         "return times;", count, switches)
     if "ok" not in answer:
         raise AssertionError(answer)
