@@ -1,12 +1,13 @@
 // The unit strip: one button per unit in the record's order, in a single row that scrolls
 // sideways when the buttons do not fit. Only the buttons in view, and a margin of them either
 // side, are in the page: a file of a million units would otherwise make a million buttons. The
-// row is as wide as all its buttons together, each one's width measured once it has been drawn.
+// row is as wide as all its buttons together, each one's width measured once it has been drawn
+// (a row too wide for the layout engine is scrolled in proportion, see stripScroll).
 // Buttons are memoised, so a switch redraws only the two that change.
 import { memo, useLayoutEffect, useRef, useState } from "react";
 
 import type { TovalenUnit } from "./document-model";
-import { StripLayout } from "./panel/stripLayout";
+import { StripLayout, stripScroll } from "./panel/stripLayout";
 import { useScrollView } from "./viewers/useScrollView";
 
 export interface UnitSwitcherProps {
@@ -70,22 +71,31 @@ export function UnitSwitcher({ units, activeUnitId, onChange }: UnitSwitcherProp
   const unitsNow = useRef(units);
   unitsNow.current = units;
 
-  const from = layout.indexAt(view.offset - PADDING - MARGIN);
-  const to = Math.min(layout.count, layout.indexAt(view.offset - PADDING + (view.size || UNMEASURED_VIEW) + MARGIN) + 1);
+  const viewWidth = view.size || UNMEASURED_VIEW;
+  const scroll = stripScroll(layout.width() + 2 * PADDING, viewWidth);
+  const at = scroll.toRow(view.offset);
+  const from = layout.indexAt(at - PADDING - MARGIN);
+  const to = Math.min(layout.count, layout.indexAt(at - PADDING + viewWidth + MARGIN) + 1);
+  // Where the first button drawn stands in the scrolling content, so that the row's position
+  // `at` lies at the view's left edge.
+  const rowLeft = view.offset + PADDING + layout.start(from) - at;
 
   // Buttons drawn for the first time are measured; when that moves the button at the view's
   // left edge, the row is scrolled by as much, so that what the user sees stays put.
   useLayoutEffect(() => {
     if (scroller === null) return;
-    const anchor = layout.indexAt(scroller.scrollLeft - PADDING);
+    const before = stripScroll(layout.width() + 2 * PADDING, scroller.clientWidth);
+    const edge = before.toRow(scroller.scrollLeft);
+    const anchor = layout.indexAt(edge - PADDING);
     const anchorStart = layout.start(anchor);
     let moved = false;
     Array.from(row.current!.children).forEach((button, k) => {
       if (!layout.isMeasured(from + k) && layout.measure(from + k, button.getBoundingClientRect().width)) moved = true;
     });
     if (!moved) return;
-    const shift = layout.start(anchor) - anchorStart;
-    if (shift !== 0) scroller.scrollLeft += shift;
+    const after = stripScroll(layout.width() + 2 * PADDING, scroller.clientWidth);
+    const target = after.toScroll(edge + layout.start(anchor) - anchorStart);
+    if (Math.abs(target - scroller.scrollLeft) >= 1) scroller.scrollLeft = target;
     setMeasured((n) => n + 1);
   });
 
@@ -94,16 +104,18 @@ export function UnitSwitcher({ units, activeUnitId, onChange }: UnitSwitcherProp
   useLayoutEffect(() => {
     const index = unitsNow.current.findIndex((unit) => unit.id === activeUnitId);
     if (index < 0 || scroller === null) return;
+    const shown = stripScroll(layout.width() + 2 * PADDING, scroller.clientWidth);
+    const edge = shown.toRow(scroller.scrollLeft);
     const left = PADDING + layout.start(index);
     const right = PADDING + layout.end(index);
-    if (left < scroller.scrollLeft) scroller.scrollLeft = left - PADDING;
-    else if (right > scroller.scrollLeft + scroller.clientWidth) scroller.scrollLeft = right + PADDING - scroller.clientWidth;
+    if (left < edge) scroller.scrollLeft = shown.toScroll(left - PADDING);
+    else if (right > edge + scroller.clientWidth) scroller.scrollLeft = shown.toScroll(right + PADDING - scroller.clientWidth);
   }, [activeUnitId, layout, scroller]);
 
   return (
     <div ref={scrollerRef} data-unit-strip="" className="h-8 shrink-0 overflow-x-auto overflow-y-hidden border-b border-white/10 text-[11px]">
-      <div className="relative h-full" style={{ width: layout.width() + 2 * PADDING }}>
-        <div ref={row} className="absolute inset-y-0 flex items-center gap-1" style={{ left: PADDING + layout.start(from) }}>
+      <div className="relative h-full" style={{ width: scroll.track }}>
+        <div ref={row} className="absolute inset-y-0 flex items-center gap-1" style={{ left: rowLeft }}>
           {units.slice(from, to).map((unit, k) => (
             <UnitButton key={from + k} id={unit.id} label={unit.label} active={unit.id === activeUnitId} onChange={onChange} />
           ))}

@@ -2,7 +2,7 @@
 // button found under a position of the row.
 import { describe, expect, it } from "vitest";
 
-import { estimatedWidth, STRIP_GAP, StripLayout } from "./stripLayout";
+import { estimatedWidth, MAX_TRACK, STRIP_GAP, StripLayout, stripScroll } from "./stripLayout";
 
 describe("estimatedWidth", () => {
   it.each([
@@ -57,5 +57,21 @@ describe("StripLayout", () => {
   it("holds no buttons for no labels", () => {
     const layout = new StripLayout([]);
     expect([layout.width(), layout.indexAt(100)]).toEqual([0, 0]);
+  });
+});
+
+describe("stripScroll", () => {
+  it("scrolls a row the layout engine can hold as it is", () => {
+    const scroll = stripScroll(50_000, 500);
+    expect([scroll.track, scroll.toRow(1234), scroll.toScroll(1234)]).toEqual([50_000, 1234, 1234]);
+  });
+
+  it("scrolls a longer row in proportion, the scrollbar's ends at the row's ends", () => {
+    const row = 90_000_000;
+    const scroll = stripScroll(row, 500);
+    expect(scroll.track).toBe(MAX_TRACK);
+    expect(scroll.toRow(0)).toBe(0);
+    expect(scroll.toRow(MAX_TRACK - 500)).toBeCloseTo(row - 500);
+    expect(scroll.toScroll(scroll.toRow(4321))).toBeCloseTo(4321);
   });
 });

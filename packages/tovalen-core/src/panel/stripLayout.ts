@@ -94,3 +94,26 @@ export class StripLayout {
     this.staleFrom = count + 1;
   }
 }
+
+/**
+ * The widest the strip's scrolling content is made. Layout engines cap the size of an element
+ * (WebKit at about 33 million pixels, a row of about 400,000 buttons), so a longer row is
+ * scrolled in proportion: the scrollbar's whole travel covers the whole row.
+ */
+export const MAX_TRACK = 8_000_000;
+
+/** How the scroller's offset maps onto the row, for a row and a view of these widths. */
+export interface StripScroll {
+  /** The width of the scrolling content. */
+  track: number;
+  /** The position along the row at the view's left edge, for a scroll offset. */
+  toRow: (scrollLeft: number) => number;
+  /** The scroll offset that puts a position along the row at the view's left edge. */
+  toScroll: (rowX: number) => number;
+}
+
+export function stripScroll(rowWidth: number, viewWidth: number): StripScroll {
+  if (rowWidth <= MAX_TRACK) return { track: rowWidth, toRow: (x) => x, toScroll: (x) => x };
+  const ratio = (rowWidth - viewWidth) / (MAX_TRACK - viewWidth);
+  return { track: MAX_TRACK, toRow: (x) => x * ratio, toScroll: (x) => x / ratio };
+}

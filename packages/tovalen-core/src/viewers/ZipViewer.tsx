@@ -3,15 +3,15 @@
 // inflate to gigabytes is listed all the same, and the check says where it stopped. Only the
 // rows in view, and a margin of them either side, are in the page; the list keeps the height
 // of all its rows.
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 
 import type { ViewerProps } from "./types";
+import { useScrollView } from "./useScrollView";
 import { singleUnit } from "./util";
 import { failureLine } from "./ViewerFailure";
 import { CHECK_LIMIT, listEntries, listingText, SIZE_GUARD, type ZipEntry } from "./zip/archiveListing";
 import { readZipDirectory } from "./zip/centralDirectory";
 import { checkEntries, type InflateCheck } from "./zip/inflateCheck";
-import { useScrollView } from "./useScrollView";
 
 const ROW_HEIGHT = 24;
 // The list's inner spacing (p-2), in pixels.
@@ -28,6 +28,7 @@ export default function ZipViewer({ bytes, activeUnitId, onUnitsResolved, render
   const [check, setCheck] = useState<InflateCheck | null>(null);
   const [areaRef, , view] = useScrollView<HTMLDivElement>("y");
   const [list, setList] = useState<HTMLDivElement | null>(null);
+  const emptyCount = useMemo(() => entries?.filter((entry) => entry.empty).length ?? 0, [entries]);
 
   useEffect(() => {
     let current = true;
@@ -62,7 +63,6 @@ export default function ZipViewer({ bytes, activeUnitId, onUnitsResolved, render
 
   if (tooLarge) return <div className="p-4 text-xs text-gray-400">文件过大（&gt;50MB），未展开列表预览。</div>;
   if (failure !== null) return <div className="p-4 text-xs text-red-400" data-viewer-failure="">{failure}</div>;
-  const emptyCount = entries?.filter((entry) => entry.empty).length ?? 0;
   // The banners above the list push it down by their height.
   const listTop = (list?.offsetTop ?? 0) + LIST_PADDING;
   const count = entries?.length ?? 0;

@@ -96,8 +96,8 @@ _PAIRS = [a + b for a in "0123456789abcdefghijklmnopqrstuvwxyz" for b in "012345
 
 
 def entry_name(n):
-    """The n-th of the distinct four-character names: a short name keeps 600,000 entries under
-    the archive viewer's 50 MiB size guard."""
+    """The n-th of the distinct four-character names (1,679,616 of them): a short name keeps even
+    600,000 entries under the archive viewer's 50 MiB size guard."""
     return _PAIRS[n // len(_PAIRS)] + _PAIRS[n % len(_PAIRS)]
 
 

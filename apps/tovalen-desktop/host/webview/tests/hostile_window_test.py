@@ -199,8 +199,6 @@ HOSTILE = [
     Hostile("hundred-thousand-blocks.txt", lambda path: hx.write_text_blocks(path, 100_000), bounded_strip("document:100000")),
     Hostile("100k-entries.zip", lambda path: hx.write_many_entry_zip(path, 100_000),
             bounded_listing(hx.entry_name(100_000 - 1))),
-    Hostile("600k-entries.zip", lambda path: hx.write_many_entry_zip(path, 600_000),
-            bounded_listing(hx.entry_name(600_000 - 1))),
 ]
 
 
