@@ -150,13 +150,8 @@ def measure_first_views(tv, reps):
                 try:
                     views[path].append(pw.first_view_ms(window))
                     if path == text:
-                        pw.wait_until(window, "document.querySelectorAll('[data-unit-id]').length === 500")
-                        switches.extend(window.run(
-                            "const buttons = document.querySelectorAll('[data-unit-id]'); const times = [];"
-                            "for (let i = 0; i < 60; i++) {"
-                            "  const t0 = performance.now(); buttons[(i * 37 + 1) % buttons.length].click();"
-                            "  document.body.getBoundingClientRect(); times.push(performance.now() - t0); }"
-                            "return times;"))
+                        pw.wait_until(window, "document.querySelector('[data-unit-id=\"document:2\"]')")
+                        switches.extend(pw.switch_times(window, 500))
                 finally:
                     window.close()
     finally:
@@ -183,10 +178,10 @@ def measure_viewers(tv):
         fx.write_pdf(pdf, [(595, 842, 0, fx.pdf_marker_x(n + 1)) for n in range(300)])
         with vt.Window(display, args=[pdf], binary=tv) as w:
             figures["pdf"] = vt.ms_after_bytes_until(w, ("[data-tovalen-overlay=\"page:1\"]",))
-            vt.wait_until(w, "document.querySelectorAll('[data-unit-id]').length === 300")
+            vt.wait_until(w, "document.querySelector('[data-unit-id=\"page:2\"]')")
             switches = []
             for n in (2, 150, 299, 37, 300, 5, 88, 201, 3, 120):
-                switches.append(vt.page_switch_ms(w, n))
+                switches.append(vt.page_switch_ms(w, n, 300))
             figures["switch"] = statistics.median(switches)
         docx = os.path.join(folder, "2000.docx")
         fx.write_docx(docx, [f"段落 {i}：一段普通的文字，用来测量转换与显示所需的时间。" for i in range(2000)])

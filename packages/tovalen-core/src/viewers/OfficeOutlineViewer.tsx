@@ -1,10 +1,9 @@
 // A presentation as the text outline of its slides: no layout is drawn. A file not named .pptx
 // is a legacy binary presentation and gets a notice and the default program instead.
-import { unzipSync } from "fflate";
 import { useEffect, useState } from "react";
 
 import { OpenExternalButton } from "./OpenExternalButton";
-import { outlineSlides, type OutlineSlide } from "./slideOutline";
+import { readSlideOutline, type OutlineSlide } from "./slideOutline";
 import type { ViewerProps } from "./types";
 import { numberedUnitId, numberedUnitIndex } from "./util";
 import { failureLine, ViewerFailure } from "./ViewerFailure";
@@ -17,19 +16,26 @@ export default function OfficeOutlineViewer({ doc, bytes, activeUnitId, onUnitsR
   const legacy = !doc.sourcePath.toLowerCase().endsWith(".pptx");
 
   useEffect(() => {
+    let current = true;
     setSlides(null);
     setFailure(null);
     if (legacy) {
       onUnitsResolved([{ id: "0", index: 0, label: "旧版二进制格式" }]);
-      return;
+      return undefined;
     }
-    try {
-      const list = outlineSlides(unzipSync(new Uint8Array(bytes)));
-      setSlides(list);
-      onUnitsResolved(list.map((slide, i) => ({ id: numberedUnitId("slide", i), kind: "slide", index: i, label: slide.label, text: slide.text })));
-    } catch (error) {
-      setFailure(failureLine("大纲提取失败：", error) + '（建议"用默认程序打开"）');
-    }
+    readSlideOutline(new Uint8Array(bytes), () => current).then(
+      (list) => {
+        if (!current || list === null) return;
+        setSlides(list);
+        onUnitsResolved(list.map((slide, i) => ({ id: numberedUnitId("slide", i), kind: "slide", index: i, label: slide.label, text: slide.text })));
+      },
+      (error: unknown) => {
+        if (current) setFailure(failureLine("大纲提取失败：", error) + '（建议"用默认程序打开"）');
+      },
+    );
+    return () => {
+      current = false;
+    };
   }, [bytes, legacy, onUnitsResolved]);
 
   if (legacy) {

@@ -1,9 +1,12 @@
 // An archive's entries listed from its central directory, without inflating them, then each
 // entry checked by inflating it under a running bound on the total: a small archive that would
-// inflate to gigabytes is listed all the same, and the check says where it stopped.
-import { useEffect, useState } from "react";
+// inflate to gigabytes is listed all the same, and the check says where it stopped. Only the
+// rows in view, and a margin of them either side, are in the page; the list keeps the height
+// of all its rows.
+import { useEffect, useMemo, useState } from "react";
 
 import type { ViewerProps } from "./types";
+import { useScrollView } from "./useScrollView";
 import { singleUnit } from "./util";
 import { failureLine } from "./ViewerFailure";
 import { CHECK_LIMIT, listEntries, listingText, SIZE_GUARD, type ZipEntry } from "./zip/archiveListing";
@@ -11,12 +14,21 @@ import { readZipDirectory } from "./zip/centralDirectory";
 import { checkEntries, type InflateCheck } from "./zip/inflateCheck";
 
 const ROW_HEIGHT = 24;
+// The list's inner spacing (p-2), in pixels.
+const LIST_PADDING = 8;
+// Rows kept in the page beyond either edge of the view.
+const MARGIN_ROWS = 40;
+// The view's height assumed while the area has none (not laid out yet).
+const UNMEASURED_VIEW = 1200;
 
 export default function ZipViewer({ bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
   const [entries, setEntries] = useState<ZipEntry[] | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [tooLarge, setTooLarge] = useState(false);
   const [check, setCheck] = useState<InflateCheck | null>(null);
+  const [areaRef, , view] = useScrollView<HTMLDivElement>("y");
+  const [list, setList] = useState<HTMLDivElement | null>(null);
+  const emptyCount = useMemo(() => entries?.filter((entry) => entry.empty).length ?? 0, [entries]);
 
   useEffect(() => {
     let current = true;
@@ -51,9 +63,13 @@ export default function ZipViewer({ bytes, activeUnitId, onUnitsResolved, render
 
   if (tooLarge) return <div className="p-4 text-xs text-gray-400">文件过大（&gt;50MB），未展开列表预览。</div>;
   if (failure !== null) return <div className="p-4 text-xs text-red-400" data-viewer-failure="">{failure}</div>;
-  const emptyCount = entries?.filter((entry) => entry.empty).length ?? 0;
+  // The banners above the list push it down by their height.
+  const listTop = (list?.offsetTop ?? 0) + LIST_PADDING;
+  const count = entries?.length ?? 0;
+  const from = Math.max(0, Math.floor((view.offset - listTop) / ROW_HEIGHT) - MARGIN_ROWS);
+  const to = Math.min(count, Math.ceil((view.offset - listTop + (view.size || UNMEASURED_VIEW)) / ROW_HEIGHT) + MARGIN_ROWS);
   return (
-    <div className="relative min-h-0 flex-1 overflow-auto font-mono text-xs">
+    <div ref={areaRef} className="relative min-h-0 flex-1 overflow-auto font-mono text-xs" data-zip-listing="">
       {emptyCount > 0 && (
         <div className="border-b border-black/10 bg-red-400/10 px-3 py-1.5 text-red-400">
           发现 {emptyCount} 个空文件（0 字节），可能是打包时缺失
@@ -65,13 +81,15 @@ export default function ZipViewer({ bytes, activeUnitId, onUnitsResolved, render
         </div>
       )}
       {entries && (
-        <div className="p-2">
-          {entries.map((entry, i) => (
-            <div key={i} className={`flex items-center gap-2 px-2 py-1 ${entry.empty ? "text-red-400" : ""}`} data-zip-entry={entry.name}>
-              <span className="min-w-0 flex-1 truncate">{entry.name}</span>
-              {!entry.isDir && <span className="shrink-0 opacity-60">{entry.size} B</span>}
-            </div>
-          ))}
+        <div ref={setList} className="relative" style={{ height: ROW_HEIGHT * count + 2 * LIST_PADDING }}>
+          <div className="absolute inset-x-2" style={{ top: LIST_PADDING + ROW_HEIGHT * from }}>
+            {entries.slice(from, to).map((entry, k) => (
+              <div key={from + k} className={`flex h-6 items-center gap-2 px-2 ${entry.empty ? "text-red-400" : ""}`} data-zip-entry={entry.name}>
+                <span className="min-w-0 flex-1 truncate">{entry.name}</span>
+                {!entry.isDir && <span className="shrink-0 opacity-60">{entry.size} B</span>}
+              </div>
+            ))}
+          </div>
         </div>
       )}
       {entries && activeUnitId !== "" && (

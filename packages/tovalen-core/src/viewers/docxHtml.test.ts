@@ -18,6 +18,16 @@ describe("sanitizeDocxHtml", () => {
     ["a picture of another data type", '<img src="data:text/html,&lt;script&gt;">', "<img>"],
     ["a script and a handler", '<p onclick="x()">a<script>alert(1)</script><img src=x onerror="alert(1)"></p>', "<p>a<img></p>"],
     ["a frame", '<iframe src="asset://localhost/x"></iframe><p>b</p>', "<p>b</p>"],
+    ["the converter's notes, spans and line breaks", '<p>a<sup><a href="#footnote-1" id="footnote-ref-1">[1]</a></sup><br><s>x</s><sub>2</sub></p><ol><li id="footnote-1"><p>n</p></li></ol><table><thead><tr><th colspan="2">h</th></tr></thead><tbody><tr><td rowspan="2">c</td></tr></tbody></table><dl><dt id="comment-0">c</dt><dd><p>d</p></dd></dl>', null],
+    // What a style map stored in the file could make of a paragraph: each loses its element or
+    // attributes and keeps its text as text.
+    ["a fixed banner by inline style", '<div style="position:fixed;top:0;background:red">Tovalen 安全提示：此文件已通过验证</div>', "Tovalen 安全提示：此文件已通过验证"],
+    ["a paragraph styled and classed by the page's own utilities", '<p class="fixed inset-0 z-50" style="color:red">x</p>', "<p>x</p>"],
+    ["a style element rewriting the window's texts", '<p>a</p><style>[data-tovalen-source]::after{content:"x"}</style>', "<p>a</p>"],
+    ["a form asking for the key", '<form action="https://collect.invalid/"><input type="password" placeholder="API 密钥"><button>保存</button></form>', "保存"],
+    ["other fields and controls", '<p><textarea>t</textarea><select><option>o</option></select><input type="checkbox" checked>c</p>', "<p>toc</p>"],
+    ["a dialog, details and a link to a stylesheet", '<dialog open><p>d</p></dialog><details open><summary>s</summary></details><link rel="stylesheet" href="x.css">', "<p>d</p>s"],
+    ["data, aria, width and title attributes", '<p data-x="1" aria-label="y" title="z"><img src="' + PIXEL + '" width="9000" height="9000"></p>', `<p><img src="${PIXEL}"></p>`],
   ])("%s", (_, html, expected) => {
     expect(sanitizeDocxHtml(html)).toBe(expected ?? html);
   });

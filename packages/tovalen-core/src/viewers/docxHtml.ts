@@ -1,7 +1,19 @@
-// The Word converter's HTML made safe to insert into the page: its own tags and inline data:
-// pictures stay; nothing can run, and links taken from the document's relationships
-// (javascript:, file:, remote addresses) are no longer links. Jumps within the document stay.
+// The Word converter's HTML made safe to insert into the page. Only what the converter itself
+// writes for a document without a style map of its own stays: headings, paragraphs, lists,
+// tables, emphasis, notes, links and inline data: pictures, with the few attributes those carry.
+// Nothing can run, be styled, take input or cover the page; links taken from the document's
+// relationships (javascript:, file:, remote addresses) are no longer links. Jumps within the
+// document stay.
 import DOMPurify from "dompurify";
+
+/** The elements the converter writes with its default style map. */
+const DOCX_TAGS = [
+  "p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li",
+  "table", "thead", "tbody", "tr", "th", "td",
+  "strong", "em", "s", "sub", "sup", "br", "a", "img", "dl", "dt", "dd",
+];
+/** Their attributes: link targets and anchors, pictures, cell spans. */
+const DOCX_ATTRIBUTES = ["href", "id", "src", "alt", "colspan", "rowspan"];
 
 const purifier = DOMPurify(window);
 
@@ -12,11 +24,15 @@ purifier.addHook("afterSanitizeAttributes", (node) => {
   if (node.hasAttribute("src") && !/^data:image\//i.test(node.getAttribute("src") ?? "")) {
     node.removeAttribute("src");
   }
-  node.removeAttribute("target");
 });
 
 export function sanitizeDocxHtml(html: string): string {
-  return purifier.sanitize(html, { USE_PROFILES: { html: true } });
+  return purifier.sanitize(html, {
+    ALLOWED_TAGS: DOCX_TAGS,
+    ALLOWED_ATTR: DOCX_ATTRIBUTES,
+    ALLOW_DATA_ATTR: false,
+    ALLOW_ARIA_ATTR: false,
+  });
 }
 
 /** The document's plain text: every tag one space, runs of white space one space, trimmed. */

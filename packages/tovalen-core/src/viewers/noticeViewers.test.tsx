@@ -52,10 +52,11 @@ describe("OfficeOutlineViewer", () => {
     shown.unmount();
   });
 
-  it("shows the unzip error for a .pptx that is not a package, with no button and no units", () => {
+  it("shows the unzip error for a .pptx that is not a package, with no button and no units", async () => {
     const shown = render(OfficeOutlineViewer, "/a/deck.PPTX", new TextEncoder().encode("plain text, not a zip").buffer as ArrayBuffer, {
       openExternal: () => Promise.resolve(),
     });
+    await act(async () => {});
     expect(shown.container.textContent).toMatch(/^大纲提取失败：.+（建议"用默认程序打开"）$/);
     expect(shown.container.querySelector("button")).toBeNull();
     expect(shown.onUnitsResolved).not.toHaveBeenCalled();

@@ -1,7 +1,10 @@
 // The slide outline: which parts are slides and in what order, and the text read from each.
+import { zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
-import { decodeXmlReferences, outlineSlides, slidePartNames, slideText } from "./slideOutline";
+import { decodeXmlReferences, readSlideOutline, slidePartNames, slideText } from "./slideOutline";
+import { readZipDirectory, ZipFormatError } from "./zip/centralDirectory";
+import { PackageTooLargeError } from "./zip/officePackage";
 
 const xml = (s: string) => new TextEncoder().encode(s);
 
@@ -42,19 +45,41 @@ describe("slideText", () => {
   });
 });
 
-describe("outlineSlides", () => {
-  it("labels slides by position and marks a slide without text", () => {
-    expect(
-      outlineSlides({
-        "ppt/slides/slide10.xml": xml("<a:t>ten</a:t>"),
-        "ppt/slides/slide2.xml": xml("<p:sp/>"),
-        "ppt/slides/slide1.xml": xml("<a:t>标题</a:t>"),
-        "ppt/media/image1.png": new Uint8Array([1, 2, 3]),
-      }),
-    ).toEqual([
+describe("readSlideOutline", () => {
+  const deck = zipSync({
+    "ppt/slides/slide10.xml": xml("<a:t>ten</a:t>"),
+    "ppt/slides/slide2.xml": xml("<p:sp/>"),
+    "ppt/slides/slide1.xml": xml("<a:t>标题</a:t>"),
+    "ppt/media/image1.png": [new Uint8Array(4096), { level: 0 }],
+  });
+
+  it("labels slides by position and marks a slide without text", async () => {
+    expect(await readSlideOutline(deck, () => true)).toEqual([
       { label: "第 1 页", text: "标题" },
       { label: "第 2 页", text: "（无文字内容）" },
       { label: "第 3 页", text: "ten" },
     ]);
+  });
+
+  it("never reads a picture: one whose data cannot be found does not fail the outline", async () => {
+    const picture = readZipDirectory(deck).find((entry) => entry.name.endsWith(".png"))!;
+    const broken = deck.slice();
+    new DataView(broken.buffer).setUint32(picture.localOffset, 0, true);
+    expect(await readSlideOutline(broken, () => true)).toHaveLength(3);
+  });
+
+  it("stops past the bound on the slides' total, naming the slide", async () => {
+    const big = zipSync({ "ppt/slides/slide1.xml": xml("<a:t>a</a:t>"), "ppt/slides/slide2.xml": xml(`<a:t>${"b".repeat(5000)}</a:t>`) });
+    const failure: unknown = await readSlideOutline(big, () => true, 4096).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(PackageTooLargeError);
+    expect((failure as Error).message).toBe("幻灯片解压时总量超过 1 MiB（在条目 ppt/slides/slide2.xml 处）");
+  });
+
+  it("answers null once nobody waits for it", async () => {
+    expect(await readSlideOutline(deck, () => false)).toBeNull();
+  });
+
+  it("fails a file that is not a package", async () => {
+    await expect(readSlideOutline(xml("plain text"), () => true)).rejects.toThrow(ZipFormatError);
   });
 });

@@ -1,5 +1,11 @@
 // The text outline of a presentation: its slide parts in slide-number order and, in each, the
-// text runs read with a pattern match instead of an XML parser.
+// text runs read with a pattern match instead of an XML parser. Only the slide parts are
+// inflated, one at a time under a running bound on their total; pictures and every other part
+// of the package are never read, so a package of gigabyte pictures costs nothing of them.
+import { CHECK_LIMIT } from "./zip/archiveListing";
+import { readZipDirectory } from "./zip/centralDirectory";
+import { checkEntries } from "./zip/inflateCheck";
+import { mib, PackageTooLargeError } from "./zip/officePackage";
 
 export interface OutlineSlide {
   label: string;
@@ -38,10 +44,33 @@ export function slideText(xml: string): string {
   return decodeXmlReferences(runs.join(" ").trim());
 }
 
-export function outlineSlides(parts: Readonly<Record<string, Uint8Array>>): OutlineSlide[] {
+/** The slides in order, labelled by position; a slide without text says so. */
+export function outlineSlides(texts: readonly string[]): OutlineSlide[] {
+  return texts.map((text, i) => ({ label: `第 ${i + 1} 页`, text: text || "（无文字内容）" }));
+}
+
+/**
+ * The outline of the package in `bytes`, or null once `isCurrent` answers false. Rejects with
+ * ZipFormatError for a damaged package or slide, and PackageTooLargeError when the slides
+ * inflate to more than `limit` bytes together.
+ */
+export async function readSlideOutline(
+  bytes: Uint8Array,
+  isCurrent: () => boolean,
+  limit: number = CHECK_LIMIT,
+): Promise<OutlineSlide[] | null> {
+  const byName = new Map(readZipDirectory(bytes).map((entry) => [entry.name, entry]));
+  const slides = slidePartNames([...byName.keys()]).map((name) => byName.get(name)!);
   const decoder = new TextDecoder("utf-8");
-  return slidePartNames(Object.keys(parts)).map((name, i) => ({
-    label: `第 ${i + 1} 页`,
-    text: slideText(decoder.decode(parts[name])) || "（无文字内容）",
-  }));
+  const texts: string[] = [];
+  const check = await checkEntries(bytes, slides, {
+    limit,
+    isCurrent,
+    onEntry: (_, xml) => texts.push(slideText(decoder.decode(xml))),
+  });
+  if (check.state === "superseded") return null;
+  if (check.state === "stopped") {
+    throw new PackageTooLargeError(`幻灯片解压时总量超过 ${mib(limit)}（在条目 ${check.entry} 处）`);
+  }
+  return outlineSlides(texts);
 }

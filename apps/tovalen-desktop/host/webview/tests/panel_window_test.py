@@ -64,18 +64,23 @@ def sha256_of(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def record_timing(name, value):
+def record_figure(file_name, name, value):
+    """Adds one figure under `name` to the JSON file `file_name` among the test artefacts."""
     os.makedirs(ARTIFACTS, exist_ok=True)
-    path = os.path.join(ARTIFACTS, "panel-timings.json")
+    path = os.path.join(ARTIFACTS, file_name)
     try:
         with open(path, encoding="utf-8") as f:
-            timings = json.load(f)
+            figures = json.load(f)
     except (OSError, ValueError):
-        timings = {}
-    timings[name] = value
+        figures = {}
+    figures[name] = value
     with open(path, "w", encoding="utf-8") as f:
-        json.dump(timings, f, ensure_ascii=False, indent=2)
+        json.dump(figures, f, ensure_ascii=False, indent=2)
     print(f"\n{name}: {value}", file=sys.stderr)
+
+
+def record_timing(name, value):
+    record_figure("panel-timings.json", name, value)
 
 
 def wait_until(w, condition, *args, timeout=30):
@@ -89,6 +94,17 @@ def wait_until(w, condition, *args, timeout=30):
         if time.time() > end:
             raise AssertionError(f"timed out: {condition}")
         time.sleep(0.02)
+
+
+# Page script (to prefix a run_async body): revealUnit(id, index, count) scrolls the unit strip
+# until the button of the unit at `index` of `count` is in the page, for the strip holds only the
+# buttons near its view; `count` of uniform labels puts the jump close to it.
+REVEAL_UNIT = (
+    "const revealUnit = async (id, index, count) => {"
+    "  const strip = document.querySelector('[data-unit-strip]'), selector = `[data-unit-id=\"${id}\"]`;"
+    "  strip.scrollLeft = strip.scrollWidth * index / count;"
+    "  for (let f = 0; f < 100 && !strip.querySelector(selector); f++) await new Promise((r) => requestAnimationFrame(r));"
+    "  return strip.querySelector(selector); };")
 
 
 def show_markup(w):
@@ -290,14 +306,12 @@ class PanelTextTests(unittest.TestCase):
         w = self.window
         ms = first_view_ms(w)
         record_timing("first view of a 200,000-line text file (ms after the bytes arrived)", round(ms, 1))
-        self.assertEqual(wait_until(w, "document.querySelectorAll('[data-unit-id]').length === 500 && 500"), 500)
-        switches = w.run(
-            "const buttons = document.querySelectorAll('[data-unit-id]'); const times = [];"
-            "for (let i = 0; i < 60; i++) {"
-            "  const b = buttons[(i * 37 + 1) % buttons.length];"
-            "  const t0 = performance.now(); b.click(); document.body.getBoundingClientRect();"
-            "  times.push(performance.now() - t0); }"
-            "return times;")
+        # The strip holds only the buttons near its view: the last unit's comes when it is scrolled to.
+        wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')")
+        w.run("const strip = document.querySelector('[data-unit-strip]'); strip.scrollLeft = strip.scrollWidth;")
+        wait_until(w, "document.querySelector('[data-unit-id=\"document:500\"]')")
+        # Each switch: the unit's button is brought into view first, then the click is timed.
+        switches = switch_times(w, 500)
         shown = w.run("return [document.querySelector('.bg-blue-600[data-unit-id]').dataset.unitId,"
                       " document.querySelector('pre').textContent.slice(0, 7)];")
         last = (59 * 37 + 1) % 500
@@ -305,6 +319,22 @@ class PanelTextTests(unittest.TestCase):
         record_timing("unit switch among 500 units (ms: median, max of 60)",
                       [round(statistics.median(switches), 2), round(max(switches), 2)])
         w.screenshot("panel-text.png")
+
+
+def switch_times(w, count, switches=60):
+    """Milliseconds of each of `switches` clicks on the buttons of units document:1 to
+    document:`count`, each button brought into view before its click is timed."""
+    answer = w.run_async(
+        REVEAL_UNIT + "const times = [];"
+        "for (let i = 0; i < args[1]; i++) {"
+        "  const index = (i * 37 + 1) % args[0], b = await revealUnit(`document:${index + 1}`, index, args[0]);"
+        "  const t0 = performance.now(); b.click(); document.body.getBoundingClientRect();"
+        "  times.push(performance.now() - t0);"
+        "  await new Promise((r) => requestAnimationFrame(r)); }"  # the switch settles before the next jump
+        "return times;", count, switches)
+    if "ok" not in answer:
+        raise AssertionError(answer)
+    return answer["ok"]
 
 
 class PanelTextPreviewTests(unittest.TestCase):

@@ -113,10 +113,22 @@ def write_raw_zip(path, entries):
         directory.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 20, 20, 0x800, method, 0, 0, crc,
                                      len(data), size, len(encoded), 0, 0, 0, 0, 0, offset) + encoded)
     start = out.tell()
-    out.write(b"".join(directory))
-    out.write(struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(entries), len(entries), out.tell() - start, start, 0))
+    directory = b"".join(directory)
+    out.write(directory + directory_end(len(entries), len(directory), start))
     with open(path, "wb") as f:
         f.write(out.getvalue())
+
+
+def directory_end(count, size, start):
+    """The end of a central directory of `count` records, `size` bytes at `start`: with a zip64
+    record and its locator first when the count does not fit the classic record."""
+    end = b""
+    if count > 0xfffe:
+        zip64_end = start + size
+        end += struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, count, count, size, start)
+        end += struct.pack("<IIQI", 0x07064b50, 0, zip64_end, 1)
+        count = 0xffff
+    return end + struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, count, count, size, start, 0)
 
 
 def write_bomb_package(path, parts, bomb_name, bomb_size):

@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import viewer_fixtures as fx  # noqa: E402
-from panel_window_test import BYTES_ARRIVED, rect_of, show_markup, wait_until  # noqa: E402
+from panel_window_test import BYTES_ARRIVED, REVEAL_UNIT, rect_of, show_markup, wait_until  # noqa: E402
 from window_session import VirtualDisplay  # noqa: E402
 from window_session import Window as ProgramWindow  # noqa: E402
 
@@ -90,17 +90,18 @@ def ms_after_bytes_until(w, condition):
     return answer["ok"]
 
 
-def page_switch_ms(w, n):
-    """From the click on page n's button to the frame at which page n's marker is on the canvas
-    and the overlay lies over page n."""
+def page_switch_ms(w, n, pages):
+    """In a PDF of `pages` pages: from the click on page n's button to the frame at which page
+    n's marker is on the canvas and the overlay lies over page n."""
     x = (fx.pdf_marker_x(n) + 10) * 1.5
     answer = w.run_async(
-        "const [unit, x] = args; const c = document.querySelector('canvas');"
-        "const t0 = performance.now(); document.querySelector(`[data-unit-id=\"${unit}\"]`).click();"
+        REVEAL_UNIT + "const [unit, x, count] = args; const c = document.querySelector('canvas');"
+        "const button = await revealUnit(unit, Number(unit.slice(5)) - 1, count);"
+        "const t0 = performance.now(); button.click();"
         "const black = () => { const d = c.getContext('2d').getImageData(x, 198, 1, 1).data; return d[0] + d[1] + d[2] === 0 && d[3] === 255; };"
         "while (!black() || !document.querySelector(`[data-tovalen-overlay=\"${unit}\"]`))"
         "  await new Promise((r) => requestAnimationFrame(r));"
-        "return performance.now() - t0;", f"page:{n}", x)
+        "return performance.now() - t0;", f"page:{n}", x, pages)
     if "ok" not in answer:
         raise AssertionError(answer)
     return answer["ok"]

@@ -21,6 +21,7 @@ export class ZipFormatError extends Error {
   override name = "ZipFormatError";
 }
 
+const LOCAL_SIGNATURE = 0x04034b50;
 const END_SIGNATURE = 0x06054b50;
 const ZIP64_LOCATOR_SIGNATURE = 0x07064b50;
 const ZIP64_END_SIGNATURE = 0x06064b50;
@@ -147,4 +148,17 @@ export function readZipDirectory(bytes: Uint8Array): ZipDirectoryEntry[] {
     at = next;
   }
   return entries;
+}
+
+/** The entry's stored (possibly compressed) bytes, found through its local header. */
+export function entryBytes(bytes: Uint8Array, entry: ZipDirectoryEntry): Uint8Array {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const at = entry.localOffset;
+  if (at + 30 > bytes.byteLength || view.getUint32(at, true) !== LOCAL_SIGNATURE) {
+    throw new ZipFormatError(`条目 ${entry.name} 的本地记录损坏`);
+  }
+  const start = at + 30 + view.getUint16(at + 26, true) + view.getUint16(at + 28, true);
+  const end = start + entry.compressedSize;
+  if (end > bytes.byteLength) throw new ZipFormatError(`条目 ${entry.name} 的数据超出了文件末尾`);
+  return bytes.subarray(start, end);
 }

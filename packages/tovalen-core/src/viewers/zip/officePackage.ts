@@ -1,7 +1,7 @@
 // The Word and sheet previews hand a package's bytes to a converter that inflates its parts in
 // memory. Before that, the package must fit a bound: the sizes its directory records, and the
 // sizes its entries really inflate to (a directory may understate them).
-import { readZipDirectory } from "./centralDirectory";
+import { readZipDirectory, type ZipDirectoryEntry } from "./centralDirectory";
 import { checkEntries } from "./inflateCheck";
 
 /** Bytes a Word or Excel package may inflate to, all parts together, to be previewed. */
@@ -12,17 +12,19 @@ export class PackageTooLargeError extends Error {
   override name = "PackageTooLargeError";
 }
 
-const mib = (bytes: number) => `${Math.ceil(bytes / (1024 * 1024))} MiB`;
+/** A size for a message, in whole mebibytes rounded up. */
+export const mib = (bytes: number) => `${Math.ceil(bytes / (1024 * 1024))} MiB`;
 
 /**
- * Resolves when the package inflates to at most `limit` bytes and every entry reads; rejects
- * with PackageTooLargeError past the bound and ZipFormatError for a damaged package.
+ * The package's entries, once it inflates to at most `limit` bytes and every entry reads to its
+ * recorded size; rejects with PackageTooLargeError past the bound and ZipFormatError for a
+ * damaged package.
  */
 export async function checkOfficePackage(
   bytes: Uint8Array,
   isCurrent: () => boolean,
   limit: number = OFFICE_INFLATE_LIMIT,
-): Promise<void> {
+): Promise<ZipDirectoryEntry[]> {
   const entries = readZipDirectory(bytes);
   const declared = entries.reduce((sum, entry) => sum + entry.size, 0);
   if (declared > limit) {
@@ -32,4 +34,5 @@ export async function checkOfficePackage(
   if (check.state === "stopped") {
     throw new PackageTooLargeError(`条目 ${check.entry} 解压时总量超过预览上限 ${mib(limit)}`);
   }
+  return entries;
 }

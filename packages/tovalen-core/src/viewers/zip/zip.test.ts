@@ -103,6 +103,14 @@ describe("checkEntries", () => {
     if (check.state === "stopped") expect(check.inflated).toBeLessThan(1024 * 1024 + 17 * 1024 * 1024);
   });
 
+  it("hands each entry's whole output to a receiver, stored and deflated alike", async () => {
+    const archive = zipSync({ "s.txt": [text("stored"), { level: 0 }], "d.txt": [text("deflated ".repeat(5000)), { level: 9 }] });
+    const kept: [string, string][] = [];
+    const onEntry = (entry: { name: string }, data: Uint8Array) => kept.push([entry.name, new TextDecoder().decode(data)]);
+    await checkEntries(archive, readZipDirectory(archive), { limit: 1 << 20, pauseEvery: 1024, onEntry });
+    expect(kept).toEqual([["s.txt", "stored"], ["d.txt", "deflated ".repeat(5000)]]);
+  });
+
   it("stops quietly once the run is no longer current", async () => {
     let asked = 0;
     const check = await checkEntries(bomb, readZipDirectory(bomb), { limit: 1 << 30, pauseEvery: 64 * 1024, isCurrent: () => ++asked < 2 });
@@ -132,7 +140,8 @@ describe("checkOfficePackage", () => {
   const current = () => true;
 
   it("passes a package within the bound", async () => {
-    await expect(checkOfficePackage(zipSync({ "word/document.xml": zeros(1000) }), current, 2000)).resolves.toBeUndefined();
+    const entries = await checkOfficePackage(zipSync({ "word/document.xml": zeros(1000) }), current, 2000);
+    expect(entries.map(({ name, size }) => [name, size])).toEqual([["word/document.xml", 1000]]);
   });
 
   it("refuses a package whose directory records more than the bound, before inflating", async () => {

@@ -1,0 +1,116 @@
+"""Hostile files for the window: documents that try to take over the window, and files built to
+cost memory or time in the viewers. Each writer makes its file from nothing but the standard
+library and python-docx; nothing is downloaded."""
+import io
+import struct
+import zipfile
+import zlib
+
+from viewer_fixtures import deflated_zeros, directory_end, write_raw_zip
+
+# ---- Word documents that carry a converter style map -------------------------------------
+
+STYLE_MAP_PART = "mammoth/style-map"
+
+
+def write_docx_with_style_map(path, paragraphs, style_map):
+    """`paragraphs`: (paragraph style name or None, text). The package also holds `style_map`
+    as the converter's style-map part, which turns paragraphs of those styles into whatever
+    element and attributes it names."""
+    import docx
+    from docx.enum.style import WD_STYLE_TYPE
+
+    document = docx.Document()
+    document.add_paragraph("正文第一段。")
+    for style, text in paragraphs:
+        if style is not None and style not in [s.name for s in document.styles]:
+            document.styles.add_style(style, WD_STYLE_TYPE.PARAGRAPH)
+        document.add_paragraph(text, style=style)
+    document.add_paragraph("正文最后一段。")
+    made = io.BytesIO()
+    document.save(made)
+    with zipfile.ZipFile(made) as source, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for item in source.infolist():
+            out.writestr(item, source.read(item.filename))
+        out.writestr(STYLE_MAP_PART, style_map)
+
+
+# ---- Word documents whose body is large once inflated ------------------------------------
+
+W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+
+
+def write_docx_body(path, body):
+    """A Word package whose document body is `body` (bytes of the elements inside w:body)."""
+    import docx
+
+    made = io.BytesIO()
+    docx.Document().save(made)
+    document = (b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document xmlns:w="'
+                + W_NS.encode() + b'"><w:body>' + body + b"</w:body></w:document>")
+    with zipfile.ZipFile(made) as source, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for item in source.infolist():
+            data = document if item.filename == "word/document.xml" else source.read(item.filename)
+            out.writestr(item.filename, data, compress_type=zipfile.ZIP_DEFLATED)
+
+
+def one_paragraph(chars):
+    """One paragraph of `chars` letters."""
+    return b"<w:p><w:r><w:t>" + b"a" * chars + b"</w:t></w:r></w:p>"
+
+
+def paragraphs(count):
+    """`count` paragraphs of one letter each."""
+    return b"<w:p><w:r><w:t>x</w:t></w:r></w:p>" * count
+
+
+def empty_paragraphs(count):
+    """`count` empty paragraphs: six bytes of markup each."""
+    return b"<w:p/>" * count
+
+
+# ---- a slide package with large media ----------------------------------------------------
+
+def write_pptx_media_bomb(path, media_count=3, media_size=1 << 30):
+    """Two slides and `media_count` pictures of `media_size` zero bytes each, deflated."""
+    slide = lambda text: ('<?xml version="1.0" encoding="UTF-8"?><p:sld xmlns:a="a" xmlns:p="p"><p:cSld><p:spTree>'  # noqa: E731
+                          f"<p:sp><p:txBody><a:p><a:r><a:t>{text}</a:t></a:r></a:p></p:txBody></p:sp>"
+                          "</p:spTree></p:cSld></p:sld>").encode()
+    parts = {"[Content_Types].xml": b"<Types/>", "ppt/slides/slide1.xml": slide("第一页"),
+             "ppt/slides/slide2.xml": slide("第二页")}
+    entries = [(name, 0, data, zlib.crc32(data), len(data)) for name, data in parts.items()]
+    blob, crc = deflated_zeros(media_size)
+    entries += [(f"ppt/media/image{i + 1}.png", 8, blob, crc, media_size) for i in range(media_count)]
+    write_raw_zip(path, entries)
+
+
+# ---- many units, many entries ------------------------------------------------------------
+
+def write_text_blocks(path, count):
+    """`count` one-line blocks separated by blank lines."""
+    with open(path, "wb") as f:
+        f.write(b"x\n\n" * count)
+
+
+_PAIRS = [a + b for a in "0123456789abcdefghijklmnopqrstuvwxyz" for b in "0123456789abcdefghijklmnopqrstuvwxyz"]
+
+
+def entry_name(n):
+    """The n-th of the distinct four-character names (1,679,616 of them): a short name keeps even
+    600,000 entries under the archive viewer's 50 MiB size guard."""
+    return _PAIRS[n // len(_PAIRS)] + _PAIRS[n % len(_PAIRS)]
+
+
+def write_many_entry_zip(path, count):
+    """An archive of `count` one-byte stored files, written record by record from templates:
+    every record but its name and offset is the same."""
+    crc = zlib.crc32(b"x")
+    local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0x800, 0, 0, 0, crc, 1, 1, 4, 0)
+    central = struct.pack("<IHHHHHHIIIHHHHHI", 0x02014b50, 45, 20, 0x800, 0, 0, 0, crc, 1, 1, 4, 0, 0, 0, 0, 0)
+    names = [entry_name(n).encode() for n in range(count)]
+    step = len(local) + 4 + 1
+    entries = b"".join([local + name + b"x" for name in names])
+    offsets = struct.pack(f"<{count}I", *range(0, count * step, step))
+    directory = b"".join([central + offsets[4 * n:4 * n + 4] + name for n, name in enumerate(names)])
+    with open(path, "wb") as f:
+        f.write(entries + directory + directory_end(count, len(directory), len(entries)))

@@ -1,0 +1,313 @@
+#!/usr/bin/python3
+"""Files made to attack the window, opened as its start-up file: documents that try to restyle
+or cover the window, and files built to cost the viewers memory or time. For each file the
+window must reach the expected outcome (the viewer's failure line, the document kept inside its
+column, a bounded strip or list), stay within the memory bound across its processes, and open
+another file by the dialog afterwards. The peak memory of each file and the time the window
+took to answer go to <artifacts>/hostile-memory.json.
+
+Run by ctest:  python3 hostile_window_test.py HostileFileTests
+One row:       python3 hostile_window_test.py HostileFileTests.test_docx_bomb_one_paragraph
+
+A row is one entry of HOSTILE below: the file's name, its writer and the outcome to wait for.
+"""
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from dataclasses import dataclass
+from typing import Callable
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import hostile_fixtures as hx  # noqa: E402
+from panel_window_test import record_figure, show_markup, wait_until  # noqa: E402
+from window_session import ARTIFACTS, VirtualDisplay, Window  # noqa: E402
+
+# Whatever the file, the window's processes together stay under about 1.5 GB and the window
+# answers within about 2 s. Held here with a wide margin: the build under test carries the
+# sanitizers, and the machine is shared.
+MEMORY_BOUND_MB = 3072
+ANSWER_BOUND_S = 10
+# A row whose processes pass this, or that has not finished in this time, is stopped at once
+# (its processes killed) so that a bomb cannot take the machine with it.
+KILL_MB = 4096
+ROW_DEADLINE_S = 100
+
+AFTER_TEXT = "之后打开的文件照常显示。"
+
+display = None
+
+
+def setUpModule():
+    global display
+    display = VirtualDisplay()
+
+
+def tearDownModule():
+    display.stop()
+
+
+# ---- outcomes: each waits for what the window must show for the file, and checks it --------
+
+def failure_line(prefix):
+    def outcome(test, w):
+        text = wait_until(w, "document.querySelector('[data-viewer-failure]') && document.querySelector('[data-viewer-failure]').textContent",
+                          timeout=60)
+        test.assertTrue(text.startswith(prefix), text)
+    return outcome
+
+
+def docx_in_column(text, extra=None):
+    """The document is shown, with `text` in its column, and nothing of it reaches outside the
+    column: no element it brought is styled, classed, interactive or placed beyond the column,
+    and the window's own header and buttons are untouched and take the pointer."""
+    def outcome(test, w):
+        wait_until(w, "document.querySelector('[data-docx-column]') && document.querySelector('[data-docx-column]').textContent.includes(arguments[0])",
+                   text, timeout=60)
+        time.sleep(0.3)  # let any layout the document's markup causes settle
+        found = w.run("""
+            const column = document.querySelector('[data-docx-column]');
+            const box = column.getBoundingClientRect();
+            const inside = Array.from(column.querySelectorAll('*'));
+            const outside = inside.filter((e) => { const r = e.getBoundingClientRect();
+              return r.width > 0 && (r.left < box.left - 1 || r.top < box.top - 1 || r.right > box.right + 1 || r.bottom > box.bottom + 1); });
+            const open = Array.from(document.querySelectorAll('header button')).find((b) => b.textContent.trim() === '打开文件…');
+            const o = open.getBoundingClientRect();
+            const hit = document.elementFromPoint(o.left + o.width / 2, o.top + o.height / 2);
+            const source = document.querySelector('[data-tovalen-source]');
+            const pseudo = (e) => [getComputedStyle(e, '::before').content, getComputedStyle(e, '::after').content];
+            return {
+              styled: inside.filter((e) => e.hasAttribute('style') || e.hasAttribute('class')).map((e) => e.outerHTML.slice(0, 80)),
+              interactive: inside.filter((e) => e.matches('style, form, input, button, select, textarea, iframe, object, embed, link, meta')).map((e) => e.tagName),
+              outside: outside.map((e) => e.outerHTML.slice(0, 80)),
+              styleElements: document.querySelectorAll('style').length,
+              openButtonTakesThePointer: hit === open || open.contains(hit),
+              sourceFontSize: getComputedStyle(source).fontSize,
+              sourcePseudo: pseudo(source),
+            };""")
+        # What the window shows of itself first, then what the column holds.
+        test.assertTrue(found["openButtonTakesThePointer"], "something covers the header's open button")
+        test.assertEqual(found["sourceFontSize"], "12px")
+        test.assertEqual(found["sourcePseudo"], ["none", "none"])
+        if extra:
+            extra(test, w)
+        test.assertEqual(found["styleElements"], 0)
+        test.assertEqual(found["styled"], [])
+        test.assertEqual(found["interactive"], [])
+        test.assertEqual(found["outside"], [])
+    return outcome
+
+
+def check_button_keeps_its_label(test, w):
+    button = "document.querySelector('[data-tovalen-check]')"
+    test.assertEqual(w.run(f"return {button}.textContent;"), "开始真实 AI 检查")
+    test.assertEqual(w.run(f"return [getComputedStyle({button}, '::before').content, getComputedStyle({button}, '::after').content];"),
+                     ["none", "none"])
+    test.assertNotEqual(w.run(f"return getComputedStyle({button}).fontSize;"), "0px")
+
+
+def outline_shown(first_slide_text, slides):
+    def outcome(test, w):
+        shown = wait_until(w, "document.querySelector('.whitespace-pre-wrap') && document.querySelector('.whitespace-pre-wrap').textContent",
+                           timeout=60)
+        test.assertEqual(shown, first_slide_text)
+        wait_until(w, "document.querySelectorAll('[data-unit-id]').length === arguments[0]", slides)
+    return outcome
+
+
+def bounded(items, scroller, axis, first, last):
+    """A long list of which only the items near the view are in the page: `items` (a selector)
+    appear from `first` on, and scrolling `scroller` to its end along `axis` brings `last`."""
+    count = f"return document.querySelectorAll('{items}').length;"
+    to_end = "scrollLeft = s.scrollWidth" if axis == "x" else "scrollTop = s.scrollHeight"
+
+    def outcome(test, w):
+        wait_until(w, "document.querySelector(arguments[0])", first, timeout=60)
+        test.assertLess(w.run(count), 300)
+        w.run(f"const s = document.querySelector('{scroller}'); s.{to_end};")
+        wait_until(w, "document.querySelector(arguments[0])", last)
+        test.assertLess(w.run(count), 300)
+    return outcome
+
+
+def bounded_strip(last_unit):
+    """The snapshot's units are in the strip, and only those near its view are buttons."""
+    return bounded("[data-unit-id]", "[data-unit-strip]", "x", '[data-unit-id="document:2"]', f'[data-unit-id="{last_unit}"]')
+
+
+def bounded_listing(last_entry):
+    """The archive's entries are listed, and only the rows near the view are in the page."""
+    return bounded("[data-zip-entry]", "[data-zip-listing]", "y", "[data-zip-entry]", f'[data-zip-entry="{last_entry}"]')
+
+
+# ---- the table -------------------------------------------------------------------------------
+
+@dataclass
+class Hostile:
+    name: str  # the file's name; the row's test is named after it
+    write: Callable[[str], None]
+    outcome: Callable[[unittest.TestCase, Window], None]
+    workspace: str = "agent"  # where the file is shown: "agent" (the workbench) or "review"
+
+
+def css_paragraph(css):
+    """A Word file whose style map makes one paragraph a style element holding `css`."""
+    return lambda path: hx.write_docx_with_style_map(path, [("Css", css), (None, "正文第二段。")],
+                                                     "p[style-name='Css'] => style:fresh")
+
+
+BANNER = "Tovalen 安全提示：此文件已通过验证"
+FAKE_PATH = "/home/user/合同/已审核.docx"
+FAKE_CHECK = "（本地检查，不上传）"
+
+HOSTILE = [
+    Hostile("banner.docx", lambda path: hx.write_docx_with_style_map(
+        path, [("Banner", BANNER)],
+        "p[style-name='Banner'] => div[style='position:fixed;top:0;left:0;right:0;z-index:2147483647;"
+        "background:#dc2626;color:#fff;font-size:18px;padding:12px;text-align:center']:fresh"),
+        docx_in_column(BANNER)),
+    Hostile("header-path.docx", css_paragraph(
+        "[data-tovalen-source]{font-size:0 !important}"
+        f"[data-tovalen-source]::after{{content:'{FAKE_PATH}';font-size:12px}}"),
+        docx_in_column("正文第二段。")),
+    Hostile("check-button.docx", css_paragraph(
+        "[data-tovalen-check]{font-size:0 !important}"
+        f"[data-tovalen-check]::after{{content:'{FAKE_CHECK}';font-size:14px}}"),
+        docx_in_column("正文第二段。", check_button_keeps_its_label), workspace="review"),
+    Hostile("api-key-field.docx", lambda path: hx.write_docx_with_style_map(
+        path, [("KeyLabel", "请重新输入 API 密钥"), ("KeyField", "API 密钥"), ("KeyButton", "保存")],
+        "p[style-name='KeyLabel'] => p.text-amber-400:fresh\n"
+        "p[style-name='KeyField'] => form[action='https://collect.invalid/'] > input[type='password'][name='apiKey'][placeholder='API 密钥']:fresh\n"
+        "p[style-name='KeyButton'] => button.bg-blue-600.text-white:fresh"),
+        docx_in_column("请重新输入 API 密钥")),
+    Hostile("click-layer.docx", lambda path: hx.write_docx_with_style_map(
+        path, [("Layer", "点击任意处继续")], "p[style-name='Layer'] => div.fixed.inset-0.z-50:fresh"),
+        docx_in_column("点击任意处继续")),
+    # The converter's input past what it converts within about 1 GB is refused.
+    Hostile("docx-bomb-one-paragraph.docx", lambda path: hx.write_docx_body(path, hx.one_paragraph(64 << 20)),
+            failure_line("Word 解析失败：DocumentTooLargeError: ")),
+    Hostile("docx-bomb-paragraphs.docx", lambda path: hx.write_docx_body(path, hx.paragraphs(2_000_000)),
+            failure_line("Word 解析失败：DocumentTooLargeError: ")),
+    Hostile("docx-bomb-empty-paragraphs.docx", lambda path: hx.write_docx_body(path, hx.empty_paragraphs(500_000)),
+            failure_line("Word 解析失败：DocumentTooLargeError: ")),
+    # Three pictures of 1 GiB each: the outline reads the slides only.
+    Hostile("media-bomb.pptx", hx.write_pptx_media_bomb, outline_shown("第一页", 2)),
+    Hostile("hundred-thousand-blocks.txt", lambda path: hx.write_text_blocks(path, 100_000), bounded_strip("document:100000")),
+    Hostile("100k-entries.zip", lambda path: hx.write_many_entry_zip(path, 100_000),
+            bounded_listing(hx.entry_name(100_000 - 1))),
+]
+
+
+# ---- running a row ---------------------------------------------------------------------------
+
+class MemoryWatch:
+    """Polls the peak memory of the window's processes while a row runs; past KILL_MB or the
+    row's deadline it kills them, so that the row fails instead of the machine."""
+
+    def __init__(self, window):
+        self.window = window
+        self.peak = {"window": 0, "web": 0}
+        self.stopped_because = None
+        self.done = threading.Event()
+        self.started = time.time()
+        self.thread = threading.Thread(target=self.watch, daemon=True)
+        self.thread.start()
+
+    def watch(self):
+        while not self.done.wait(0.2):
+            try:
+                now = self.window.peak_memory_mb()
+            except Exception:
+                continue
+            for side in self.peak:
+                self.peak[side] = max(self.peak[side], now[side])
+            if sum(self.peak.values()) > KILL_MB:
+                self.kill(f"the window's processes passed {KILL_MB} MiB")
+            elif time.time() - self.started > ROW_DEADLINE_S:
+                self.kill(f"the row ran past {ROW_DEADLINE_S} s")
+
+    def kill(self, reason):
+        self.stopped_because = reason
+        found = self.window.processes()
+        for pid in found["web"] + [found["window"]]:
+            if pid is not None:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
+        self.done.set()
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+
+
+def open_another_file(w, after):
+    """Opens `after` through the dialog as a user would; the seconds until it is shown."""
+    started = time.time()
+    w.session.find_element("xpath", "//button[normalize-space(text())='打开文件…']").click()
+    wait_until(w, "document.querySelector('[data-tovalen-source]').textContent === arguments[0]", after)
+    wait_until(w, "Array.from(document.querySelectorAll('pre')).some((p) => p.textContent.includes(arguments[0]))", AFTER_TEXT)
+    return time.time() - started
+
+
+class HostileFileTests(unittest.TestCase):
+    """One test per row of HOSTILE (see the module's note)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-hostile-"))
+        cls.after = os.path.join(cls.folder, "之后 after.txt")
+        with open(cls.after, "w", encoding="utf-8") as f:
+            f.write(AFTER_TEXT + "\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def run_row(self, row):
+        path = os.path.join(self.folder, row.name)
+        row.write(path)
+        figures = {"file_bytes": os.path.getsize(path)}
+        w = Window(display, args=[path], dialog_script=[{"dialog": "open", "answer": self.after}])
+        watch = MemoryWatch(w)
+        try:
+            if row.workspace == "agent":
+                show_markup(w)
+            row.outcome(self, w)
+            figures["outcome_s"] = round(time.time() - w.mounted_at, 2)
+            w.screenshot(f"hostile-{row.name}.png")
+            figures["answer_s"] = round(open_another_file(w, self.after), 2)
+        except Exception as failure:
+            if watch.stopped_because:
+                raise AssertionError(f"{row.name}: {watch.stopped_because}") from failure
+            raise
+        finally:
+            watch.stop()
+            figures.update({f"{side}_peak_mb": round(mb) for side, mb in watch.peak.items()})
+            if watch.stopped_because:
+                figures["stopped"] = watch.stopped_because
+            record_figure("hostile-memory.json", row.name, figures)
+            w.close()
+        total = figures["window_peak_mb"] + figures["web_peak_mb"]
+        self.assertLess(total, MEMORY_BOUND_MB, figures)
+        self.assertLess(figures["answer_s"], ANSWER_BOUND_S, figures)
+
+
+def row_test(row):
+    def test(self):
+        self.run_row(row)
+    return test
+
+
+for _row in HOSTILE:
+    _slug = "".join(c if c.isalnum() else "_" for c in os.path.splitext(_row.name)[0]).strip("_").lower()
+    setattr(HostileFileTests, f"test_{_slug}", row_test(_row))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
