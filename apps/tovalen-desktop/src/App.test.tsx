@@ -46,7 +46,7 @@ it("drops the free-name answers of a file that is no longer open, success or fai
   app.drop({ type: "drop", paths: ["/d/B.md", "/d/C.md"], position: at });
   const bar = () => app.element.querySelector("[data-tovalen-message-bar]")?.textContent ?? null;
   expect(bar()).toBe("一次只能打开一个文件，已选择第一个。");
-  app.element.querySelector<HTMLButtonElement>("[data-workspace='agent']")!.click();
+  act(() => app.element.querySelector<HTMLButtonElement>("[data-workspace='agent']")!.click());
   const output = () => app.element.querySelector<HTMLInputElement>("[data-tovalen-output]")!.value;
 
   await app.answer("nextAvailableOutput", "/d/A-tovalen.docx");
