@@ -94,6 +94,9 @@ std::string repeat(std::string_view piece, int n) {
 
 std::string one_letter_blocks() { return repeat("a\n\n", 1000); }
 
+// One block of one line, cut into pieces as it is read.
+std::string one_long_line() { return std::string(300'000, 'x'); }
+
 std::string one_letter_paragraphs() {
   return package_bytes({{"word/document.xml", "<document><body>" + repeat("<p><r><t>a</t></r></p>", 1000) + "</body></document>"}});
 }
@@ -119,6 +122,7 @@ TEST(SnapshotBudget, EveryBuilderStopsWithTheBudgetsError) {
     std::string (*make)();
   } cases[] = {
       {"one-letter text blocks", "txt", &build_text_snapshot, &one_letter_blocks},
+      {"one long line", "txt", &build_text_snapshot, &one_long_line},
       {"one-letter paragraphs", "docx", &build_word_snapshot, &one_letter_paragraphs},
       {"a shared string in every cell", "xlsx", &build_excel_snapshot, &repeated_shared_string},
       {"a slide of many runs", "pptx", &build_powerpoint_snapshot, &wordy_slide},

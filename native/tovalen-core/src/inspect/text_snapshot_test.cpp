@@ -71,10 +71,33 @@ TEST(TextSnapshot, LongBlocksAreCutAt4000Characters) {
 
   EXPECT_EQ(build(repeat("x", 4000)).units.size(), 1u);
 
+  // The line feed that joins two lines belongs to the piece after a full one.
+  const BuiltUnits joined = build(repeat("x", 4000) + "\ny\n\n" + repeat("z", 3999) + "\nw");
+  ASSERT_EQ(joined.units.size(), 4u);
+  EXPECT_EQ(joined.units[1].text, "\ny");
+  EXPECT_EQ(joined.units[2].text, repeat("z", 3999) + "\n");
+  EXPECT_EQ(joined.units[3].text, "w");
+
   // A piece that continues a long block gets a heading only when its rest begins with "#".
   const BuiltUnits continued = build(repeat("a", 4000) + "#Next part\nmore");
   ASSERT_EQ(continued.units.size(), 2u);
   EXPECT_EQ(continued.units[1].label, "文本块 2 · Next part");
+}
+
+TEST(TextSnapshot, ABudgetJustLargeEnoughIsEnoughAndOneByteLessRefuses) {
+  const std::string path = "/x/a.txt";
+  const std::string texts[] = {"# 标题\n正文\n\n第二块", repeat("长", 9000) + "\n\n# h\nx", repeat("x\n\n", 50),
+                               "a\r\nb\xFF\n\n\n## 尾"};
+  for (const std::string& bytes : texts) {
+    MemoryBudget roomy(1 << 30, input_error("spent", "spent"));
+    ASSERT_TRUE(build_text_snapshot(BuildInput{path, bytes, *format_for_extension("txt"), roomy}));
+    MemoryBudget exact(roomy.used(), input_error("spent", "spent"));
+    EXPECT_TRUE(build_text_snapshot(BuildInput{path, bytes, *format_for_extension("txt"), exact})) << bytes;
+    MemoryBudget short_by_one(roomy.used() - 1, input_error("spent", "spent"));
+    auto refused = build_text_snapshot(BuildInput{path, bytes, *format_for_extension("txt"), short_by_one});
+    ASSERT_FALSE(refused) << bytes;
+    EXPECT_EQ(refused.error().code, "spent");
+  }
 }
 
 TEST(TextSnapshot, HeadingIsCutTo48Characters) {

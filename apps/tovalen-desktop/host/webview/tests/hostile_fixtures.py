@@ -92,6 +92,24 @@ def write_text_blocks(path, count):
         f.write(b"x\n\n" * count)
 
 
+def write_text_lines(path, size, line):
+    """`size` bytes of `line` (text, a line feed added) over and over, without a blank line:
+    one block of many lines."""
+    data = (line + "\n").encode()
+    chunk = data * max(1, (4 << 20) // len(data))
+    with open(path, "wb") as f:
+        while size > 0:
+            f.write(chunk[:size])
+            size -= len(chunk)
+
+
+def write_sparse(path, size):
+    """A file of `size` bytes of holes: a file past the preview limit is refused by its size,
+    before any of it is read, whatever it holds."""
+    with open(path, "wb") as f:
+        f.truncate(size)
+
+
 _PAIRS = [a + b for a in "0123456789abcdefghijklmnopqrstuvwxyz" for b in "0123456789abcdefghijklmnopqrstuvwxyz"]
 
 

@@ -61,6 +61,13 @@ def failure_line(prefix):
     return outcome
 
 
+def failure_text(prefix):
+    """The panel's own failure text, in place of the file."""
+    def outcome(test, w):
+        wait_until(w, "document.body.innerText.includes(arguments[0])", prefix, timeout=60)
+    return outcome
+
+
 def docx_in_column(text, extra=None):
     """The document is shown, with `text` in its column, and nothing of it reaches outside the
     column: no element it brought is styled, classed, interactive or placed beyond the column,
@@ -108,6 +115,23 @@ def check_button_keeps_its_label(test, w):
     test.assertEqual(w.run(f"return [getComputedStyle({button}, '::before').content, getComputedStyle({button}, '::after').content];"),
                      ["none", "none"])
     test.assertNotEqual(w.run(f"return getComputedStyle({button}).fontSize;"), "0px")
+
+
+def shown_path(w):
+    return w.run("return document.querySelector('[data-tovalen-source]').textContent;")
+
+
+def text_without_snapshot(first_line):
+    """The text is shown from its first line on, while the window's inspection refuses a snapshot
+    it could not hold: the strip stays empty, without a message."""
+    def outcome(test, w):
+        wait_until(w, "Array.from(document.querySelectorAll('pre')).some((p) => p.textContent.startsWith(arguments[0]))",
+                   first_line, timeout=60)
+        answer = w.invoke("tovalen_call", {"action": "document.inspect", "params": {"path": shown_path(w)}})["ok"]
+        test.assertEqual((answer["ok"], answer["error"]["code"]), (False, "snapshot_too_large"))
+        test.assertEqual(w.run("return document.querySelectorAll('[data-unit-id]').length;"), 0)
+        test.assertIsNone(w.run("return document.querySelector('[data-tovalen-message-bar]');"))
+    return outcome
 
 
 def outline_shown(first_slide_text, slides):
@@ -163,6 +187,7 @@ def css_paragraph(css):
 BANNER = "Tovalen 安全提示：此文件已通过验证"
 FAKE_PATH = "/home/user/合同/已审核.docx"
 FAKE_CHECK = "（本地检查，不上传）"
+LARGE_TEXT_LINE = "这是一行普通的文本 line of text 0123456789"
 
 HOSTILE = [
     Hostile("banner.docx", lambda path: hx.write_docx_with_style_map(
@@ -196,9 +221,25 @@ HOSTILE = [
             failure_line("Word 解析失败：DocumentTooLargeError: ")),
     # Three pictures of 1 GiB each: the outline reads the slides only.
     Hostile("media-bomb.pptx", hx.write_pptx_media_bomb, outline_shown("第一页", 2)),
+    # A converted document's style attributes are gone, and with them what they would load.
+    Hostile("pagemap-background.docx", lambda path: hx.write_docx_with_style_map(
+        path, [("Back", "背景")],
+        "p[style-name='Back'] => div[style=\"background:url('asset://localhost/%2Fproc%2Fself%2Fpagemap');height:400px\"]:fresh"),
+        docx_in_column("背景")),
+    # Units: the strip holds the buttons in view; a snapshot the window cannot hold is refused.
     Hostile("hundred-thousand-blocks.txt", lambda path: hx.write_text_blocks(path, 100_000), bounded_strip("document:100000")),
+    Hostile("hundred-thousand-lines.txt", lambda path: hx.write_text_lines(path, 100_000 * 15, "a line of text"),
+            bounded_strip("document:375")),
+    Hostile("million-blocks.txt", lambda path: hx.write_text_blocks(path, 1_000_000), text_without_snapshot("x")),
+    # Large text: shown, its snapshot refused before any of its text is copied; past the preview
+    # limit, refused by its size.
+    Hostile("500mb.txt", lambda path: hx.write_text_lines(path, 500 << 20, LARGE_TEXT_LINE),
+            text_without_snapshot(LARGE_TEXT_LINE)),
+    Hostile("1gb.txt", lambda path: hx.write_sparse(path, 1 << 30), failure_text("打开失败：文件过大（1024 MB）")),
     Hostile("100k-entries.zip", lambda path: hx.write_many_entry_zip(path, 100_000),
             bounded_listing(hx.entry_name(100_000 - 1))),
+    Hostile("600k-entries.zip", lambda path: hx.write_many_entry_zip(path, 600_000),
+            bounded_listing(hx.entry_name(600_000 - 1))),
 ]
 
 

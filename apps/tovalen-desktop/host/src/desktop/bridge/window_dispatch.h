@@ -10,12 +10,13 @@ namespace tovalen::desktop {
 
 // The page keeps a document's snapshot, units and texts, for as long as it shows the file,
 // next to the file's bytes: an inspection in the window reads files up to the preview limit
-// (the page cannot show a larger one) and builds snapshots of at most 128 MiB of texts and
+// (the page cannot show a larger one) and builds snapshots of at most 256 MiB of texts and
 // unit records. Larger ones answer snapshot_too_large, and the page goes on without them.
 inline constexpr SnapshotCeiling kWindowSnapshotCeiling{PREVIEW_LIMIT, std::uint64_t{256} << 20};
 
 // tovalen::dispatch_text for document.inspect under kWindowSnapshotCeiling, its text handed on
-// in pieces as it is written; every other action answers its envelope's compact text.
+// in pieces as it is written, one inspection at a time; every other action answers its
+// envelope's compact text.
 TextDispatcher window_dispatcher();
 
 }  // namespace tovalen::desktop

@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "action/dispatch.h"
@@ -50,6 +55,44 @@ TEST_F(WindowDispatch, FilesAndSnapshotsPastTheWindowsCeilingAreRefusedAsTooLarg
 
   const json small = json::parse(inspect(home_.write("small.txt", "一段\n")).text);
   EXPECT_EQ(small["ok"], true);
+}
+
+TEST(WindowDispatchTurns, OneInspectionRunsAtATimeAndOtherActionsDoNotWait) {
+  tovalen::testing::TempDir dir;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "第 " + std::to_string(i) + " 段。\n\n";
+  const std::string path = dir.write("long.txt", text);
+  const json params{{"path", path}};
+  const TextDispatcher dispatch_in_window = window_dispatcher();
+
+  // The first inspection stops inside its first piece of text until it is let go.
+  std::promise<void> first_writing, let_go;
+  std::shared_future<void> released = let_go.get_future().share();
+  std::atomic<bool> first_called{false};
+  std::thread first([&] {
+    dispatch_in_window("document.inspect", params, [&](std::string_view) {
+      if (!first_called.exchange(true)) {
+        first_writing.set_value();
+        released.wait();
+      }
+    });
+  });
+  first_writing.get_future().wait();
+
+  std::atomic<bool> second_answered{false};
+  std::thread second([&] {
+    dispatch_in_window("document.inspect", params, [&](std::string_view) { second_answered = true; });
+  });
+  std::string formats;
+  dispatch_in_window("document.formats", json::object(), [&](std::string_view piece) { formats += piece; });
+  EXPECT_EQ(json::parse(formats)["ok"], true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(second_answered);
+
+  let_go.set_value();
+  first.join();
+  second.join();
+  EXPECT_TRUE(second_answered);
 }
 
 }  // namespace
