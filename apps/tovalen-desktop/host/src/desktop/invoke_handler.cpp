@@ -120,6 +120,13 @@ bool desktop_invoke_handler(DesktopState& state, std::string_view command, CallP
     state.bridge.start(state.settings.get(), std::move(payload), std::move(reply));
     return true;
   }
+  if (command == "read_file_bytes") {
+    // Up to 512 MiB from a disk: read beside the window's thread, which draws the page's frames.
+    auto taken = std::make_shared<CallPayload>(std::move(payload));
+    state.bridge.run([&state, index, taken] { return run_sync(state, index, DESKTOP_COMMANDS[index], *taken); },
+                     std::move(reply));
+    return true;
+  }
   Reply answer_to = std::move(reply);
   answer_to(run_sync(state, index, command, payload));
   return true;

@@ -144,10 +144,9 @@ TEST(DesktopInvokeHandler, AnswersEveryCommandAndEveryRejection) {
     } else {
       EXPECT_EQ(got.text, row.text);
     }
-    // Every command but tovalen_call answers before the handler returns.
-    if (row.command != "tovalen_call") {
-      EXPECT_TRUE(got.before_return);
-    }
+    // Every command but tovalen_call and read_file_bytes answers before the handler returns;
+    // those two answer from a thread of their own, leaving the window's thread free.
+    EXPECT_EQ(got.before_return, row.command != "tovalen_call" && row.command != "read_file_bytes");
   }
   EXPECT_EQ(json::parse(testing::call(*state, "tovalen_actions", json::object()).text)["actions"].size(), 12u);
   EXPECT_TRUE(fs::exists(home / "config/app.tovalen.desktop/annotations.json"));

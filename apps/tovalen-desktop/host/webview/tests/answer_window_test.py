@@ -14,18 +14,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import ARTIFACTS, VirtualDisplay, Window  # noqa: E402
+from window_session import ARTIFACTS, Window, module_display  # noqa: E402
 
 display = None
 
 
-def setUpModule():
-    global display
-    display = VirtualDisplay()
-
-
-def tearDownModule():
-    display.stop()
+setUpModule, tearDownModule = module_display(__name__)
 
 
 # The SHA-256 of an answer's bytes as the page received them, the milliseconds the call took

@@ -25,7 +25,7 @@ from typing import Callable
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hostile_fixtures as hx  # noqa: E402
 from panel_window_test import record_figure, show_markup, wait_until  # noqa: E402
-from window_session import ARTIFACTS, VirtualDisplay, Window  # noqa: E402
+from window_session import Window, module_display  # noqa: E402
 
 # Whatever the file, the window's processes together stay under about 1.5 GB and the window
 # answers within about 2 s. Held here with a wide margin: the build under test carries the
@@ -42,13 +42,7 @@ AFTER_TEXT = "之后打开的文件照常显示。"
 display = None
 
 
-def setUpModule():
-    global display
-    display = VirtualDisplay()
-
-
-def tearDownModule():
-    display.stop()
+setUpModule, tearDownModule = module_display(__name__)
 
 
 # ---- outcomes: each waits for what the window must show for the file, and checks it --------
@@ -233,8 +227,9 @@ HOSTILE = [
     Hostile("million-blocks.txt", lambda path: hx.write_text_blocks(path, 1_000_000), text_without_snapshot("x")),
     # Large text: shown, its snapshot refused before any of its text is copied; past the preview
     # limit, refused by its size.
+    # (Shown where the window opens: a switch of workspace would read and inspect it again.)
     Hostile("500mb.txt", lambda path: hx.write_text_lines(path, 500 << 20, LARGE_TEXT_LINE),
-            text_without_snapshot(LARGE_TEXT_LINE)),
+            text_without_snapshot(LARGE_TEXT_LINE), workspace="review"),
     Hostile("1gb.txt", lambda path: hx.write_sparse(path, 1 << 30), failure_text("打开失败：文件过大（1024 MB）")),
     Hostile("100k-entries.zip", lambda path: hx.write_many_entry_zip(path, 100_000),
             bounded_listing(hx.entry_name(100_000 - 1))),

@@ -24,7 +24,7 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import ARTIFACTS, VirtualDisplay, Window  # noqa: E402
+from window_session import ARTIFACTS, Window, module_display  # noqa: E402
 
 BYTES_ARRIVED = "Tovalen file bytes arrived"
 FIRST_VIEW = "Tovalen viewer first shown"
@@ -35,13 +35,7 @@ MAX_BYTES = 256 * 1024
 display = None
 
 
-def setUpModule():
-    global display
-    display = VirtualDisplay()
-
-
-def tearDownModule():
-    display.stop()
+setUpModule, tearDownModule = module_display(__name__)
 
 
 def store_key(path, sha256=None):
@@ -323,12 +317,16 @@ class PanelTextTests(unittest.TestCase):
 
 def switch_times(w, count, switches=60):
     """Milliseconds of each of `switches` clicks on the buttons of units document:1 to
-    document:`count`, each button brought into view before its click is timed."""
+    document:`count`, each button brought into view before its click is timed: from the click
+    to the layout of the page once the button shows as active (React commits a click's change in
+    a microtask after the click, so a layout right after the click would time nothing)."""
     answer = w.run_async(
         REVEAL_UNIT + "const times = [];"
         "for (let i = 0; i < args[1]; i++) {"
         "  const index = (i * 37 + 1) % args[0], b = await revealUnit(`document:${index + 1}`, index, args[0]);"
-        "  const t0 = performance.now(); b.click(); document.body.getBoundingClientRect();"
+        "  const t0 = performance.now(); b.click();"
+        "  for (let m = 0; m < 10000 && !b.matches('.bg-blue-600'); m++) await Promise.resolve();"
+        "  document.body.getBoundingClientRect();"
         "  times.push(performance.now() - t0);"
         "  await new Promise((r) => requestAnimationFrame(r)); }"  # the switch settles before the next jump
         "return times;", count, switches)

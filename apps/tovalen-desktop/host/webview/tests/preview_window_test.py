@@ -21,7 +21,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import record_timing, wait_until  # noqa: E402
-from window_session import VirtualDisplay, Window  # noqa: E402
+from window_session import Window, module_display  # noqa: E402
 
 PREVIEW = "iframe[title='html-preview']"
 OPEN_BUTTON = "//button[normalize-space(text())='打开文件…']"
@@ -30,13 +30,7 @@ AFTER_TEXT = "预览之后打开的文件照常显示。"
 display = None
 
 
-def setUpModule():
-    global display
-    display = VirtualDisplay()
-
-
-def tearDownModule():
-    display.stop()
+setUpModule, tearDownModule = module_display(__name__)
 
 
 def asset_url(path):

@@ -15,7 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import viewer_fixtures as fx  # noqa: E402
 from panel_window_test import BYTES_ARRIVED, REVEAL_UNIT, rect_of, show_markup, wait_until  # noqa: E402
-from window_session import VirtualDisplay  # noqa: E402
+from window_session import module_display  # noqa: E402
 from window_session import Window as ProgramWindow  # noqa: E402
 
 # The timings of large documents are measured by bench/run, not held here.
@@ -36,13 +36,7 @@ def Window(*args, **kwargs):
 display = None
 
 
-def setUpModule():
-    global display
-    display = VirtualDisplay()
-
-
-def tearDownModule():
-    display.stop()
+setUpModule, tearDownModule = module_display(__name__)
 
 
 class Folder:

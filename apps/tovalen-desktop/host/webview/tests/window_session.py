@@ -9,6 +9,7 @@ import os
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -41,6 +42,20 @@ class VirtualDisplay:
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
+
+
+def module_display(module_name):
+    """setUpModule and tearDownModule for a test module whose windows share one virtual display,
+    kept as the module's `display`."""
+    module = sys.modules[module_name]
+
+    def set_up():
+        module.display = VirtualDisplay()
+
+    def tear_down():
+        module.display.stop()
+
+    return set_up, tear_down
 
 
 def free_port():

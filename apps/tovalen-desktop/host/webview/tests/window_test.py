@@ -15,20 +15,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import wait_until  # noqa: E402
-from window_session import (TITLE, TOVALEN, VirtualDisplay, Window, program_environment,  # noqa: E402
+from window_session import (TITLE, TOVALEN, Window, module_display, program_environment,  # noqa: E402
                             x_window_tool)
 
 display = None
 
-
-
-def setUpModule():
-    global display
-    display = VirtualDisplay()
-
-
-def tearDownModule():
-    display.stop()
+setUpModule, tearDownModule = module_display(__name__)
 
 
 def static_imports(dist, start):

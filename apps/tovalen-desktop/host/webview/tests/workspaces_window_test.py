@@ -23,7 +23,7 @@ import docx
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import store_key, wait_until  # noqa: E402
 from png_pixels import region  # noqa: E402
-from window_session import ARTIFACTS, VirtualDisplay, Window, find_in_memory  # noqa: E402
+from window_session import ARTIFACTS, Window, find_in_memory, module_display  # noqa: E402
 
 display = None
 
@@ -32,13 +32,7 @@ REWRITTEN = "第二段：甲方应按约定安排付款。"
 NO_OUTPUT = "agent 跑完了但没写出产物，看下面的运行日志。"
 
 
-def setUpModule():
-    global display
-    display = VirtualDisplay()
-
-
-def tearDownModule():
-    display.stop()
+setUpModule, tearDownModule = module_display(__name__)
 
 
 def sha256_of(path):

@@ -125,22 +125,38 @@ bool CallBridge::idle() {
 }
 
 void CallBridge::start(const AiSettingsStore* settings, CallPayload payload, Reply reply) {
-  reap_finished();
   const std::uint64_t task_number = next_task_++;
+  auto taken = std::make_shared<CallPayload>(std::move(payload));
+  run_numbered(
+      task_number,
+      [this, settings, taken, task_number] {
+        return run_tovalen_call(settings, std::move(*taken), dispatcher_, task_number);
+      },
+      std::move(reply), [](const std::string& description) -> Answer { return resolve_json(worker_failed(description)); });
+}
+
+void CallBridge::run(std::function<Answer()> task, Reply reply) {
+  run_numbered(next_task_++, std::move(task), std::move(reply),
+               [](const std::string& description) -> Answer { return Reject{"后台任务异常终止：" + description}; });
+}
+
+void CallBridge::run_numbered(std::uint64_t task_number, std::function<Answer()> task, Reply reply,
+                              Answer (*failed)(const std::string& description)) {
+  reap_finished();
   struct Pending {
-    CallPayload payload;
+    std::function<Answer()> task;
     Reply reply;
   };
-  auto pending = std::make_shared<Pending>(Pending{std::move(payload), std::move(reply)});
+  auto pending = std::make_shared<Pending>(Pending{std::move(task), std::move(reply)});
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard lock(mutex_);
   try {
-    std::thread thread([this, settings, pending, done, task_number] {
+    std::thread thread([pending, done, task_number, failed] {
       Answer answer = [&]() -> Answer {
         try {
-          return run_tovalen_call(settings, std::move(pending->payload), dispatcher_, task_number);
+          return pending->task();
         } catch (...) {  // outside dispatch: the completion itself failed (memory, a thread)
-          return resolve_json(worker_failed(task_panicked(task_number, nullptr)));
+          return failed(task_panicked(task_number, nullptr));
         }
       }();
       pending->reply(std::move(answer));
@@ -148,7 +164,7 @@ void CallBridge::start(const AiSettingsStore* settings, CallPayload payload, Rep
     });
     workers_.push_back(Worker{std::move(thread), done});
   } catch (const std::system_error&) {
-    pending->reply(resolve_json(worker_failed("task " + std::to_string(task_number) + " was cancelled")));
+    pending->reply(failed("task " + std::to_string(task_number) + " was cancelled"));
   }
 }
 

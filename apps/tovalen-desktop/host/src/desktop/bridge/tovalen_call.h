@@ -46,6 +46,12 @@ class CallBridge {
   // wiped when the call ends. `settings` must outlive the bridge.
   void start(const AiSettingsStore* settings, CallPayload payload, Reply reply);
 
+  // Runs `task` on a thread of its own, like a call, and answers its Answer through `reply`
+  // from there; a task that throws, or a thread that cannot be started, rejects with
+  // "后台任务异常终止：{description}". For the other commands whose work would hold the window's
+  // thread.
+  void run(std::function<Answer()> task, Reply reply);
+
   // True when no call is running any more.
   bool idle();
 
@@ -55,6 +61,9 @@ class CallBridge {
     std::shared_ptr<std::atomic<bool>> done;
   };
   void reap_finished();
+  // `failed` makes the answer of a task that threw or could not start from its description.
+  void run_numbered(std::uint64_t task_number, std::function<Answer()> task, Reply reply,
+                    Answer (*failed)(const std::string& description));
 
   TextDispatcher dispatcher_;
   std::atomic<std::uint64_t> next_task_{1};
