@@ -1,11 +1,16 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import type { ShadowDescriptor, TovalenDocument, TovalenFormat, TovalenUnit } from "../document-model";
 import type { TovalenHost } from "../host-adapter";
 import { deferred, renderHook, settle, type Deferred } from "../testing/renderHook";
+import { preloadViewer } from "../viewers/registry";
 import { usePanelDocument } from "./usePanelDocument";
+
+// The viewers' modules are not this hook's business: loading pdf.js or the Word converter here
+// would only log from a module still loading when the file's tests end.
+vi.mock("../viewers/registry", () => ({ preloadViewer: vi.fn() }));
 
 /** A host whose reads and inspections answer only when, and in the order, the test says. */
 function fakeHost(inspects = true) {
@@ -61,8 +66,9 @@ describe("loading a file", () => {
     const f = fakeHost();
     const panel = mount({ host: f.host, path: "/a.docx", format: "docx" });
     expect([panel.current.bytes, panel.current.doc, panel.current.activeUnitId]).toEqual([undefined, undefined, ""]);
-    // Both were asked for at once.
+    // Both were asked for at once, and the viewer's module is fetched meanwhile.
     expect([...f.reads.keys(), ...f.inspections.keys()]).toEqual(["/a.docx", "/a.docx"]);
+    expect(preloadViewer).toHaveBeenLastCalledWith("docx");
     await f.bytes("/a.docx");
     expect(panel.current.bytes?.byteLength).toBe(3);
     expect(panel.current.doc).toEqual({ docId: "/a.docx", sourcePath: "/a.docx", format: "docx", units: [] });
