@@ -34,11 +34,12 @@ const started = performance.now();
 const answer = await window.__tovalenBridge[road](command, payload);
 const ms = performance.now() - started;
 running = false;
-longest = Math.max(longest, performance.now() - last);
+// Taken now: a frame that comes while the digest below holds the page is not the transfer's.
+const gap = Math.max(longest, performance.now() - last);
 const bytes = answer instanceof ArrayBuffer ? answer : new TextEncoder().encode(JSON.stringify(answer));
 const digest = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", bytes)),
                           (b) => b.toString(16).padStart(2, "0")).join("");
-return {sha256: digest, size: bytes.byteLength, ms, longestFrameGapMs: longest,
+return {sha256: digest, size: bytes.byteLength, ms, longestFrameGapMs: gap,
         units: answer instanceof ArrayBuffer ? null : (answer.units ?? []).length};
 """
 
