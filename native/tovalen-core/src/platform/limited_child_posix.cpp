@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +78,7 @@ ChildOutcome run_limited_child(const ChildLimits& limits, const std::function<in
     outcome.error = errno;
     return outcome;
   }
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     outcome.error = errno;
@@ -85,6 +87,10 @@ ChildOutcome run_limited_child(const ChildLimits& limits, const std::function<in
     return outcome;
   }
   if (pid == 0) {
+    // The child never outlives the process that waits for it: a window closed while a child
+    // was parsing would otherwise leave it running (or stuck) with nobody to end it. (The
+    // signal comes when the forking thread ends, and that thread waits for the child.)
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
     ::close(fds[0]);
     // A caller that stops reading must not kill the child with SIGPIPE mid-write: it sees EPIPE.
     ::signal(SIGPIPE, SIG_IGN);
