@@ -55,12 +55,17 @@ function sameLabels(labels: readonly string[], units: readonly TovalenUnit[]): b
 
 // The panel gives a new list whenever its record changes; the layout, and the widths measured
 // in it, are kept for as long as the labels stay the same.
+// The labels are compared only when the list itself is new, not at every render of a scroll.
 function useStripLayout(units: readonly TovalenUnit[]): StripLayout {
-  const held = useRef<StripLayout | null>(null);
-  if (held.current === null || !sameLabels(held.current.labels, units)) {
-    held.current = new StripLayout(units.map((unit) => unit.label));
+  const held = useRef<{ units: readonly TovalenUnit[]; layout: StripLayout } | null>(null);
+  if (held.current?.units !== units) {
+    const layout =
+      held.current !== null && sameLabels(held.current.layout.labels, units)
+        ? held.current.layout
+        : new StripLayout(units.map((unit) => unit.label));
+    held.current = { units, layout };
   }
-  return held.current;
+  return held.current.layout;
 }
 
 export function UnitSwitcher({ units, activeUnitId, onChange }: UnitSwitcherProps) {

@@ -99,11 +99,12 @@ def ico(pngs, sizes):
 def main():
     folder = os.path.dirname(os.path.abspath(__file__))
     sizes = (16, 24, 32, 48, 64, 128, 256)
-    pngs = {size: png(render(size)) for size in sizes}
+    rows = {size: render(size) for size in sizes}
+    pngs = {size: png(rows[size]) for size in sizes}
     files = {
         "32x32.png": pngs[32],
         "128x128.png": pngs[128],
-        "128x128@2x.png": png(render(256), pixels_per_metre=5669),  # 144 dots per inch
+        "128x128@2x.png": png(rows[256], pixels_per_metre=5669),  # 144 dots per inch
         "icon.icns": icns(pngs),
         "icon.ico": ico(pngs, (16, 24, 32, 48, 64, 256)),
     }

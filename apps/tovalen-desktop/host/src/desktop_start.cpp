@@ -42,13 +42,13 @@ bool is_desktop_command(std::string_view command) {
   return false;
 }
 
-// A sealed buffer goes to the library as its memory file; one that is not sealed (which no
-// command answers) is copied.
+// The buffer goes to the library as its sealed memory file (sealed here if its maker did not).
 void reply_shared(const TovalenDesktopApi* api, TovalenPageCall* call, int kind, desktop::platform::ByteBuffer& buffer) {
   const std::size_t size = buffer.size();
-  const int file = buffer.release_file();
+  const int file = buffer.seal() ? buffer.release_file() : -1;
   if (file >= 0) return api->reply_shared(call, kind, file, size);
-  api->reply(call, kind, buffer.data(), buffer.size());
+  constexpr std::string_view kFailure = "out of memory";
+  api->reply(call, TOVALEN_ANSWER_REJECT, kFailure.data(), kFailure.size());
 }
 
 // The answer goes back through the library, which finishes the page's request on its main

@@ -49,6 +49,16 @@ Result<InspectableFormat> inspectable_format(const std::string& resolved) {
   return InspectableFormat{ext, row};
 }
 
+// The file read whole, unless it is larger than the ceiling allows: refused by its size before a
+// byte is read, or once it has grown past the ceiling while being read.
+Status read_within_ceiling(const std::string& resolved, std::string& bytes, const SnapshotCeiling& ceiling) {
+  platform::FileIdentity read{};
+  const auto error = platform::read_whole_file(resolved, bytes, ceiling.max_source_bytes, read);
+  if (!error) return ok_status();
+  if (!error->is_too_large()) return map_read_error(*error, resolved);
+  return source_over_ceiling_error(platform::file_size(resolved).value_or(ceiling.max_source_bytes + 1), ceiling);
+}
+
 Result<ShadowDoc> snapshot_of(const std::string& resolved, const InspectableFormat& format, std::string_view bytes,
                               const SnapshotCeiling* ceiling) {
   const FormatSpec& row = *format.row;
@@ -83,16 +93,8 @@ Result<ShadowDoc> inspect_document(std::string_view path, const SnapshotCeiling*
   auto format = inspectable_format(*resolved);
   if (!format) return std::move(format).error();
 
-  if (ceiling != nullptr) {
-    const std::optional<std::uint64_t> size = platform::file_size(*resolved);
-    if (size && *size > ceiling->max_source_bytes) return source_over_ceiling_error(*size, *ceiling);
-  }
   std::string bytes;
-  TOVALEN_TRY(read_input_file(*resolved, bytes));
-  // A file that grew past the ceiling after its size was taken.
-  if (ceiling != nullptr && bytes.size() > ceiling->max_source_bytes) {
-    return source_over_ceiling_error(bytes.size(), *ceiling);
-  }
+  TOVALEN_TRY(ceiling != nullptr ? read_within_ceiling(*resolved, bytes, *ceiling) : read_input_file(*resolved, bytes));
   return snapshot_of(*resolved, *format, bytes, ceiling);
 }
 

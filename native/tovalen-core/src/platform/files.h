@@ -45,10 +45,8 @@ enum class ReadFrom : std::uint8_t {
   CurrentOffset,  // read() from where the descriptor stands (pipes too)
   Start,          // pread() from byte 0, the descriptor's offset untouched
 };
-// Everything the process's standard input holds, read to its end.
-std::optional<IoError> read_standard_input(std::string& out);
-
-// As above, but never more than `max_bytes`: input that goes on past them is is_too_large,
+// Everything the process's standard input holds, read to its end, but never more than
+// `max_bytes`: input that goes on past them is is_too_large,
 // found after reading one byte more, so endless input costs no more memory than the bound.
 // `file` is the regular file standard input reads, when it reads one.
 std::optional<IoError> read_standard_input(std::string& out, std::size_t max_bytes, std::optional<FileIdentity>& file);

@@ -97,10 +97,6 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   return read_whole_file(path, out, ignored);
 }
 
-std::optional<IoError> read_standard_input(std::string& out) {
-  return read_to_end(STDIN_FILENO, out, ReadFrom::CurrentOffset);
-}
-
 std::optional<IoError> read_standard_input(std::string& out, std::size_t max_bytes, std::optional<FileIdentity>& file) {
   file.reset();
   struct stat st {};

@@ -75,6 +75,16 @@ describe("readSlideOutline", () => {
     expect((failure as Error).message).toBe("幻灯片解压时总量超过 1 MiB（在条目 ppt/slides/slide2.xml 处）");
   });
 
+  it("stops at a slide whose recorded size is past the bound, before taking that much memory", async () => {
+    const lying = zipSync({ "ppt/slides/slide1.xml": xml("<a:t>a</a:t>") });
+    const view = new DataView(lying.buffer);
+    let central = lying.length - 4;
+    while (view.getUint32(central, true) !== 0x02014b50) central--;
+    view.setUint32(central + 24, 0x7ffffff0, true); // the uncompressed size the directory records
+    const failure: unknown = await readSlideOutline(lying, () => true, 4096).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(PackageTooLargeError);
+  });
+
   it("answers null once nobody waits for it", async () => {
     expect(await readSlideOutline(deck, () => false)).toBeNull();
   });

@@ -123,8 +123,12 @@ bool desktop_invoke_handler(DesktopState& state, std::string_view command, CallP
   if (command == "read_file_bytes") {
     // Up to 512 MiB from a disk: read beside the window's thread, which draws the page's frames.
     auto taken = std::make_shared<CallPayload>(std::move(payload));
-    state.bridge.run([&state, index, taken] { return run_sync(state, index, DESKTOP_COMMANDS[index], *taken); },
-                     std::move(reply));
+    state.bridge.run(
+        [taken] {
+          CallArgs args("read_file_bytes", *taken);
+          return file_bytes(args);
+        },
+        std::move(reply));
     return true;
   }
   Reply answer_to = std::move(reply);

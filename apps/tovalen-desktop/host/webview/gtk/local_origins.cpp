@@ -145,7 +145,7 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   platform::OpenedLocalFile file = platform::open_regular_file(path);
   if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
   const std::string mime = mime_type_of(path);
-  const std::string leading = is_text_type(mime) ? platform::read_leading_bytes(file.fd, kCharsetSniffBytes) : "";
+  const std::string leading = is_text_type(mime) ? platform::read_leading_bytes(file.fd, static_cast<std::size_t>(std::min<std::uint64_t>(kCharsetSniffBytes, file.size))) : "";
   const std::string type = local_file_content_type(mime, leading, leading.size() == file.size);
   const LocalFileAnswer answer =
       answer_local_file(header(request, "Range"), file.size, type, containing_folder(path, platform::current_folder()));

@@ -15,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import wait_until  # noqa: E402
+from png_pixels import png_rows  # noqa: E402
 from window_session import (TITLE, TOVALEN, Window, module_display, program_environment,  # noqa: E402
                             x_window_tool)
 
@@ -118,8 +119,9 @@ class PageTests(unittest.TestCase):
         self.assertEqual(lines[0], "32 32")
         shown = [[int(p, 16) for p in line.split()] for line in lines[1:]]
         icons = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "icons")
-        width, height, rgba = read_rgba_png(os.path.join(icons, "32x32.png"))
-        self.assertEqual((width, height), (32, 32))
+        with open(os.path.join(icons, "32x32.png"), "rb") as f:
+            width, channels, rgba = png_rows(f.read())
+        self.assertEqual((width, len(rgba), channels), (32, 32, 4))
         expected = [[(rgba[y][4 * x + 3] << 24) | (rgba[y][4 * x] << 16) | (rgba[y][4 * x + 1] << 8) | rgba[y][4 * x + 2]
                      for x in range(32)] for y in range(32)]
         self.assertEqual(shown, expected)
@@ -432,44 +434,6 @@ class LifecycleTests(unittest.TestCase):
         self.assertEqual(out, b"")
         import shutil
         shutil.rmtree(home, ignore_errors=True)
-
-
-def read_rgba_png(path):
-    """Width, height and rows of straight RGBA bytes of an 8-bit RGBA PNG, not interlaced."""
-    import struct
-    import zlib
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert (depth, colour, interlace) == (8, 6, 0)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - 4] if i >= 4 else 0
-            up, up_left = previous[i], previous[i - 4] if i >= 4 else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - up_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else up_left)) & 0xFF
-        rows.append(bytes(line))
-        previous = line
-    return width, height, rows
 
 
 # A 3 × 2 RGB PNG, written without any imaging library.

@@ -90,6 +90,9 @@ gboolean hand_over(gpointer data) {
   JSCValue* argument = delivery->read ? static_cast<JSCValue*>(g_object_ref(delivery->buffer)) : jsc_value_new_null(context);
   JSCValue* result = jsc_value_function_call(delivery->done, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
   if (result != nullptr) g_object_unref(result);
+  // Outside a call from script nothing clears what `done` threw, and the next answer's buffer
+  // would be refused for it.
+  jsc_context_clear_exception(context);
   g_object_unref(argument);
   if (delivery->buffer != nullptr) g_object_unref(delivery->buffer);
   g_object_unref(delivery->done);
@@ -138,8 +141,11 @@ void deliver(int fd, JSCValue* done) {
     delivery->buffer = new_buffer(jsc_value_get_context(done), delivery->size, delivery->data);
   }
   if (delivery->buffer != nullptr && delivery->size >= kReadBesideBytes) {
-    g_thread_unref(g_thread_new("tovalen-answer", read_beside, delivery));
-    return;
+    // Without a thread (none can be started) the copy is made here, as for a small answer.
+    if (GThread* thread = g_thread_try_new("tovalen-answer", read_beside, delivery, nullptr)) {
+      g_thread_unref(thread);
+      return;
+    }
   }
   delivery->read = delivery->buffer != nullptr && read_all(fd, delivery->data, delivery->size);
   ::close(fd);

@@ -70,7 +70,11 @@ export async function checkEntries(
       if (entryInflated > entry.size) throw new ZipFormatError(`条目 ${entry.name} 解压后比目录记录的 ${entry.size} 字节大`);
       if (inflated > limit) throw new LimitReached();
       if (onEntry) {
-        output ??= new Uint8Array(entry.size);
+        if (output === null) {
+          // The entry's recorded size is taken at once: one recorded past the bound is not.
+          if (inflated - entryInflated + entry.size > limit) throw new LimitReached();
+          output = new Uint8Array(entry.size);
+        }
         output.set(chunk, at);
       }
     };

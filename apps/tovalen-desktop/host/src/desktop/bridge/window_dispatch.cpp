@@ -20,8 +20,9 @@ std::mutex& inspection_turn() {
 }  // namespace
 
 TextDispatcher window_dispatcher() {
-  return [](std::string_view action, const json& params, const TextSink& out) {
-    if (action != action::id::kDocumentInspect) return out(resolve_json(dispatch(action, params)).text);
+  TextDispatcher whole = whole_value_dispatcher([](std::string_view action, const json& params) { return dispatch(action, params); });
+  return [whole = std::move(whole)](std::string_view action, const json& params, const TextSink& out) {
+    if (action != action::id::kDocumentInspect) return whole(action, params, out);
     const std::lock_guard turn(inspection_turn());
     DispatchText answer = dispatch_text(action, params, &out, &kWindowSnapshotCeiling);
     // A failure is answered as compact text like every other small answer; so is a snapshot

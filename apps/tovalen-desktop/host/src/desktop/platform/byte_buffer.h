@@ -37,7 +37,6 @@ class ByteBuffer {
   std::size_t size() const { return size_; }
   // The bytes held, readable once sealed (mapped on first use); empty before.
   std::string_view view() const;
-  const char* data() const { return view().data(); }
 
   // The sealed memory file, handed over: the caller owns the descriptor, the buffer is empty
   // afterwards. -1 when the buffer was not sealed.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/platform/byte_buffer.h"
+#include "platform/files.h"
 
 namespace tovalen::desktop::platform {
 namespace {
@@ -17,17 +18,6 @@ constexpr unsigned kAllSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SE
 // One kernel copy moves at most this much, so that a call is interrupted rarely.
 constexpr std::size_t kCopyChunk = std::size_t{64} << 20;
 constexpr std::size_t kBounceBytes = std::size_t{1} << 20;
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -66,7 +56,7 @@ bool ByteBuffer::open() {
 }
 
 bool ByteBuffer::append(std::string_view text) {
-  if (sealed_ || !open() || !write_all(file_, text.data(), text.size())) {
+  if (sealed_ || !open() || tovalen::platform::write_all(file_, text)) {
     release();
     return false;
   }
@@ -96,7 +86,12 @@ std::optional<int> ByteBuffer::append_file(int fd, std::uint64_t max_bytes) {
     } else {
       if (bounce.empty()) bounce.resize(kBounceBytes);
       n = ::read(fd, bounce.data(), std::min(want, bounce.size()));
-      if (n > 0 && !write_all(file_, bounce.data(), static_cast<std::size_t>(n))) n = -1;
+      if (n > 0) {
+        if (auto failed = tovalen::platform::write_all(file_, {bounce.data(), static_cast<std::size_t>(n)})) {
+          release();
+          return failed->code;
+        }
+      }
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
