@@ -124,13 +124,13 @@ bool desktop_invoke_handler(DesktopState& state, std::string_view command, CallP
     return true;
   }
   // The annotation store may wait for another process's lock and rewrites a store of any size:
-  // its calls go to its lane, in the order they came. A missing store is answered here.
+  // its calls go to its lane, in the order they came (a missing store is answered below).
   if ((index == 7 || index == 8) && state.annotations) {
     auto taken = std::make_shared<CallPayload>(std::move(payload));
-    state.annotation_lane.post([&state, index, command = DESKTOP_COMMANDS[index], taken] {
+    auto task = [&state, index, command = DESKTOP_COMMANDS[index], taken] {
       return run_sync(state, index, command, *taken);
-    },
-                               std::move(reply));
+    };
+    state.annotation_lane.post(std::move(task), std::move(reply));
     return true;
   }
   if (command == "read_file_bytes") {
