@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """The annotation store as the window meets it: a save while another process holds the store's
 lock leaves the window drawing and answering, and is refused after a while with nothing of it
-kept; a store file that no longer parses is kept aside by the first save, and the user is told.
+kept; a store or settings file that no longer parses is kept aside by the first save, and the
+user is told.
 
 Run by ctest:  python3 store_window_test.py StoreWindowTests
 """
 import glob
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -88,6 +90,7 @@ class StoreWindowTests(unittest.TestCase):
 
     def test_a_store_that_no_longer_parses_is_kept_aside_and_the_user_is_told(self):
         home = tempfile.mkdtemp(prefix="tovalen-store-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
         folder = os.path.join(home, "config", "app.tovalen.desktop")
         os.makedirs(folder)
         store = os.path.join(folder, "annotations.json")
@@ -123,6 +126,32 @@ class StoreWindowTests(unittest.TestCase):
             wait_until(w, "document.querySelectorAll('rect[data-annotation-id]').length === 2")
             time.sleep(0.5)
             self.assertEqual(glob.glob(store + ".corrupt-*"), [aside])
+
+    def test_a_settings_file_that_no_longer_loads_is_kept_aside_by_the_save_and_the_user_told(self):
+        home = tempfile.mkdtemp(prefix="tovalen-settings-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        folder = os.path.join(home, "config", "app.tovalen.desktop")
+        os.makedirs(folder)
+        settings = os.path.join(folder, "ai-settings.json")
+        damaged = b'{"provider": "Kimi", "model": "hand-edited", "endpoint": "https://e/v1",}'
+        with open(settings, "wb") as f:
+            f.write(damaged)
+        notes = os.path.join(home, "notes.txt")
+        with open(notes, "w", encoding="utf-8") as f:
+            f.write("第一段。\n")
+        with Window(display, args=[notes], home=home) as w:
+            wait_until(w, "document.querySelector('pre')")
+            w.session.find_element("xpath", "//button[text()='服务设置']").click()
+            wait_until(w, "document.querySelector('[data-tovalen-settings]')")
+            w.session.find_element("xpath", "//div[@data-tovalen-settings]//button[text()='保存']").click()
+            message = wait_until(w, "document.querySelector('[data-tovalen-review-message]')?.textContent")
+            w.screenshot("settings-kept-aside.png")
+            [aside] = glob.glob(settings + ".corrupt-*")
+            self.assertEqual(message, "AI 配置文件已损坏，无法读取，原文件已保留为 " + aside)
+            with open(aside, "rb") as f:
+                self.assertEqual(f.read(), damaged)
+            with open(settings, encoding="utf-8") as f:
+                self.assertEqual(json.load(f)["model"], "gpt-4.1-mini")  # the defaults the dialog showed
 
 
 if __name__ == "__main__":
