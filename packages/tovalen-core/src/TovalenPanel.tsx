@@ -36,7 +36,7 @@ export function TovalenPanel({
   // One lazily loading component per format: a new record never re-creates the viewer.
   const Viewer = useMemo(() => loadViewer(format), [format]);
   const { bytes, doc, err, activeUnitId, setActiveUnitId, onUnitsResolved } = usePanelDocument(host, path, format);
-  const { annotations, persistError, addAnnotation, removeAnnotation, exportText } = useAnnotations(host, doc);
+  const { annotations, persistError, storeNotice, addAnnotation, removeAnnotation, exportText } = useAnnotations(host, doc);
 
   useEffect(() => {
     if (focusUnitId && doc?.units.some((unit) => unit.id === focusUnitId)) setActiveUnitId(focusUnitId);
@@ -71,8 +71,13 @@ export function TovalenPanel({
   const showSend = sendText !== undefined && host.sendToAgent !== undefined && !hideSendButton;
   return (
     <div className="flex h-full min-h-0 flex-col">
-      {persistError && (
-        <div className="border-b border-amber-500/30 bg-amber-500/10 px-3 py-1 text-[11px] text-amber-300">{persistError}</div>
+      {[storeNotice, persistError].map(
+        (text) =>
+          text && (
+            <div key={text} className="border-b border-amber-500/30 bg-amber-500/10 px-3 py-1 text-[11px] text-amber-300">
+              {text}
+            </div>
+          ),
       )}
       {doc.units.length > 1 && <UnitSwitcher units={doc.units} activeUnitId={activeUnitId} onChange={setActiveUnitId} />}
       {focusUnitId && focusText && (

@@ -6,8 +6,12 @@ import type { TovalenDocument } from "./document-model";
 export interface TovalenAnnotationStore {
   /** The value under the key, or null when there is none. */
   get(key: string): Promise<string | null>;
-  /** Replaces the value under the key; null deletes the key. */
-  set(key: string, value: string | null): Promise<void>;
+  /**
+   * Replaces the value under the key; null deletes the key. A text answered is a message for the
+   * user about the store itself (for example that a damaged store file was kept aside), answered
+   * once.
+   */
+  set(key: string, value: string | null): Promise<string | null | void>;
 }
 
 export interface TovalenHost {

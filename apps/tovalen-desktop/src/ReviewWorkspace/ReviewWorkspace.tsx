@@ -178,6 +178,7 @@ export function ReviewWorkspace({ opening, isCurrent, onDropped }: ReviewWorkspa
           onSaved={(view) => {
             setSettings(view);
             setShowSettings(false);
+            if (view.notice) setMessage(view.notice);
           }}
         />
       )}

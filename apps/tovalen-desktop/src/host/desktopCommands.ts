@@ -11,6 +11,8 @@ export interface AiSettingsView {
   structuredMode: string;
   temperature?: number | null;
   hasApiKey: boolean;
+  /** Only in the answer of the save that kept a damaged settings file aside: where it went. */
+  notice?: string;
 }
 
 export interface AiSettingsInput {

@@ -76,10 +76,16 @@ describe("desktopHost", () => {
   });
 
   it("maps the store onto kv_get and kv_set, and the file services onto the window layer", async () => {
-    const d = desktop({ invoke: (command) => (command === "kv_get" ? "[]" : command === "read_file_bytes" ? new ArrayBuffer(0) : null) });
+    const notice = "标注存储文件已损坏，无法读取，原文件已保留为 /c/annotations.json.corrupt-20261215T093005Z；其中的标注未能载入";
+    const kvSet = (payload: unknown) => ((payload as { value: unknown }).value === "[1]" ? notice : null);
+    const d = desktop({
+      invoke: (command, payload) =>
+        command === "kv_get" ? "[]" : command === "kv_set" ? kvSet(payload) : command === "read_file_bytes" ? new ArrayBuffer(0) : null,
+    });
     expect(await d.host.annotationStore.get("tovalen:annot:2p")).toBe("[]");
-    expect(await d.host.annotationStore.set("tovalen:annot:2p", "[1]")).toBeUndefined();
-    await d.host.annotationStore.set("tovalen:annot:2p", null);
+    // The one save that kept a damaged store aside answers the text that says so.
+    expect(await d.host.annotationStore.set("tovalen:annot:2p", "[1]")).toBe(notice);
+    expect(await d.host.annotationStore.set("tovalen:annot:2p", null)).toBeNull();
     await d.host.readFileBytes("/文档/a b.md");
     expect(d.invoked).toEqual([
       ["kv_get", { key: "tovalen:annot:2p" }],

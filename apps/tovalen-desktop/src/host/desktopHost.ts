@@ -30,9 +30,8 @@ export function createDesktopHost(services: DesktopServices): TovalenHost {
     },
     annotationStore: {
       get: (key) => services.invoke<string | null>("kv_get", { key }),
-      set: async (key, value) => {
-        await services.invoke<null>("kv_set", { key, value });
-      },
+      // null, or once the text that tells the user a damaged store file was kept aside.
+      set: (key, value) => services.invoke<string | null>("kv_set", { key, value }),
     },
     openExternal: (path) => services.openPath(path),
     getSrcUrl: (path) => services.fileUrl(path),

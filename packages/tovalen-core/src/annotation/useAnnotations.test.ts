@@ -14,7 +14,7 @@ import { useAnnotations } from "./useAnnotations";
 function slowStore(initial: Record<string, string> = {}) {
   const values = new Map(Object.entries(initial));
   const gets: { key: string; answer: Deferred<string | null> }[] = [];
-  const sets: { key: string; value: string | null; done: Deferred<void> }[] = [];
+  const sets: { key: string; value: string | null; done: Deferred<string | null> }[] = [];
   const host: TovalenHost = {
     readFileBytes: async () => new ArrayBuffer(0),
     annotationStore: {
@@ -24,11 +24,12 @@ function slowStore(initial: Record<string, string> = {}) {
         return answer.promise;
       },
       set: (key, value) => {
-        const done = deferred<void>();
+        const done = deferred<string | null>();
         sets.push({ key, value, done });
-        return done.promise.then(() => {
+        return done.promise.then((notice) => {
           if (value === null) values.delete(key);
           else values.set(key, value);
+          return notice;
         });
       },
     },
@@ -39,8 +40,9 @@ function slowStore(initial: Record<string, string> = {}) {
     read!.answer.resolve(values.get(key) ?? null);
     await settle();
   };
-  const finishWrite = async (index: number, failure?: unknown) => {
-    if (failure === undefined) sets[index]!.done.resolve();
+  /** Settles a write: it fails with `failure`, or succeeds answering `notice` (null by default). */
+  const finishWrite = async (index: number, failure?: unknown, notice: string | null = null) => {
+    if (failure === undefined) sets[index]!.done.resolve(notice);
     else sets[index]!.done.reject(failure);
     await settle();
   };
@@ -142,6 +144,29 @@ describe("writing", () => {
     expect(ids(store.sets[1]!.value)).toEqual([a.id, b.id]);
     await store.finishWrite(1);
     expect(hook.current.persistError).toBeUndefined();
+    hook.unmount();
+  });
+
+  it("shows what the store says about itself at a write until another document is shown", async () => {
+    const store = slowStore();
+    const hook = mount(store, snapshot);
+    await store.answerRead(HASH_KEY);
+    act(() => hook.current.addAnnotation(rect()));
+    await settle();
+    const notice = "标注存储文件已损坏，无法读取，原文件已保留为 /c/annotations.json.corrupt-20261215T093005Z；其中的标注未能载入";
+    await store.finishWrite(0, undefined, notice);
+    expect(hook.current.storeNotice).toBe(notice);
+    expect(hook.current.persistError).toBeUndefined();
+    // Answered once by the store; later writes, failed or not, leave it on show.
+    act(() => hook.current.addAnnotation(rect()));
+    await settle();
+    await store.finishWrite(1, "标注存储正忙");
+    act(() => hook.current.addAnnotation(rect()));
+    await settle();
+    await store.finishWrite(2);
+    expect(hook.current.storeNotice).toBe(notice);
+    hook.rerender({ d: { ...snapshot, sourcePath: "/other.md" } });
+    expect(hook.current.storeNotice).toBeUndefined();
     hook.unmount();
   });
 

@@ -5,7 +5,8 @@
 // read is still out are held and applied to the list the read returns, then written once; after
 // a failed read nothing is written under that key (the value may only have been out of reach),
 // and the changes stay in memory. Writes run one after another in the order of the changes,
-// because the host does not promise to complete calls in the order they were made.
+// because the host does not promise to complete calls in the order they were made. A message
+// the store answers about itself stays on show until another document is shown.
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { exportAnnotations, formatAnnotationsAsText, type TovalenAnnotation, type TovalenDocument } from "../document-model";
@@ -31,6 +32,8 @@ export interface AnnotationsState {
   annotations: TovalenAnnotation[];
   loaded: boolean;
   persistError: string | undefined;
+  /** What the store said about itself at a write (a damaged store file kept aside), if anything. */
+  storeNotice: string | undefined;
   addAnnotation: (annotation: TovalenAnnotation) => void;
   removeAnnotation: (id: string) => void;
   exportText: () => string | undefined;
@@ -40,6 +43,7 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
   const [annotations, setAnnotations] = useState<TovalenAnnotation[]>([]);
   const [loaded, setLoaded] = useState(false);
   const [persistError, setPersistError] = useState<string | undefined>(undefined);
+  const [storeNotice, setStoreNotice] = useState<string | undefined>(undefined);
   const identityRef = useRef<Identity>({ store: host.annotationStore, phase: "ready", latest: [], held: [] });
   const queueRef = useRef<Promise<void>>(Promise.resolve());
   const mountedRef = useRef(true);
@@ -57,8 +61,10 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
     queueRef.current = queueRef.current
       .then(() => identity.store.set(key, text))
       .then(
-        () => {
-          if (mountedRef.current) setPersistError(undefined);
+        (notice) => {
+          if (!mountedRef.current) return;
+          setPersistError(undefined);
+          if (typeof notice === "string" && notice !== "") setStoreNotice(notice);
         },
         (failure: unknown) => {
           if (mountedRef.current) setPersistError(`保存标注失败：${failureText(failure)}`);
@@ -72,6 +78,7 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
     setAnnotations([]);
     setLoaded(false);
     setPersistError(undefined);
+    setStoreNotice(undefined);
     const identity: Identity = { store: host.annotationStore, phase: "ready", latest: [], held: [] };
     identityRef.current = identity;
     if (!sourcePath) return undefined;
@@ -131,5 +138,5 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
     [doc, annotations],
   );
 
-  return { annotations, loaded, persistError, addAnnotation, removeAnnotation, exportText };
+  return { annotations, loaded, persistError, storeNotice, addAnnotation, removeAnnotation, exportText };
 }

@@ -31,7 +31,10 @@ std::unique_ptr<DesktopState> desktop_setup(std::optional<std::string> initial_f
                                             TextDispatcher dispatcher) {
   auto state = std::make_unique<DesktopState>(std::move(dispatcher));
   const std::string annotations_path = in_folder(folders.app_data, "annotations.json");
-  state->annotations = std::make_unique<AnnotationStore>(annotations_path, load_annotation_map(annotations_path));
+  std::optional<std::string> set_aside;
+  json map = load_annotation_map(annotations_path, platform::system_file_system(), &set_aside);
+  state->annotations = std::make_unique<AnnotationStore>(annotations_path, std::move(map));
+  if (set_aside) state->annotations->hold_notice(std::move(*set_aside));
   state->settings = std::make_unique<AiSettingsStore>(
       in_folder(folders.app_data, "ai-settings.json"), in_folder(folders.app_data, "ai-key.dpapi"),
       platform::master_key_protector(folders.key_protector));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desktop/bridge/tovalen_call.h"
+#include "desktop/store_lane.h"
 #include "desktop/stores/ai_settings_store.h"
 #include "desktop/stores/annotation_store.h"
 
@@ -24,6 +25,9 @@ struct DesktopState {
   std::unique_ptr<AnnotationStore> annotations;
   std::unique_ptr<AiSettingsStore> settings;
   std::optional<InitialFile> initial_file;
+  // kv_get and kv_set, in order on a thread of their own; after the stores, so that queued calls
+  // end before the store they use.
+  StoreLane annotation_lane{"annotations"};
   // Last, so that it is destroyed first: running calls end before the stores they use.
   CallBridge bridge;
 };

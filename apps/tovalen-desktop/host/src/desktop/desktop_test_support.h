@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ struct Answered {
   enum class Kind { Json, Bytes, Reject, NotFound, NoAnswer } kind = Kind::NoAnswer;
   std::string text;               // the JSON text, the bytes, the rejection or not-found text
   bool before_return = false;     // the reply came before the handler returned
+  bool on_callers_thread = false;  // the reply came from the thread that called the handler
 };
 
 inline const char* kind_name(Answered::Kind k) {
@@ -48,22 +50,28 @@ inline Answered to_answered(Answer answer) {
 }
 
 // Starts the call and hands back the future of its answer; none when the name was not handled.
-inline std::optional<std::future<Answer>> start_call(DesktopState& state, std::string_view command, CallPayload payload) {
+// `replied_from`, when given, receives the id of the thread the reply came from.
+inline std::optional<std::future<Answer>> start_call(DesktopState& state, std::string_view command, CallPayload payload,
+                                                     std::shared_ptr<std::thread::id> replied_from = nullptr) {
   auto promise = std::make_shared<std::promise<Answer>>();
   std::future<Answer> future = promise->get_future();
-  const bool handled = desktop_invoke_handler(state, command, std::move(payload),
-                                              Reply([promise](Answer a) { promise->set_value(std::move(a)); }));
+  const bool handled = desktop_invoke_handler(state, command, std::move(payload), Reply([promise, replied_from](Answer a) {
+                                                if (replied_from) *replied_from = std::this_thread::get_id();
+                                                promise->set_value(std::move(a));
+                                              }));
   if (!handled) return std::nullopt;
   return future;
 }
 
 inline Answered call(DesktopState& state, std::string_view command, CallPayload payload) {
-  std::optional<std::future<Answer>> future = start_call(state, command, std::move(payload));
-  if (!future) return Answered{Answered::Kind::NotFound, command_not_found_text(command), true};
+  auto replied_from = std::make_shared<std::thread::id>();
+  std::optional<std::future<Answer>> future = start_call(state, command, std::move(payload), replied_from);
+  if (!future) return Answered{Answered::Kind::NotFound, command_not_found_text(command), true, true};
   const bool before_return = future->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   if (future->wait_for(std::chrono::seconds(60)) != std::future_status::ready) return {};
   Answered out = to_answered(future->get());
   out.before_return = before_return;
+  out.on_callers_thread = *replied_from == std::this_thread::get_id();
   return out;
 }
 

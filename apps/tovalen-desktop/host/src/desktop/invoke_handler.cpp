@@ -65,6 +65,8 @@ Answer kv_get(AnnotationStore& store, CallArgs& args) {
   return resolve_json(value ? json(*value) : json(nullptr));
 }
 
+// Answers null, or once, after the save that moved a damaged store file aside, the text that
+// tells the user so.
 Answer kv_set(AnnotationStore& store, CallArgs& args) {
   Answer answer;
   std::string key;
@@ -74,7 +76,8 @@ Answer kv_set(AnnotationStore& store, CallArgs& args) {
   if (auto failure = store.set(key, std::move(std::get<std::optional<std::string>>(value)))) {
     return rejected(std::move(*failure));
   }
-  return resolve_json(json(nullptr));
+  const std::optional<std::string> notice = store.take_notice();
+  return resolve_json(notice ? json(*notice) : json(nullptr));
 }
 
 // Every command but tovalen_call, by its index in DESKTOP_COMMANDS; the state is checked first.
@@ -118,6 +121,16 @@ bool desktop_invoke_handler(DesktopState& state, std::string_view command, CallP
   if (index == DESKTOP_COMMANDS.size()) return false;
   if (index == 0) {
     state.bridge.start(state.settings.get(), std::move(payload), std::move(reply));
+    return true;
+  }
+  // The annotation store may wait for another process's lock and rewrites a store of any size:
+  // its calls go to its lane, in the order they came (a missing store is answered below).
+  if ((index == 7 || index == 8) && state.annotations) {
+    auto taken = std::make_shared<CallPayload>(std::move(payload));
+    auto task = [&state, index, command = DESKTOP_COMMANDS[index], taken] {
+      return run_sync(state, index, command, *taken);
+    };
+    state.annotation_lane.post(std::move(task), std::move(reply));
     return true;
   }
   if (command == "read_file_bytes") {

@@ -18,8 +18,8 @@ inline constexpr std::array<std::string_view, 9> DESKTOP_COMMANDS{
 };
 
 // Runs the command named exactly (same bytes, case-sensitive) and answers through `reply`:
-// every command but tovalen_call and read_file_bytes before returning, those two later from a
-// thread of their own.
+// tovalen_call and read_file_bytes later from a thread per call, kv_get and kv_set later from
+// the annotation store's lane (one thread, in arrival order), the others before returning.
 // False for any other name, with `reply` neither invoked nor moved from (it is taken by rvalue
 // reference for that reason): the caller then rejects the call with command_not_found_text.
 bool desktop_invoke_handler(DesktopState& state, std::string_view command, CallPayload payload, Reply&& reply);

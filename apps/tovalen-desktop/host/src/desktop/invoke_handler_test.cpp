@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "agent/agent_test_fixture.h"
 #include "desktop/desktop_test_support.h"
+#include "desktop/stores/annotation_file.h"
 #include "testing/temp_dir.h"
 
 namespace tovalen::desktop {
@@ -144,9 +146,13 @@ TEST(DesktopInvokeHandler, AnswersEveryCommandAndEveryRejection) {
     } else {
       EXPECT_EQ(got.text, row.text);
     }
-    // Every command but tovalen_call and read_file_bytes answers before the handler returns;
-    // those two answer from a thread of their own, leaving the window's thread free.
-    EXPECT_EQ(got.before_return, row.command != "tovalen_call" && row.command != "read_file_bytes");
+    // tovalen_call, read_file_bytes and the annotation store's commands answer from a thread
+    // of their own, leaving the window's thread free; the others on it, before the handler
+    // returns.
+    const bool on_callers_thread = row.command != "tovalen_call" && row.command != "read_file_bytes" &&
+                                   row.command != "kv_get" && row.command != "kv_set";
+    EXPECT_EQ(got.on_callers_thread, on_callers_thread);
+    if (on_callers_thread) EXPECT_TRUE(got.before_return);
   }
   EXPECT_EQ(json::parse(testing::call(*state, "tovalen_actions", json::object()).text)["actions"].size(), 12u);
   EXPECT_TRUE(fs::exists(home / "config/app.tovalen.desktop/annotations.json"));
@@ -193,6 +199,66 @@ TEST(DesktopInvokeHandler, AFolderThatCannotBeCreatedRejectsTheSave) {
                           json{{"input", {{"provider", "p"}, {"model", "m"}, {"endpoint", "e"}}}}).text,
             "创建 AI 配置目录失败：Not a directory (os error 20)");
   EXPECT_EQ(testing::call(*state, "initial_file", json::object()).text, "null");
+}
+
+// While another process holds the store's lock, the store's calls wait beside the caller's
+// thread, in the order they came: both saves land, and a read made after them sees them.
+// Held past the patience, a save is refused and the file stays as it was.
+TEST(DesktopInvokeHandler, StoreCallsWaitForTheLockBesideTheCallerInOrder) {
+  tovalen::testing::TempDir home;
+  tovalen::testing::ScopedEnv env;
+  env.set("XDG_CONFIG_HOME", home / "config");
+  env.set("XDG_DATA_HOME", home / "data");
+  const std::string store_path = home.write("config/app.tovalen.desktop/annotations.json", R"({"old":"o"})");
+  std::unique_ptr<DesktopState> state = desktop_setup(std::nullopt);
+  const auto hold_lock = [&] {
+    platform::FileLock lock;
+    EXPECT_FALSE(platform::system_file_system().lock_exclusive(store_path + ".lock", lock));
+    return lock;
+  };
+  const auto pending = [](std::future<Answer>& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::timeout; };
+
+  platform::FileLock held = hold_lock();
+  std::vector<std::future<Answer>> calls;
+  for (const json& args : {json{{"key", "a"}, {"value", "1"}}, json{{"key", "b"}, {"value", "2"}}}) {
+    calls.push_back(*testing::start_call(*state, "kv_set", args));
+  }
+  calls.push_back(*testing::start_call(*state, "kv_get", json{{"key", "b"}}));
+  for (auto& call : calls) EXPECT_TRUE(pending(call));
+  EXPECT_TRUE(testing::call(*state, "tovalen_actions", json::object()).before_return);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (auto& call : calls) EXPECT_TRUE(pending(call));
+  held = platform::FileLock();
+  const char* expected[] = {"null", "null", R"("2")"};
+  for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(testing::to_answered(calls[i].get()).text, expected[i]);
+  EXPECT_EQ(annotations_load(store_path), json({{"a", "1"}, {"b", "2"}, {"old", "o"}}));
+
+  held = hold_lock();
+  const std::string before = tovalen::testing::read_file(store_path);
+  const auto started = std::chrono::steady_clock::now();
+  const Answered refused = testing::call(*state, "kv_set", json{{"key", "a"}, {"value", "changed"}});
+  EXPECT_GE(std::chrono::steady_clock::now() - started, kStoreLockPatience);
+  EXPECT_EQ(testing::kind_name(refused.kind), testing::kind_name(Kind::Reject));
+  EXPECT_EQ(refused.text.rfind("标注存储正忙", 0), 0u) << refused.text;
+  EXPECT_EQ(tovalen::testing::read_file(store_path), before);
+  EXPECT_EQ(testing::call(*state, "kv_get", json{{"key", "a"}}).text, R"("1")");
+}
+
+// The save that moved a damaged store file aside answers the text that says so, once.
+TEST(DesktopInvokeHandler, TheSaveThatKeptADamagedStoreAsideSaysSoOnce) {
+  tovalen::testing::TempDir home;
+  tovalen::testing::ScopedEnv env;
+  env.set("XDG_CONFIG_HOME", home / "config");
+  env.set("XDG_DATA_HOME", home / "data");
+  const std::string store_path =
+      home.write("config/app.tovalen.desktop/annotations.json", R"({"a":"1","b":"2","c":"3",})");
+  std::unique_ptr<DesktopState> state = desktop_setup(std::nullopt);
+  EXPECT_EQ(testing::call(*state, "kv_get", json{{"key", "a"}}).text, "null");
+  const Answered first = testing::call(*state, "kv_set", json{{"key", "k"}, {"value", "v"}});
+  ASSERT_EQ(testing::kind_name(first.kind), testing::kind_name(Kind::Json));
+  const std::string aside = store_path + ".corrupt-";
+  EXPECT_EQ(first.text.rfind(R"("标注存储文件已损坏，无法读取，原文件已保留为 )" + aside, 0), 0u) << first.text;
+  EXPECT_EQ(testing::call(*state, "kv_set", json{{"key", "k"}, {"value", "w"}}).text, "null");
 }
 
 TEST(DesktopSetup, FoldersFollowTheXdgVariables) {

@@ -86,9 +86,9 @@ TEST_F(ActionBridge, ManyCallsRunAtOnceBesideASlowOneAndNeverOnTheCallersThread)
   ASSERT_TRUE(fs::exists(home_ / "started"));
 
   // A command of the window's thread answers at once while the agent runs.
-  const Answered kv = testing::call(*state_, "kv_get", json{{"key", "k"}});
-  EXPECT_TRUE(kv.before_return);
-  EXPECT_EQ(kv.text, "null");
+  const Answered actions = testing::call(*state_, "tovalen_actions", json::object());
+  EXPECT_TRUE(actions.before_return);
+  EXPECT_EQ(testing::call(*state_, "kv_get", json{{"key", "k"}}).text, "null");
 
   // 49 more calls, all started before any is waited for.
   std::vector<std::future<Answer>> quick;

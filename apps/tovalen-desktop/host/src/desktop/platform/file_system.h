@@ -59,6 +59,10 @@ class FileSystem {
   // Renames `from` onto `to` in one step, replacing a file or link at `to`.
   virtual std::optional<FsError> rename(const std::string& from, const std::string& to) = 0;
 
+  // Renames `from` to `to` only while nothing stands at `to` (EEXIST otherwise); the entry keeps
+  // its inode, so its mode and owner stay as they were.
+  virtual std::optional<FsError> rename_new(const std::string& from, const std::string& to) = 0;
+
   // Removes a file or link (never a folder, never what a link points to).
   virtual std::optional<FsError> remove(const std::string& path) = 0;
 
@@ -69,6 +73,9 @@ class FileSystem {
   // Opens or creates the lock file at `path` (never through a link) and waits until this
   // process holds it exclusively; other processes, and other opens in this one, wait for it.
   virtual std::optional<FsError> lock_exclusive(const std::string& path, FileLock& lock) = 0;
+
+  // The same without waiting: EWOULDBLOCK while another open of the lock file holds it.
+  virtual std::optional<FsError> try_lock_exclusive(const std::string& path, FileLock& lock) = 0;
 
   // What stands at `path`, links followed (a dangling link is Missing).
   virtual EntryKind kind(const std::string& path) = 0;

@@ -56,6 +56,20 @@ class PosixFileSystem final : public FileSystem {
     return std::nullopt;
   }
 
+  std::optional<FsError> rename_new(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
+    if (errno != EINVAL && errno != ENOSYS) return last_error();
+    // A file system without the flag: a second name, then the old one dropped; link() never
+    // replaces what is there.
+    if (::link(from.c_str(), to.c_str()) != 0) return last_error();
+    if (::unlink(from.c_str()) != 0) {
+      const FsError err = last_error();
+      (void)::unlink(to.c_str());
+      return err;
+    }
+    return std::nullopt;
+  }
+
   std::optional<FsError> remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return last_error();
     return std::nullopt;
@@ -69,16 +83,11 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::optional<FsError> lock_exclusive(const std::string& path, FileLock& lock) override {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return last_error();
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const FsError err = last_error();
-      ::close(fd);
-      return err;
-    }
-    lock = FileLock(fd);
-    return std::nullopt;
+    return lock_file(path, LOCK_EX, lock);
+  }
+
+  std::optional<FsError> try_lock_exclusive(const std::string& path, FileLock& lock) override {
+    return lock_file(path, LOCK_EX | LOCK_NB, lock);
   }
 
   EntryKind kind(const std::string& path) override {
@@ -87,6 +96,20 @@ class PosixFileSystem final : public FileSystem {
     if (S_ISREG(st.st_mode)) return EntryKind::File;
     if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
     return EntryKind::Other;
+  }
+
+ private:
+  static std::optional<FsError> lock_file(const std::string& path, int operation, FileLock& lock) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return last_error();
+    while (::flock(fd, operation) != 0) {
+      if (errno == EINTR) continue;
+      const FsError err = last_error();
+      ::close(fd);
+      return err;
+    }
+    lock = FileLock(fd);
+    return std::nullopt;
   }
 };
 

@@ -22,7 +22,7 @@ class ScriptedFileSystem final : public platform::FileSystem {
   int fail_errno = EIO;
   std::optional<int> exit_at;          // index of the operation before which the process ends
   bool exit_halfway = false;           // with exit_at on a write: half the bytes written, then end
-  std::vector<std::string> log;        // "write", "rename", "remove", "folders", "sync", "lock" + " " + path(s)
+  std::vector<std::string> log;        // "write", "rename", "rename_new", "remove", "folders", "sync", "lock" + " " + path(s)
 
   std::optional<platform::FsError> create_folders(const std::string& path) override {
     if (auto e = step("folders " + path)) return e;
@@ -41,6 +41,10 @@ class ScriptedFileSystem final : public platform::FileSystem {
     if (auto e = step("rename " + from + " " + to)) return e;
     return real_.rename(from, to);
   }
+  std::optional<platform::FsError> rename_new(const std::string& from, const std::string& to) override {
+    if (auto e = step("rename_new " + from + " " + to)) return e;
+    return real_.rename_new(from, to);
+  }
   std::optional<platform::FsError> remove(const std::string& path) override {
     if (auto e = step("remove " + path)) return e;
     return real_.remove(path);
@@ -52,6 +56,10 @@ class ScriptedFileSystem final : public platform::FileSystem {
   std::optional<platform::FsError> lock_exclusive(const std::string& path, platform::FileLock& lock) override {
     if (auto e = step("lock " + path)) return e;
     return real_.lock_exclusive(path, lock);
+  }
+  std::optional<platform::FsError> try_lock_exclusive(const std::string& path, platform::FileLock& lock) override {
+    if (auto e = step("lock " + path)) return e;
+    return real_.try_lock_exclusive(path, lock);
   }
   platform::EntryKind kind(const std::string& path) override { return real_.kind(path); }
 

@@ -52,18 +52,20 @@ AiSettings default_ai_settings() {
                     "json_schema",       std::nullopt};
 }
 
-AiSettings ai_settings_from_text(std::string_view text) {
+std::optional<AiSettings> ai_settings_parse(std::string_view text) {
   const std::optional<StrictObject> read = read_strict_object(text, kSettingsMaxDepth);
-  if (!read) return default_ai_settings();
+  if (!read) return std::nullopt;
   for (const std::string& key : read->repeated_keys) {
     for (std::string_view known : kSettingKeys) {
-      if (key == known) return default_ai_settings();
+      if (key == known) return std::nullopt;
     }
   }
   AiSettings settings;
-  if (read_settings_members(read->object, settings)) return default_ai_settings();
+  if (read_settings_members(read->object, settings)) return std::nullopt;
   return settings;
 }
+
+AiSettings ai_settings_from_text(std::string_view text) { return ai_settings_parse(text).value_or(default_ai_settings()); }
 
 AiSettings ai_settings_load(const std::string& path) {
   std::string text;

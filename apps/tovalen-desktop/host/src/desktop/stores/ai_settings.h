@@ -31,6 +31,8 @@ AiSettings default_ai_settings();
 // wrong type, invalid JSON or UTF-8, a byte-order mark, content after the object, nesting
 // deeper than 128. Unknown keys are skipped with their values.
 AiSettings ai_settings_from_text(std::string_view text);
+// The same, with none for an unusable text.
+std::optional<AiSettings> ai_settings_parse(std::string_view text);
 
 // The same from a file; a missing or unreadable file gives the defaults.
 AiSettings ai_settings_load(const std::string& path);

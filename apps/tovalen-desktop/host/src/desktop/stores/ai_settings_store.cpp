@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "desktop/stores/set_aside.h"
 #include "desktop/stores/sibling_path.h"
 #include "lib/utf8.h"
 #include "platform/files.h"
@@ -26,6 +27,12 @@ Outcome<json> AiSettingsStore::save(const AiSettingsInput& input) const {
   if (auto err = files_.create_folders(folder)) return Rejection{"创建 AI 配置目录失败：" + err->text()};
   const std::optional<std::string> text = ai_settings_file_text(input.settings);
   if (!text) return Rejection{"序列化 AI 配置失败：字符串不是有效的 UTF-8"};
+  std::optional<std::string> notice;
+  if (settings_file_damaged()) {
+    std::variant<std::string, platform::FsError> moved = set_aside(files_, settings_path_);
+    if (auto* err = std::get_if<platform::FsError>(&moved)) return Rejection{"保留损坏的 AI 配置失败：" + err->text()};
+    notice = "AI 配置文件已损坏，无法读取，原文件已保留为 " + std::get<std::string>(moved);
+  }
   if (auto message = replace_file_via_tmp(settings_path_, *text, platform::FileAccess::Shared)) {
     return Rejection{*message};
   }
@@ -37,7 +44,16 @@ Outcome<json> AiSettingsStore::save(const AiSettingsInput& input) const {
   } else if (input.apiKey && utf8::has_non_white_space(input.apiKey->view())) {
     if (auto message = protect_api_key(input.apiKey->view())) return Rejection{*message};
   }
-  return view();
+  json answer = view();
+  if (notice) answer["notice"] = std::move(*notice);
+  return answer;
+}
+
+bool AiSettingsStore::settings_file_damaged() const {
+  std::string text;
+  const std::optional<tovalen::platform::IoError> err = tovalen::platform::read_whole_file(settings_path_, text);
+  if (err) return !err->is_not_found() && !err->is_not_a_file();
+  return !ai_settings_parse(text);
 }
 
 std::optional<std::string> AiSettingsStore::fill_service(json& service) const {

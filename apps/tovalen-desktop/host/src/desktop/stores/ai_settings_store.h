@@ -30,7 +30,9 @@ class AiSettingsStore {
 
   // ai_settings_set: validates, stores the settings, then stores, clears or keeps the key, and
   // answers the view read back from disk; or the message of the first failing step (the
-  // settings stay stored when the key step fails).
+  // settings stay stored when the key step fails). A settings file that is there but unusable
+  // is moved aside first (set_aside.h), never written over; the view then also holds `notice`,
+  // the text that tells the user where it went.
   Outcome<json> save(const AiSettingsInput& input) const;
 
   // The review service object for review.check (provider, model, endpoint, timeoutSecs,
@@ -54,6 +56,9 @@ class AiSettingsStore {
                                                   platform::FileAccess access) const;
 
  private:
+  // True when the settings file is there but cannot be read or is unusable.
+  bool settings_file_damaged() const;
+
   std::string settings_path_;
   std::string key_path_;
   std::shared_ptr<platform::KeyProtector> protector_;

@@ -1,6 +1,10 @@
 #include "desktop/stores/annotation_store.h"
 
+#include <cerrno>
+#include <variant>
+
 #include "desktop/stores/annotation_file.h"
+#include "desktop/stores/set_aside.h"
 #include "desktop/stores/sibling_path.h"
 #include "platform/files.h"
 
@@ -19,38 +23,70 @@ std::string serialize_error(const json& map) {
 
 std::string lock_path_of(const std::string& path) { return with_extension(path, "json.lock"); }
 
-// Publishes `text` as the store's main file: written in full to the temporary sibling and
-// flushed, then renamed over the main file in one step, so a reader without the lock finds the
-// old file or the new one and never a moment without either. The caller holds the file lock,
-// which keeps every other writer off the temporary sibling.
-std::optional<std::string> publish(platform::FileSystem& files, const std::string& path, std::string_view text) {
-  const std::string temp = with_extension(path, "json.tmp");
-  if (auto err = files.write_synced(temp, text, platform::FileAccess::Shared)) {
+constexpr std::string_view kStoreBusy = "标注存储正忙：另一个窗口或程序正在使用它，这次修改没有保存，请稍后再试";
+
+// The first half of publishing `text` as the store's main file: written in full to the
+// temporary sibling and flushed. The caller holds the file lock, which keeps every other writer
+// off the temporary sibling.
+std::optional<std::string> write_temp(platform::FileSystem& files, const std::string& path, std::string_view text) {
+  if (auto err = files.write_synced(with_extension(path, "json.tmp"), text, platform::FileAccess::Shared)) {
     return "写入临时标注文件失败：" + err->text();
   }
-  if (auto err = files.rename(temp, path)) return "发布新标注失败：" + err->text();
+  return std::nullopt;
+}
+
+// The second half: renamed over the main file in one step, so a reader without the lock finds
+// the old file or the new one and never a moment without either.
+std::optional<std::string> publish_temp(platform::FileSystem& files, const std::string& path) {
+  if (auto err = files.rename(with_extension(path, "json.tmp"), path)) return "发布新标注失败：" + err->text();
   files.sync_folder(platform::folder_of(path));
   return std::nullopt;
 }
 
+// True when a read of the main file failed for a reason other than its absence (or a folder or
+// special file standing there, which no publish replaces anyway).
+bool unreadable(const std::optional<tovalen::platform::IoError>& err) {
+  return err && !err->is_not_found() && !err->is_not_a_file();
+}
+
 }  // namespace
 
-AnnotationStore::AnnotationStore(std::string path, json map, platform::FileSystem& files)
+std::string set_aside_notice(const std::string& aside) {
+  return "标注存储文件已损坏，无法读取，原文件已保留为 " + aside + "；其中的标注未能载入";
+}
+
+AnnotationStore::AnnotationStore(std::string path, json map, platform::FileSystem& files,
+                                 std::chrono::milliseconds lock_patience)
     : path_(std::move(path)),
       backup_(with_extension(path_, "json.bak")),
       files_(files),
+      lock_patience_(lock_patience),
       map_(map.is_object() ? std::move(map) : json::object()) {}
 
-void AnnotationStore::refresh() {
+bool AnnotationStore::refresh() {
+  bool main_damaged = false;
   for (const std::string* file : {&path_, &backup_}) {
-    if (tovalen::platform::read_whole_file(*file, scratch_)) continue;
-    if (!text_.empty() && scratch_ == text_) return;  // the map holds these bytes already
+    const std::optional<tovalen::platform::IoError> err = tovalen::platform::read_whole_file(*file, scratch_);
+    if (err) {
+      if (file == &path_) main_damaged = unreadable(err);
+      continue;
+    }
+    if (!text_.empty() && scratch_ == text_) return main_damaged;  // the map holds these bytes already
     if (std::optional<json> map = annotations_from_text(scratch_)) {
       map_ = std::move(*map);
       text_.swap(scratch_);
-      return;
+      return main_damaged;
     }
+    if (file == &path_) main_damaged = true;
   }
+  return main_damaged;
+}
+
+std::optional<std::string> AnnotationStore::take_notice() {
+  std::lock_guard lock(mutex_);
+  std::optional<std::string> notice = std::move(notice_);
+  notice_.reset();
+  return notice;
 }
 
 std::optional<std::string> AnnotationStore::get(const std::string& key) {
@@ -89,11 +125,14 @@ std::optional<std::string> AnnotationStore::save(const std::string& key, std::op
     if (auto err = files_.create_folders(folder)) return "创建标注目录失败：" + err->text();
   }
   platform::FileLock file_lock;
-  if (auto err = files_.lock_exclusive(lock_path_of(path_), file_lock)) return "锁定标注存储失败：" + err->text();
+  if (auto err = lock_within(files_, lock_path_of(path_), file_lock, lock_patience_)) {
+    if (err->code == EWOULDBLOCK) return std::string(kStoreBusy);
+    return "锁定标注存储失败：" + err->text();
+  }
 
   // The change goes into what is on disk now, not into the map as this window last saw it:
   // the other windows' entries stay as they saved them.
-  refresh();
+  const bool main_damaged = refresh();
   std::optional<json> previous;
   if (const auto it = map_.find(key); it != map_.end()) previous = std::move(*it);
   if (value) {
@@ -109,11 +148,22 @@ std::optional<std::string> AnnotationStore::save(const std::string& key, std::op
     }
   };
   std::optional<std::string> failure;
+  std::optional<std::string> aside;
   if (!write_annotations_text(map_, scratch_)) {
     failure = "序列化标注失败：" + serialize_error(map_);
   } else {
-    failure = publish(files_, path_, scratch_);
+    failure = write_temp(files_, path_, scratch_);
   }
+  if (!failure && main_damaged) {
+    std::variant<std::string, platform::FsError> moved = set_aside(files_, path_);
+    if (auto* err = std::get_if<platform::FsError>(&moved)) {
+      failure = "保留损坏的标注文件失败：" + err->text();
+    } else {
+      aside = std::move(std::get<std::string>(moved));
+    }
+  }
+  if (!failure) failure = publish_temp(files_, path_);
+  if (aside) notice_ = set_aside_notice(*aside);  // moved, whatever came after: the user is told
   if (failure) {
     put_back();
     return failure;
@@ -124,7 +174,7 @@ std::optional<std::string> AnnotationStore::save(const std::string& key, std::op
   return std::nullopt;
 }
 
-json load_annotation_map(const std::string& path, platform::FileSystem& files) {
+json load_annotation_map(const std::string& path, platform::FileSystem& files, std::optional<std::string>* notice) {
   if (std::optional<json> map = annotations_load(path)) return std::move(*map);
   const std::string backup = with_extension(path, "json.bak");
   std::string text;
@@ -132,11 +182,23 @@ json load_annotation_map(const std::string& path, platform::FileSystem& files) {
   std::optional<json> map = annotations_from_text(text);
   if (!map) return json::object();
   // The same bytes go back under the main name the way every save puts them there, unless
-  // another window saved meanwhile; its file is then the store.
+  // another window saved meanwhile; its file is then the store. This runs before the window
+  // shows anything: a lock held elsewhere is not waited for; the main file is then left as it
+  // is, and the first save deals with it.
   platform::FileLock lock;
-  if (files.lock_exclusive(lock_path_of(path), lock)) return std::move(*map);
-  if (std::optional<json> saved = annotations_load(path)) return std::move(*saved);
-  (void)publish(files, path, text);
+  if (files.try_lock_exclusive(lock_path_of(path), lock)) return std::move(*map);
+  std::string now;
+  const std::optional<tovalen::platform::IoError> now_err = tovalen::platform::read_whole_file(path, now);
+  if (!now_err) {
+    if (std::optional<json> saved = annotations_from_text(now)) return std::move(*saved);
+  }
+  if (write_temp(files, path, text)) return std::move(*map);
+  if (!now_err || unreadable(now_err)) {
+    std::variant<std::string, platform::FsError> moved = set_aside(files, path);
+    if (std::holds_alternative<platform::FsError>(moved)) return std::move(*map);
+    if (notice) *notice = set_aside_notice(std::get<std::string>(moved));
+  }
+  (void)publish_temp(files, path);
   return std::move(*map);
 }
 
