@@ -36,13 +36,14 @@ json local_actions() {
 
 json optional_text(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 
-// The most --params may hold, read from anywhere: far more than any action's parameters need,
-// and a bound on the memory a mistaken or endless input can take.
-constexpr std::size_t kMaxParamsBytes = std::size_t{64} << 20;
-constexpr std::string_view kParamsTooLarge = "超过 64 MiB 上限";
+// The most the console reads of a file or stream it is pointed at (the parameters, a patch):
+// far more than any action's parameters or patch need, and a bound on the memory a mistaken or
+// endless input can take. A file is measured before a byte of it is read.
+constexpr std::size_t kMaxArgumentBytes = std::size_t{64} << 20;
+constexpr std::string_view kArgumentTooLarge = "超过 64 MiB 上限";
 
 std::string read_failure_text(const platform::IoError& error) {
-  return error.is_too_large() ? std::string(kParamsTooLarge) : error.message();
+  return error.is_too_large() ? std::string(kArgumentTooLarge) : error.message();
 }
 
 // The JSON text of --params: "-" reads it from standard input and "@FILE" from a file, so that
@@ -53,7 +54,7 @@ std::optional<ArgumentError> read_params_text(const std::string& params, std::st
                                               std::vector<platform::FileIdentity>& read_files) {
   if (params == "-") {
     std::optional<platform::FileIdentity> file;
-    if (auto err = platform::read_standard_input(text, kMaxParamsBytes, file)) {
+    if (auto err = platform::read_standard_input(text, kMaxArgumentBytes, file)) {
       return ArgumentError{"读不到标准输入中的 --params：" + read_failure_text(*err)};
     }
     if (file) read_files.push_back(*file);
@@ -62,7 +63,7 @@ std::optional<ArgumentError> read_params_text(const std::string& params, std::st
   if (params.starts_with("@")) {
     const std::string path = params.substr(1);
     platform::FileIdentity file{};
-    if (auto err = platform::read_whole_file(path, text, kMaxParamsBytes, file)) {
+    if (auto err = platform::read_whole_file(path, text, kMaxArgumentBytes, file)) {
       return ArgumentError{"读不到 --params 文件 " + path + "：" + read_failure_text(*err)};
     }
     read_files.push_back(file);
@@ -94,8 +95,8 @@ std::variant<ActionCall, ArgumentError> to_call(const CliCommand& command) {
         } else if constexpr (std::is_same_v<T, Apply>) {
           std::string text;
           platform::FileIdentity patch_file{};
-          if (auto err = platform::read_whole_file(c.patch, text, patch_file)) {
-            return ArgumentError{"读不到 patch 文件 " + c.patch + "：" + err->message()};
+          if (auto err = platform::read_whole_file(c.patch, text, kMaxArgumentBytes, patch_file)) {
+            return ArgumentError{"读不到 patch 文件 " + c.patch + "：" + read_failure_text(*err)};
           }
           if (!utf8::is_valid(text)) return ArgumentError{"读不到 patch 文件 " + c.patch + "：内容不是有效的 UTF-8"};
           try {
