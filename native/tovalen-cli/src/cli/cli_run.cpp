@@ -73,6 +73,33 @@ std::optional<ArgumentError> read_params_text(const std::string& params, std::st
   return std::nullopt;
 }
 
+// Arguments that are text, not paths: an action id, an author, an agent id, notes and an
+// instruction go into answers, work orders and Word XML as they stand, so they must be UTF-8.
+// A path is bytes and is taken as it comes.
+std::optional<ArgumentError> argument_not_text(const CliCommand& command) {
+  std::vector<std::pair<std::string_view, const std::string*>> texts;
+  std::visit(
+      [&](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, Call>) {
+          texts.emplace_back("ACTION", &c.action);
+        } else if constexpr (std::is_same_v<T, Apply>) {
+          texts.emplace_back("--author", &c.author);
+        } else if constexpr (std::is_same_v<T, Send>) {
+          texts.emplace_back("--agent", &c.agent);
+          for (const std::string& note : c.notes) texts.emplace_back("--note", &note);
+          if (c.instruction) texts.emplace_back("--instruction", &*c.instruction);
+        }
+      },
+      command);
+  for (const auto& [name, value] : texts) {
+    if (!utf8::is_valid(*value)) {
+      return ArgumentError{"命令行参数不是有效的 Unicode 文本：" + std::string(name) + " " + utf8::decode_lossy(*value)};
+    }
+  }
+  return std::nullopt;
+}
+
 std::variant<ActionCall, ArgumentError> to_call(const CliCommand& command) {
   namespace id = action::id;
   return std::visit(
@@ -160,15 +187,18 @@ int exit_code_for(const json& envelope) {
 
 int run_cli(const std::vector<std::string>& args, Console& console) {
   auto parsed = parse_cli(args);
+  // Messages may quote an argument, which is bytes: they are shown in display form.
   if (auto* exit = std::get_if<ParseExit>(&parsed)) {
-    (exit->to_stderr ? console.err : console.out) << exit->text;
+    (exit->to_stderr ? console.err : console.out) << utf8::decode_lossy(exit->text);
     return exit->code;
   }
   const Cli& cli = std::get<Cli>(parsed);
 
-  auto prepared = to_call(cli.command);
+  // Arguments are checked before any file they name is read.
+  auto not_text = argument_not_text(cli.command);
+  auto prepared = not_text ? std::variant<ActionCall, ArgumentError>(std::move(*not_text)) : to_call(cli.command);
   if (auto* bad = std::get_if<ArgumentError>(&prepared)) {
-    console.err << bad->message << '\n';
+    console.err << utf8::decode_lossy(bad->message) << '\n';
     return 64;
   }
   ActionCall& call = std::get<ActionCall>(prepared);

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/pending_file.h"
+#include "platform/windows_path.h"
 
 namespace tovalen::cli {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr std::string_view kWouldOverwriteInput = "已拒绝（output_would_overwrite_input）：输出路径不能是原文件";
 
 void report_failure(std::ostream& err, const std::string& path, std::string_view reason) {
-  err << "写入 " << path << " 失败：" << reason << '\n';
+  err << "写入 " << platform::display_path(path) << " 失败：" << reason << '\n';
 }
 
 }  // namespace
