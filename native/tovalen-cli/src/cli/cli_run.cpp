@@ -203,6 +203,11 @@ int run_cli(const std::vector<std::string>& args, Console& console) {
   }
   ActionCall& call = std::get<ActionCall>(prepared);
 
+  // What the copies' names lead to before the call: a file the call writes there is its own.
+  std::vector<CopyTarget> copies;
+  if (cli.out) copies.push_back(copy_target(*cli.out));
+  if (call.audit) copies.push_back(copy_target(*call.audit));
+
   const bool print_json = cli.json || !console.stdout_is_terminal;
   DispatchText answer;
   if (call.action == kLocalActions) {
@@ -221,10 +226,10 @@ int run_cli(const std::vector<std::string>& args, Console& console) {
     answer.text = to_pretty_json(answer.envelope).value_or("{}");
   }
 
-  if (cli.out || call.audit) {
-    const std::vector<std::string> inputs = call_input_paths(call.action, call.params);
-    if (cli.out) write_output_copy(*cli.out, answer.text, inputs, call.read_files, console.err);
-    if (call.audit) write_output_copy(*call.audit, answer.text, inputs, call.read_files, console.err);
+  if (!copies.empty()) {
+    const CallFiles files{call_input_paths(call.action, call.params),
+                          call_output_paths(call.action, call.params, answer.envelope), call.read_files};
+    write_output_copies(copies, answer.text, files, console.err);
   }
 
   if (print_json) {
