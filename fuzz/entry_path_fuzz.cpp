@@ -1,5 +1,5 @@
-// Archive entry names: a name judged Inside only ever yields plain components, and the
-// lexical clean-up is stable when applied twice.
+// Archive entry names: a name judged Inside only ever yields plain components, which its path
+// key joins; the key and the lexical clean-up are stable when applied twice.
 #include "archive/entry_path.h"
 #include "fuzz_support.h"
 
@@ -15,6 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } else {
     FUZZ_CHECK(split.components.empty());
+  }
+  const std::string key = entry_path_key(name);
+  FUZZ_CHECK(entry_path_key(key) == key);
+  if (split.verdict == EntryPathVerdict::Inside) {
+    std::string joined;
+    for (const std::string& c : split.components) joined += (joined.empty() ? "" : "/") + c;
+    FUZZ_CHECK(key == joined);
   }
   (void)names_directory(name);
   const std::string once = normalize_path_lexically(name);

@@ -175,8 +175,19 @@ TEST_F(ConsoleRun, TerminalGetsChineseTextUnlessJsonIsAsked) {
   EXPECT_EQ(refused.err, "详情：{\"extension\":\"doc\"}\n");
 }
 
-TEST_F(ConsoleRun, ArgumentsThatAreNotUnicodeEndTheRunWith101) {
-  EXPECT_EQ(run_tovalen({"inspect", "bad\xFF.md"}, dir_.path()).code, 101);
+// A path is bytes: a name that is not UTF-8 is looked for as it is and shown in display form;
+// only an argument that must be text is refused, as the console's own argument error.
+TEST_F(ConsoleRun, ArgumentsThatAreNotUnicodeArePathsOrArgumentErrors) {
+  const auto missing = run_tovalen({"inspect", "bad\xFF.md"}, dir_.path());
+  EXPECT_EQ(missing.code, 1) << missing.err;
+  auto env = parse_json(missing.out);
+  ASSERT_TRUE(env) << missing.out;
+  EXPECT_EQ((*env)["error"]["details"]["path"], dir_ / "bad\uFFFD.md");
+
+  const auto action = run_tovalen({"call", "document.\xFF"}, dir_.path());
+  EXPECT_EQ(action.code, 64);
+  EXPECT_EQ(action.out, "");
+  EXPECT_EQ(action.err, "命令行参数不是有效的 Unicode 文本：ACTION document.\uFFFD\n");
 }
 
 TEST_F(ConsoleRun, TerminalShowsControlCharactersOfDocumentsAsEscapes) {

@@ -28,10 +28,8 @@ bool arguments_are_unicode(const std::vector<std::string>& args) {
 
 int process_main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  if (!arguments_are_unicode(args)) {
-    std::fputs("tovalen: 命令行参数不是有效的 Unicode 文本\n", stderr);
-    return 101;
-  }
+  // A console run takes paths as the bytes they are and refuses only the arguments that must be
+  // text, as its own argument error (run_cli).
   if (choose_face(args) == Face::Console) {
     // One command, then exit: memory is kept for reuse rather than returned (see the header).
     platform::tune_heap_for_one_run();
@@ -47,7 +45,11 @@ int process_main(int argc, char** argv) {
     return code;
   }
   // A desktop start: the first argument, whatever it is, is the start-up file; the others are
-  // not used.
+  // not used. The page is handed the file's path as text.
+  if (!arguments_are_unicode(args)) {
+    std::fputs("tovalen: 命令行参数不是有效的 Unicode 文本\n", stderr);
+    return 101;
+  }
   return run_desktop(args.size() >= 2 ? std::optional<std::string>(args[1]) : std::nullopt);
 }
 

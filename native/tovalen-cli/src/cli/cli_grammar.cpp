@@ -79,7 +79,10 @@ CommandDef make_root() {
                  "通用逃生口：按 action id 直接调核心，跟 MCP 走同一入口",
                  {},
                  {positional("action", "ACTION", "动作 id，例如 document.inspect"),
-                  option("params", "--params", "PARAMS", "参数 JSON，例如 '{\"path\":\"a.docx\"}'", "{}")},
+                  option("params", "--params", "PARAMS",
+                         "参数 JSON，例如 '{\"path\":\"a.docx\"}'；--params @FILE 从文件读取，--params - 从标准输入"
+                         "读取（参数里有 API key 时用这两种，别写在命令行上）",
+                         "{}")},
                  {}},
   };
   return root;

@@ -29,6 +29,8 @@ TEST(ParseCli, HelpVersionAndUsageErrorsPickStreamAndCode) {
       {{"apply", "-h"}, 0, false, "允许覆盖已存在的**输出副本**（永远不能覆盖 input）"},
       {{"send", "--help"}, 0, false, "一条标注，格式 `unit:id=批注`，例如 --note \"paragraph:2=改得更正式\"。可重复"},
       {{"call", "--help"}, 0, false, "参数 JSON，例如 '{\"path\":\"a.docx\"}'"},
+      {{"call", "--help"}, 0, false, "--params @FILE"},
+      {{"call", "-h"}, 0, false, "--params -"},
       {{"archive"}, 2, true, "压缩包动作"},
       {{"inspect", "-V"}, 2, true, "error:"},
       {{"inspect", "--version"}, 2, true, "error:"},

@@ -36,13 +36,14 @@ json local_actions() {
 
 json optional_text(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 
-// The most --params may hold, read from anywhere: far more than any action's parameters need,
-// and a bound on the memory a mistaken or endless input can take.
-constexpr std::size_t kMaxParamsBytes = std::size_t{64} << 20;
-constexpr std::string_view kParamsTooLarge = "超过 64 MiB 上限";
+// The most the console reads of a file or stream it is pointed at (the parameters, a patch):
+// far more than any action's parameters or patch need, and a bound on the memory a mistaken or
+// endless input can take. A file is measured before a byte of it is read.
+constexpr std::size_t kMaxArgumentBytes = std::size_t{64} << 20;
+constexpr std::string_view kArgumentTooLarge = "超过 64 MiB 上限";
 
 std::string read_failure_text(const platform::IoError& error) {
-  return error.is_too_large() ? std::string(kParamsTooLarge) : error.message();
+  return error.is_too_large() ? std::string(kArgumentTooLarge) : error.message();
 }
 
 // The JSON text of --params: "-" reads it from standard input and "@FILE" from a file, so that
@@ -53,7 +54,7 @@ std::optional<ArgumentError> read_params_text(const std::string& params, std::st
                                               std::vector<platform::FileIdentity>& read_files) {
   if (params == "-") {
     std::optional<platform::FileIdentity> file;
-    if (auto err = platform::read_standard_input(text, kMaxParamsBytes, file)) {
+    if (auto err = platform::read_standard_input(text, kMaxArgumentBytes, file)) {
       return ArgumentError{"读不到标准输入中的 --params：" + read_failure_text(*err)};
     }
     if (file) read_files.push_back(*file);
@@ -62,13 +63,40 @@ std::optional<ArgumentError> read_params_text(const std::string& params, std::st
   if (params.starts_with("@")) {
     const std::string path = params.substr(1);
     platform::FileIdentity file{};
-    if (auto err = platform::read_whole_file(path, text, kMaxParamsBytes, file)) {
+    if (auto err = platform::read_whole_file(path, text, kMaxArgumentBytes, file)) {
       return ArgumentError{"读不到 --params 文件 " + path + "：" + read_failure_text(*err)};
     }
     read_files.push_back(file);
     return std::nullopt;
   }
   text = params;
+  return std::nullopt;
+}
+
+// Arguments that are text, not paths: an action id, an author, an agent id, notes and an
+// instruction go into answers, work orders and Word XML as they stand, so they must be UTF-8.
+// A path is bytes and is taken as it comes.
+std::optional<ArgumentError> argument_not_text(const CliCommand& command) {
+  std::vector<std::pair<std::string_view, const std::string*>> texts;
+  std::visit(
+      [&](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, Call>) {
+          texts.emplace_back("ACTION", &c.action);
+        } else if constexpr (std::is_same_v<T, Apply>) {
+          texts.emplace_back("--author", &c.author);
+        } else if constexpr (std::is_same_v<T, Send>) {
+          texts.emplace_back("--agent", &c.agent);
+          for (const std::string& note : c.notes) texts.emplace_back("--note", &note);
+          if (c.instruction) texts.emplace_back("--instruction", &*c.instruction);
+        }
+      },
+      command);
+  for (const auto& [name, value] : texts) {
+    if (!utf8::is_valid(*value)) {
+      return ArgumentError{"命令行参数不是有效的 Unicode 文本：" + std::string(name) + " " + utf8::decode_lossy(*value)};
+    }
+  }
   return std::nullopt;
 }
 
@@ -94,8 +122,8 @@ std::variant<ActionCall, ArgumentError> to_call(const CliCommand& command) {
         } else if constexpr (std::is_same_v<T, Apply>) {
           std::string text;
           platform::FileIdentity patch_file{};
-          if (auto err = platform::read_whole_file(c.patch, text, patch_file)) {
-            return ArgumentError{"读不到 patch 文件 " + c.patch + "：" + err->message()};
+          if (auto err = platform::read_whole_file(c.patch, text, kMaxArgumentBytes, patch_file)) {
+            return ArgumentError{"读不到 patch 文件 " + c.patch + "：" + read_failure_text(*err)};
           }
           if (!utf8::is_valid(text)) return ArgumentError{"读不到 patch 文件 " + c.patch + "：内容不是有效的 UTF-8"};
           try {
@@ -159,18 +187,26 @@ int exit_code_for(const json& envelope) {
 
 int run_cli(const std::vector<std::string>& args, Console& console) {
   auto parsed = parse_cli(args);
+  // Messages may quote an argument, which is bytes: they are shown in display form.
   if (auto* exit = std::get_if<ParseExit>(&parsed)) {
-    (exit->to_stderr ? console.err : console.out) << exit->text;
+    (exit->to_stderr ? console.err : console.out) << utf8::decode_lossy(exit->text);
     return exit->code;
   }
   const Cli& cli = std::get<Cli>(parsed);
 
-  auto prepared = to_call(cli.command);
+  // Arguments are checked before any file they name is read.
+  auto not_text = argument_not_text(cli.command);
+  auto prepared = not_text ? std::variant<ActionCall, ArgumentError>(std::move(*not_text)) : to_call(cli.command);
   if (auto* bad = std::get_if<ArgumentError>(&prepared)) {
-    console.err << bad->message << '\n';
+    console.err << utf8::decode_lossy(bad->message) << '\n';
     return 64;
   }
   ActionCall& call = std::get<ActionCall>(prepared);
+
+  // What the copies' names lead to before the call: a file the call writes there is its own.
+  std::vector<CopyTarget> copies;
+  if (cli.out) copies.push_back(copy_target(*cli.out));
+  if (call.audit) copies.push_back(copy_target(*call.audit));
 
   const bool print_json = cli.json || !console.stdout_is_terminal;
   DispatchText answer;
@@ -190,10 +226,10 @@ int run_cli(const std::vector<std::string>& args, Console& console) {
     answer.text = to_pretty_json(answer.envelope).value_or("{}");
   }
 
-  if (cli.out || call.audit) {
-    const std::vector<std::string> inputs = call_input_paths(call.action, call.params);
-    if (cli.out) write_output_copy(*cli.out, answer.text, inputs, call.read_files, console.err);
-    if (call.audit) write_output_copy(*call.audit, answer.text, inputs, call.read_files, console.err);
+  if (!copies.empty()) {
+    const CallFiles files{call_input_paths(call.action, call.params),
+                          call_output_paths(call.action, call.params, answer.envelope), call.read_files};
+    write_output_copies(copies, answer.text, files, console.err);
   }
 
   if (print_json) {

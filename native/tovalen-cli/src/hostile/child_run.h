@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -97,11 +98,26 @@ inline std::string own_executable() {
   return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
 }
 
+// The test process's environment with each "NAME=value" of `changes` set.
+inline std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
+  std::vector<std::string> out;
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const bool changed = std::any_of(changes.begin(), changes.end(),
+                                     [&](const std::string& c) { return name_of(c) == name_of(entry); });
+    if (!changed) out.push_back(entry);
+  }
+  out.insert(out.end(), changes.begin(), changes.end());
+  return out;
+}
+
 // Runs `argv` (argv[0] a path) in `cwd` with standard input read from `input` (empty unless
 // said otherwise) and both output streams captured, through a launcher that kills it with
-// SIGKILL once `limit` has passed.
+// SIGKILL once `limit` has passed. `environment_changes` ("NAME=value") are set for the run.
 inline ChildRun run_child(const std::vector<std::string>& argv, const std::string& cwd, std::chrono::seconds limit,
-                          const std::string& input = "/dev/null") {
+                          const std::string& input = "/dev/null",
+                          const std::vector<std::string>& environment_changes = {}) {
   TempDir scratch;
   const std::string out_path = scratch / "stdout";
   const std::string err_path = scratch / "stderr";
@@ -118,8 +134,13 @@ inline ChildRun run_child(const std::vector<std::string>& argv, const std::strin
   for (const std::string& a : launch) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  std::vector<std::string> environment = environment_with(environment_changes);
+  std::vector<char*> env;
+  for (std::string& e : environment) env.push_back(e.data());
+  env.push_back(nullptr);
+
   pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start the launcher for " + argv[0]);
   int status = 0;

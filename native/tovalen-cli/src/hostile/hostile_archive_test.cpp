@@ -259,6 +259,20 @@ std::string entry_stored_twice_zip() {
 std::string names_in_two_cases_zip() {
   return build_zip({stored_record("a.txt", "lower\n"), stored_record("A.txt", "upper\n")});
 }
+// Two names that extraction writes to one path (it reads "\" as "/" and skips empty and "."
+// components); the first entry is on a path of its own.
+std::string two_names_one_path_zip(std::string first, std::string second) {
+  return build_zip({stored_record("first.txt", "first\n"), stored_record(std::move(first), "first copy\n"),
+                    stored_record(std::move(second), "second copy\n")});
+}
+std::string backslash_beside_slash_zip() { return two_names_one_path_zip("d/e", "d\\e"); }
+std::string dot_beside_plain_zip() { return two_names_one_path_zip("c", "./c"); }
+std::string double_slash_beside_single_zip() { return two_names_one_path_zip("f/g", "f//g"); }
+// One folder named three ways: harmless, one folder.
+std::string folder_named_three_ways_zip() {
+  return build_zip({stored_record("d/", ""), stored_record("d\\", ""), stored_record("./d//", ""),
+                    stored_record("d/e.txt", "inside\n")});
+}
 std::string twice_patch() {
   return R"({"version": 1, "changes": [{"op": "replace_text", "old": "copy", "new": "edition"}]})";
 }
@@ -368,6 +382,11 @@ CaseCheck names_repeated(std::string name) {
     EXPECT_EQ(env["error"]["message"], "压缩包读取失败：目录中有两个条目同名：" + name);
     EXPECT_FALSE(fs::exists(folder + "/out"));
   };
+}
+
+void one_folder_written(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["written"], 1);
+  EXPECT_EQ(read_file(folder + "/out/d/e.txt"), "inside\n");
 }
 
 void both_cases_listed(const json& env, const std::string&) {
@@ -553,6 +572,38 @@ INSTANTIATE_TEST_SUITE_P(
                      names_repeated("a.txt")),
         hostile_case("ZipNamesInTwoCases_List", {{"cases.zip", names_in_two_cases_zip}},
                      {"archive", "list", "@cases.zip"}, {kResult}, {}, both_cases_listed)),
+    case_name);
+
+// Names that differ as stored but that extraction writes to one path are one name stored twice:
+// without overwrite the second was refused as overwriting what the run itself wrote, with it
+// the first entry's bytes were silently lost. Refused as damaged before anything is read.
+INSTANTIATE_TEST_SUITE_P(
+    NamesOnOnePath, HostileArchive,
+    ::testing::Values(
+        hostile_case("BackslashBesideSlash_List", {{"one.zip", backslash_beside_slash_zip}},
+                     {"archive", "list", "@one.zip"}, {error(1, "bad_archive")}, {}, names_repeated("d\\e")),
+        hostile_case("BackslashBesideSlash_Inspect", {{"one.zip", backslash_beside_slash_zip}},
+                     {"inspect", "@one.zip"}, {error(1, "bad_archive")}, {}, names_repeated("d\\e")),
+        hostile_case("BackslashBesideSlash_Extract", {{"one.zip", backslash_beside_slash_zip}},
+                     {"archive", "extract", "@one.zip", "@out"}, {error(1, "bad_archive")}, "out",
+                     names_repeated("d\\e")),
+        hostile_case("BackslashBesideSlash_ExtractOverwrite", {{"one.zip", backslash_beside_slash_zip}},
+                     {"archive", "extract", "@one.zip", "@out", "--overwrite"}, {error(1, "bad_archive")}, "out",
+                     names_repeated("d\\e")),
+        hostile_case("DotBesidePlain_ExtractOverwrite", {{"one.zip", dot_beside_plain_zip}},
+                     {"archive", "extract", "@one.zip", "@out", "--overwrite"}, {error(1, "bad_archive")}, "out",
+                     names_repeated("./c")),
+        hostile_case("DotBesidePlain_List", {{"one.zip", dot_beside_plain_zip}}, {"archive", "list", "@one.zip"},
+                     {error(1, "bad_archive")}, {}, names_repeated("./c")),
+        hostile_case("DoubleSlashBesideSingle_ExtractOverwrite", {{"one.zip", double_slash_beside_single_zip}},
+                     {"archive", "extract", "@one.zip", "@out", "--overwrite"}, {error(1, "bad_archive")}, "out",
+                     names_repeated("f//g")),
+        hostile_case("DoubleSlashBesideSingle_Inspect", {{"one.zip", double_slash_beside_single_zip}},
+                     {"inspect", "@one.zip"}, {error(1, "bad_archive")}, {}, names_repeated("f//g")),
+        hostile_case("FolderNamedThreeWays_Extract", {{"one.zip", folder_named_three_ways_zip}},
+                     {"archive", "extract", "@one.zip", "@out"}, {kResult}, "out", one_folder_written),
+        hostile_case("FolderNamedThreeWays_List", {{"one.zip", folder_named_three_ways_zip}},
+                     {"archive", "list", "@one.zip"}, {kResult})),
     case_name);
 
 }  // namespace

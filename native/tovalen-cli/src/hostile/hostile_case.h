@@ -82,6 +82,8 @@ struct HostileCase {
   std::string output_lacks = {};  // a text neither output stream may hold; "" for no test
   // What standard input reads: a path, "@x" for x in the case folder.
   std::string standard_input = "/dev/null";
+  // Variables set for the run ("NAME=value"), given the case folder.
+  std::function<std::vector<std::string>(const std::string& folder)> environment = {};
 };
 
 inline HostileCase hostile_case(std::string name, std::vector<InputFile> inputs, std::vector<std::string> command,
@@ -270,7 +272,8 @@ inline void run_hostile_case(const HostileCase& c) {
   const std::string input =
       c.standard_input.starts_with("@") ? dir / c.standard_input.substr(1) : c.standard_input;
   const TreeState before = snapshot_tree(folder);
-  const ChildRun run = run_child(argv, dir / "cwd", std::chrono::seconds(c.timeout_seconds), input);
+  const std::vector<std::string> environment = c.environment ? c.environment(folder) : std::vector<std::string>{};
+  const ChildRun run = run_child(argv, dir / "cwd", std::chrono::seconds(c.timeout_seconds), input, environment);
   const TreeState after = snapshot_tree(folder);
 
   std::printf("[  hostile ] %-40s exit %3d  peak %6.1f MiB  %5.1f s\n", c.name.c_str(), run.exit_code,

@@ -146,6 +146,27 @@ std::string repeated_shared_string_xlsx() {
                                                                     cells + "</row></sheetData></worksheet>")});
 }
 
+// A workbook with relationships whose second sheet element has no r:id, and no part numbered 2.
+std::string sheet_without_relationship_xlsx() {
+  const std::string sheet = "<worksheet " + kSheetNs + "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                            "</sheetData></worksheet>";
+  return build_zip(
+      {deflated_record("[Content_Types].xml", "<Types/>"),
+       deflated_record("xl/workbook.xml", "<workbook " + kSheetNs +
+                                              " xmlns:r=\"r\"><sheets><sheet name=\"Listed\" r:id=\"rId1\"/>"
+                                              "<sheet name=\"Unlisted\"/></sheets></workbook>"),
+       deflated_record("xl/_rels/workbook.xml.rels",
+                       "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"),
+       deflated_record("xl/worksheets/sheet1.xml", sheet)});
+}
+
+void missing_sheet_named(const json& env, const std::string&) {
+  ASSERT_EQ(env["units"].size(), 2u);
+  EXPECT_EQ(env["units"][0]["text"], "A1=1");
+  EXPECT_EQ(env["units"][1]["text"], "");
+  EXPECT_EQ(env["units"][1]["note"], "未找到工作表 XML：xl/worksheets/sheet2.xml");
+}
+
 // --- PDF --------------------------------------------------------------------------------------
 
 const std::string kPageContent = "BT /F1 24 Tf 72 700 Td (Hostile page) Tj ET";
@@ -469,6 +490,14 @@ INSTANTIATE_TEST_SUITE_P(
                           {"inspect", "@letters.docx"}, {error(1, "snapshot_too_large")}, {},
                           snapshot_limited("letters.docx")))),
     case_name);
+
+// A sheet whose part cannot be found is shown empty, with a note naming the part looked for.
+INSTANTIATE_TEST_SUITE_P(Workbook, HostileDocument,
+                         ::testing::Values(hostile_case("SheetWithoutRelationshipId",
+                                                        {{"sheets.xlsx", sheet_without_relationship_xlsx}},
+                                                        {"inspect", "@sheets.xlsx"}, {kResult}, {},
+                                                        missing_sheet_named)),
+                         case_name);
 
 // The PDF reader recovers what it can; what it cannot read is bad_pdf. Neither may hang.
 INSTANTIATE_TEST_SUITE_P(

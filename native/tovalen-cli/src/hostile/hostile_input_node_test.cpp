@@ -35,6 +35,14 @@ CaseCheck names(std::string name) {
   };
 }
 
+// ...and the message says what a socket is, as it says a folder, a pipe or a device.
+CaseCheck names_a_socket(std::string name) {
+  return [name](const json& env, const std::string& folder) {
+    names(name)(env, folder);
+    EXPECT_NE(env["error"]["message"].get<std::string>().find("套接字"), std::string::npos) << env.dump();
+  };
+}
+
 const Outcome kNotAFile = error(1, "not_a_file");
 
 class HostileInputNode : public ::testing::TestWithParam<HostileCase> {};
@@ -57,15 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case("ZeroDeviceNamedTxt_Inspect", {input_node("zero.txt", InputNode::ZeroDevice)},
                      {"inspect", "@zero.txt"}, {kNotAFile}, {}, names("zero.txt")),
         // Opening a socket fails (ENXIO): that was io_error, an internal error of exit code 3.
-        hostile_case("SocketNamedTxt_Inspect", {kSocketText}, {"inspect", "@s.txt"}, {kNotAFile}, {}, names("s.txt")),
+        hostile_case("SocketNamedTxt_Inspect", {kSocketText}, {"inspect", "@s.txt"}, {kNotAFile}, {}, names_a_socket("s.txt")),
         hostile_case("SocketNamedDocx_Inspect", {kSocketDocx}, {"inspect", "@s.docx"}, {kNotAFile}, {},
-                     names("s.docx")),
-        hostile_case("SocketNamedPdf_Verify", {kSocketPdf}, {"verify", "@s.pdf"}, {kNotAFile}, {}, names("s.pdf")),
+                     names_a_socket("s.docx")),
+        hostile_case("SocketNamedPdf_Verify", {kSocketPdf}, {"verify", "@s.pdf"}, {kNotAFile}, {}, names_a_socket("s.pdf")),
         hostile_case("SocketAfterAText_Diff", {literal_file("a.txt", "a\n"), kSocketText}, {"diff", "@a.txt", "@s.txt"},
-                     {kNotAFile}, {}, names("s.txt")),
+                     {kNotAFile}, {}, names_a_socket("s.txt")),
         // review.check called an input it could not read file_parse_failed (exit 3).
         hostile_case("SocketNamedDocx_ReviewCheck", {kSocketDocx},
-                     {"call", "review.check", "--params", kReviewCheckOfSocket}, {kNotAFile}, {}, names("s.docx"))),
+                     {"call", "review.check", "--params", kReviewCheckOfSocket}, {kNotAFile}, {}, names_a_socket("s.docx"))),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case("ZeroDeviceNamedZip_Extract", {input_node("zero.zip", InputNode::ZeroDevice)},
                      {"archive", "extract", "@zero.zip", "@out"}, {kNotAFile}, "out", names("zero.zip")),
         hostile_case("SocketNamedZip_List", {kSocketZip}, {"archive", "list", "@s.zip"}, {kNotAFile}, {},
-                     names("s.zip")),
+                     names_a_socket("s.zip")),
         hostile_case("SocketNamedZip_Extract", {kSocketZip}, {"archive", "extract", "@s.zip", "@out"}, {kNotAFile},
-                     "out", names("s.zip"))),
+                     "out", names_a_socket("s.zip"))),
     case_name);
 
 // The writing actions read their source before they write anything.
@@ -99,14 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"input": "../f.docx", "output": "../o.docx", "issues": [], "acceptedIds": ["i1"]})"},
                      {kNotAFile}, {}, names("f.docx")),
         hostile_case("SocketNamedDocx_Apply", {kSocketDocx, {"p.json", patch_file}},
-                     {"apply", "@s.docx", "@p.json", "@out/o.docx"}, {kNotAFile}, "out", names("s.docx")),
+                     {"apply", "@s.docx", "@p.json", "@out/o.docx"}, {kNotAFile}, "out", names_a_socket("s.docx")),
         hostile_case("SocketNamedTxt_Send", {kSocketText},
                      {"send", "@s.txt", "--agent", "claude", "--output", "@o.txt", "--dry-run"}, {kNotAFile}, {},
-                     names("s.txt")),
+                     names_a_socket("s.txt")),
         hostile_case("SocketNamedDocx_ReviewApply", {kSocketDocx},
                      {"call", "review.apply", "--params",
                       R"({"input": "../s.docx", "output": "../o.docx", "issues": [], "acceptedIds": ["i1"]})"},
-                     {kNotAFile}, {}, names("s.docx"))),
+                     {kNotAFile}, {}, names_a_socket("s.docx"))),
     case_name);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Outputs through the executable: copies of a result (--out, --audit) that name an input by
-// another name or through a link, output paths that cannot name a file, archives that need one
-// path as a file and as a folder, and runs during which the output's folder is swapped, again
-// and again, with a link to the folder of the inputs. Whatever the run answers, no input loses
-// a byte and no temporary file is left behind.
+// another name or through a link, or a file the call itself wrote; output paths that cannot
+// name a file; archives that need one path as a file and as a folder; and runs during which the
+// output's folder is swapped, again and again, with a link to the folder of the inputs.
+// Whatever the run answers, no input loses a byte and no temporary file is left behind.
 #include <stdio.h>
 
 #include <atomic>
@@ -59,6 +59,24 @@ std::string file_then_folder_zip() { return conflicting_zip({"a", "a/"}); }
 std::string folder_then_file_zip() { return conflicting_zip({"a/", "a"}); }
 std::string file_then_deep_file_zip() { return conflicting_zip({"a/b", "a/b/c/d"}); }
 
+// review.apply's issue on the memo, made the way review.check makes it.
+json memo_issue() {
+  static const json made = write_issue(apply_testing::issue_on(
+      apply_testing::snapshot_of(apply_testing::apply_fixture("python-docx.docx")), {"paragraph:2", "teh", "the"}));
+  return made;
+}
+
+std::string memo_docx() { return read_whole(apply_testing::apply_fixture("python-docx.docx")); }
+
+// review.apply of the memo's issue into reviewed.docx beside it (the run starts in "cwd").
+std::string review_memo_params() {
+  return json{{"issues", json::array({memo_issue()})},
+              {"acceptedIds", json::array({memo_issue()["id"]})},
+              {"input", "../memo.docx"},
+              {"output", "../reviewed.docx"}}
+      .dump();
+}
+
 // --- setups and checks ------------------------------------------------------------------------
 
 std::function<void(const std::string&)> symlink_at(std::string name, std::string target) {
@@ -104,6 +122,71 @@ CaseCheck copy_holds_envelope(std::string name) {
 }
 
 void nothing_extracted(const json&, const std::string& folder) { EXPECT_FALSE(fs::exists(folder + "/out")); }
+
+// The file the call wrote is still the one its answer reports.
+CaseCheck kept_as_answered(std::string name) {
+  return [name](const json& env, const std::string& folder) {
+    EXPECT_EQ(sha256_hex(read_whole(folder + "/" + name)), env["output"]["sha256"]) << name << " was replaced";
+  };
+}
+
+// The file at `name` holds `bytes`.
+CaseCheck holds(std::string name, std::string (*bytes)()) {
+  return [name, bytes](const json&, const std::string& folder) { EXPECT_EQ(read_whole(folder + "/" + name), bytes()); };
+}
+
+// Some file already at `name` before the run.
+std::function<void(const std::string&)> earlier_file_at(std::string name) {
+  return [name](const std::string& folder) {
+    fs::create_directories(fs::path(folder + "/" + name).parent_path());
+    std::ofstream(folder + "/" + name) << someone_elses();
+  };
+}
+
+std::string read_me() { return "read me\n"; }
+std::string first_text() { return "first\n"; }
+
+// The first entry is written; the second cannot be (a name component of 300 bytes), so the run
+// fails half way with the first file on disk.
+std::string fails_after_one_zip() {
+  return build_zip({stored_record("first.txt", first_text()), stored_record(std::string(300, 'x'), "x\n")});
+}
+
+// A finished review of the case folder's notes.md (the run starts in its "cwd" folder), exported
+// as a report to report.json beside it.
+std::string export_notes_review_params() {
+  const json source = {{"path", "../notes.md"}, {"extension", "md"}, {"bytes", 6}, {"sha256", std::string(64, '0')}};
+  const json review = {{"schema", "tovalen.review-result"}, {"schemaVersion", 2}, {"source", source},
+                       {"format", "text"}, {"requirement", "r"}, {"provider", "p"}, {"model", "m"},
+                       {"checkedAt", "unix:1"}, {"batchCount", 1}, {"durationMs", 1}, {"issues", json::array()}};
+  return json{{"output", "../report.json"}, {"review", review}}.dump();
+}
+
+// The fake agent program of the agent tests, installed as `claude` in w/bin, writing its target
+// (the source and a line "edited"); its notes and work folders stay below w/.
+void install_fake_agent(const std::string& folder) {
+  for (const char* sub : {"/w/bin", "/w/state", "/w/tmp"}) fs::create_directories(folder + sub);
+  fs::copy_file(fs::path(TOVALEN_SOURCE_DIR) / "native/tovalen-core/src/agent/testdata/fake_agent.sh",
+                folder + "/w/bin/claude");
+  fs::permissions(folder + "/w/bin/claude", fs::perms(0755));
+}
+
+std::vector<std::string> fake_agent_environment(const std::string& folder) {
+  return {"PATH=" + folder + "/w/bin:/usr/bin:/bin", "TMPDIR=" + folder + "/w/tmp", "FAKE_AGENT_MODE=write",
+          "FAKE_AGENT_STATE=" + folder + "/w/state"};
+}
+
+HostileCase with_fake_agent(HostileCase c) {
+  c.setup = install_fake_agent;
+  c.environment = fake_agent_environment;
+  c.stderr_has = "output_would_overwrite_input";
+  return c;
+}
+
+void agent_output_kept(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["outputExists"], true);
+  EXPECT_EQ(read_whole(folder + "/w/o.md"), notes_md() + "edited\n");
+}
 
 // --- tables -----------------------------------------------------------------------------------
 
@@ -157,6 +240,61 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"inspect", "@notes.md", "--out", "@copy.json"}, {kResult}, "copy.json",
                                 copy_holds_envelope("copy.json")),
                    [](const std::string& folder) { std::ofstream(folder + "/copy.json") << someone_elses(); })),
+    case_name);
+
+// Nor does a copy land on a file the call itself wrote, or was to write: the tracked copy, the
+// reviewed copy, the report, the agent's output, an extracted file (also one written before the
+// extraction failed). The written file stays as the answer reports it.
+INSTANTIATE_TEST_SUITE_P(
+    CopiesOfWhatTheCallWrote, HostileOutput,
+    ::testing::Values(
+        refusing_copy(hostile_case("ApplyOutIsTheTrackedCopy",
+                                   {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                                   {"apply", "@report.docx", "@patch.json", "@new.docx", "--out", "@new.docx"},
+                                   {kResult}, "new.docx", kept_as_answered("new.docx"))),
+        refusing_copy(hostile_case("ApplyAuditIsTheTrackedCopy",
+                                   {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                                   {"apply", "@report.docx", "@patch.json", "@new.docx", "--audit", "@new.docx"},
+                                   {kResult}, "new.docx", kept_as_answered("new.docx"))),
+        with_setup(hostile_case("ApplyForcedOutIsTheReplacedCopy",
+                                {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                                {"apply", "@report.docx", "@patch.json", "@new.docx", "--force", "--out", "@new.docx"},
+                                {kResult}, "new.docx", kept_as_answered("new.docx")),
+                   earlier_file_at("new.docx"), "output_would_overwrite_input"),
+        // Refused because new.docx exists: the copy must not replace it either.
+        with_setup(hostile_case("ApplyRefusedOutIsTheExistingOutput",
+                                {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                                {"apply", "@report.docx", "@patch.json", "@new.docx", "--out", "@new.docx"},
+                                {error(2, "output_exists")}, {}, holds("new.docx", someone_elses)),
+                   earlier_file_at("new.docx"), "output_would_overwrite_input"),
+        refusing_copy(hostile_case("ReviewApplyOutIsTheReviewedCopy",
+                                   {{"memo.docx", memo_docx}, {"p.json", review_memo_params}},
+                                   {"call", "review.apply", "--params=@../p.json", "--out", "@reviewed.docx"},
+                                   {kResult}, "reviewed.docx", kept_as_answered("reviewed.docx"))),
+        refusing_copy(hostile_case("ReviewExportOutIsTheReport", {{"notes.md", notes_md}},
+                                   {"call", "review.export", "--params", export_notes_review_params(), "--out",
+                                    "@report.json"},
+                                   {kResult}, "report.json", kept_as_answered("report.json"))),
+        with_fake_agent(hostile_case("SendOutIsTheAgentsOutput", {{"notes.md", notes_md}},
+                                     {"send", "@notes.md", "--agent", "claude", "--output", "@w/o.md", "--out",
+                                      "@w/o.md"},
+                                     {kResult}, "w", agent_output_kept)),
+        refusing_copy(hostile_case("ExtractOutIsAnExtractedFile", {{"bundle.zip", bundle_zip}},
+                                   {"archive", "extract", "@bundle.zip", "@out", "--out", "@out/readme.txt"},
+                                   {kResult}, "out", holds("out/readme.txt", read_me))),
+        with_setup(hostile_case("ExtractOverwriteOutIsAReplacedFile", {{"bundle.zip", bundle_zip}},
+                                {"archive", "extract", "@bundle.zip", "@out", "--overwrite", "--out", "@out/readme.txt"},
+                                {kResult}, "out", holds("out/readme.txt", read_me)),
+                   earlier_file_at("out/readme.txt"), "output_would_overwrite_input"),
+        refusing_copy(hostile_case("ExtractFailingHalfWayOutIsAWrittenFile", {{"a.zip", fails_after_one_zip}},
+                                   {"archive", "extract", "@a.zip", "@out", "--out", "@out/first.txt"},
+                                   {error(3, "io_error")}, "out", holds("out/first.txt", first_text))),
+        // The console's own copies are no output of the call: --out and --audit may share a name.
+        with_setup(hostile_case("OutAndAuditShareOneName", {{"report.docx", report_docx}, {"patch.json", report_patch}},
+                                {"apply", "@report.docx", "@patch.json", "@w/new.docx", "--out", "@w/copy.json",
+                                 "--audit", "@w/copy.json"},
+                                {kResult}, "w", copy_holds_envelope("w/copy.json")),
+                   folder_at("w"))),
     case_name);
 
 // Paths that cannot take the output are bad input, found before anything is written.
@@ -338,15 +476,6 @@ void run_race_case(const RaceCase& c) {
 class OutputRace : public ::testing::TestWithParam<RaceCase> {};
 
 TEST_P(OutputRace, NeverReplacesOrRemovesAnInput) { run_race_case(GetParam()); }
-
-// review.apply's issue on the memo, made the way review.check makes it.
-json memo_issue() {
-  static const json made = write_issue(apply_testing::issue_on(
-      apply_testing::snapshot_of(apply_testing::apply_fixture("python-docx.docx")), {"paragraph:2", "teh", "the"}));
-  return made;
-}
-
-std::string memo_docx() { return read_whole(apply_testing::apply_fixture("python-docx.docx")); }
 
 // The output always has the name of an input, so that through the swapped folder it is that
 // input.

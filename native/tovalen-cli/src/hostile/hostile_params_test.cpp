@@ -120,8 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {"call", "document.formats", "--params=@../deep.json"}, {error(1, "bad_json")})),
     case_name);
 
-// At most 64 MiB of parameters are read, whatever gives them: past that the console's own
-// argument error, before the memory runs out (3 GB of input ended in std::bad_alloc).
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// The patch of `apply`, `bytes` long; no other input is needed, as the patch is read first.
+HostileCase apply_patch_of(std::string name, std::uint64_t bytes) {
+  return with_setup(hostile_case(std::move(name), {}, {"apply", "@in.docx", "@patch.json", "@out.docx"}, {kArgumentError}),
+                    sparse_file("patch.json", bytes));
+}
+
+// At most 64 MiB of parameters or patch are read, whatever gives them: past that the console's
+// own argument error, at once and before the memory runs out (3 GB of input ended in
+// std::bad_alloc; a 1 GiB patch was read whole before it was found to be no JSON).
 INSTANTIATE_TEST_SUITE_P(
     Size, HostileParams,
     ::testing::Values(
@@ -131,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         saying("超过 64 MiB 上限",
                with_setup(hostile_case("FileOf1GiB", {}, {"call", "document.formats", "--params=@../big.json"},
                                        {kArgumentError}),
-                          sparse_file("big.json", std::uint64_t{1} << 30)))),
+                          sparse_file("big.json", std::uint64_t{1} << 30))),
+        saying("超过 64 MiB 上限", apply_patch_of("PatchOf1GiB", 1024 * kMiB)),
+        saying("超过 64 MiB 上限", apply_patch_of("PatchOneByteOver64MiB", 64 * kMiB + 1)),
+        // At the bound the patch is read, and found to be no JSON (it is all zero bytes).
+        saying("patch 不是合法 JSON", apply_patch_of("PatchOfExactly64MiB", 64 * kMiB))),
     case_name);
 
 // The reader's description of a text that is no JSON quotes the token it stopped at: for a

@@ -82,11 +82,12 @@ Result<CheckedRequest> check_request(const DispatchRequest& request) {
 }
 
 // Annotations that name a unit but carry no text get the text of that unit from a fresh
-// snapshot; a snapshot that fails leaves them as they are.
-std::vector<Annotation> with_unit_texts(std::vector<Annotation> annotations, const std::string& source_shown) {
+// snapshot of the source, found by its path bytes (its display form names no file when the
+// name is not UTF-8); a snapshot that fails leaves them as they are.
+std::vector<Annotation> with_unit_texts(std::vector<Annotation> annotations, const std::string& source) {
   auto wants_text = [](const Annotation& a) { return a.unitId && !a.unitText; };
   if (std::none_of(annotations.begin(), annotations.end(), wants_text)) return annotations;
-  auto snapshot = inspect_document(source_shown);
+  auto snapshot = inspect_document(source);
   if (!snapshot) return annotations;
   for (Annotation& a : annotations) {
     if (!wants_text(a)) continue;
@@ -187,7 +188,7 @@ Result<DispatchReport> agent_dispatch(const DispatchRequest& request) {
   if (!checked_result) return std::move(checked_result).error();
   const CheckedRequest& checked = *checked_result;
   const AgentSpec& spec = *checked.spec;
-  const std::vector<Annotation> annotations = with_unit_texts(request.annotations, checked.source_shown);
+  const std::vector<Annotation> annotations = with_unit_texts(request.annotations, checked.source);
 
   auto workspace = create_workspace(checked.source, checked.output);
   if (!workspace) return std::move(workspace).error();

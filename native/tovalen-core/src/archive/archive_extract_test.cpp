@@ -124,30 +124,24 @@ TEST(ArchiveExtract, AFolderAtAFileTargetIsRefusedThenFailsToBeReplaced) {
   EXPECT_TRUE(fs::is_directory(out + "/empty.json"));
 }
 
-TEST(ArchiveExtract, TwoEntriesForOneTargetNeedOverwriteAndTheLaterWins) {
+// One name stored twice, or two names written to one path, is a damaged archive, not two
+// entries for one target: which copy is the entry is not the extractor's to choose.
+TEST(ArchiveExtract, NamesOfOnePathAreBadArchiveEvenWithOverwrite) {
   TempDir dir;
-  const std::string archive = archive_fixture("one_target_two_names.zip");
-  json refused = extract(archive, dir / "a");
-  expect_error(refused, "would_overwrite", "refused", "two names");
-  EXPECT_EQ(refused["error"]["details"], json({{"entry", "./same.txt"}, {"target", dir / "a/same.txt"}}));
-  EXPECT_FALSE(fs::exists(dir / "a"));
-
-  json env = extract(archive, dir / "b", true);
-  ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
-  EXPECT_EQ(env["files"], json({dir / "b/same.txt", dir / "b/same.txt"}));
-  EXPECT_EQ(testing::read_file(dir / "b/same.txt"), "second\n");
-}
-
-// One name stored twice is a damaged archive, not two entries for one target: which copy is
-// the entry is not the extractor's to choose.
-TEST(ArchiveExtract, OneNameStoredTwiceIsBadArchiveEvenWithOverwrite) {
-  TempDir dir;
-  const std::string archive = archive_fixture("duplicate_names.zip");
-  for (const bool overwrite : {false, true}) {
-    const json env = extract(archive, dir / "out", overwrite);
-    expect_error(env, "bad_archive", "input", overwrite ? "overwrite" : "no overwrite");
-    EXPECT_EQ(env["error"]["message"], "压缩包读取失败：目录中有两个条目同名：same.txt");
-    EXPECT_FALSE(fs::exists(dir / "out"));
+  const struct {
+    const char* archive;
+    const char* message;
+  } cases[] = {
+      {"duplicate_names.zip", "压缩包读取失败：目录中有两个条目同名：same.txt"},
+      {"one_target_two_names.zip", "压缩包读取失败：目录中有两个条目同名：./same.txt"},
+  };
+  for (const auto& c : cases) {
+    for (const bool overwrite : {false, true}) {
+      const json env = extract(archive_fixture(c.archive), dir / "out", overwrite);
+      expect_error(env, "bad_archive", "input", std::string(c.archive) + (overwrite ? " overwrite" : ""));
+      EXPECT_EQ(env["error"]["message"], c.message);
+      EXPECT_FALSE(fs::exists(dir / "out"));
+    }
   }
 }
 

@@ -4,8 +4,6 @@
 #include "archive/entry_path.h"
 #include "archive/zip_archive.h"
 #include "inspect/input_path.h"
-#include "lib/utf8.h"
-#include "platform/path_text.h"
 #include "platform/windows_path.h"
 
 namespace tovalen {
@@ -52,9 +50,7 @@ Result<std::vector<ArchiveEntry>> list_archive_entries_in(std::string_view zip_b
 }
 
 Result<const FormatSpec*> archive_format_for_path(const std::string& path) {
-  std::string name;
-  if (auto n = platform::file_name(path); n && utf8::is_valid(*n)) name = std::move(*n);
-  const std::string ext = file_extension(name);
+  const std::string ext = path_extension(path);
   const FormatSpec* row = format_for_extension(ext);
   if (row == nullptr) return with_details(input_error("unsupported_format", "暂不支持 ." + ext), json{{"extension", ext}});
   return row;

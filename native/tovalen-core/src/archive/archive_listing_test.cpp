@@ -6,6 +6,8 @@
 
 #include "action/dispatch.h"
 #include "archive/archive_test_support.h"
+#include "archive/entry_path.h"
+#include "package/office_package.h"
 
 namespace tovalen {
 namespace {
@@ -57,7 +59,7 @@ std::vector<ListedEntry> our_listing(const std::string& archive) {
 
 TEST(ArchiveListing, AgreesWithZipinfoOnNamesAndSizes) {
   for (const char* name : {"methods.zip", "folders.zip", "zip64.zip", "data_descriptor.zip", "backslash_names.zip",
-                           "symlink_entry.zip", "one_target_two_names.zip", "encrypted.zip", "files_501.zip",
+                           "symlink_entry.zip", "encrypted.zip", "files_501.zip",
                            "dot_components.zip", "escape_parent.zip", "escape_drive.zip"}) {
     const std::string archive = archive_fixture(name);
     const auto ours = our_listing(archive);
@@ -103,7 +105,8 @@ TEST(ArchiveListing, NamesAreUtf8WhenFlaggedAndCodePage437Otherwise) {
 }
 
 TEST(ArchiveListing, DamagedOrForeignFilesAreBadArchive) {
-  for (const char* name : {"not_a_zip.zip", "zero_bytes.zip", "truncated.zip", "duplicate_names.zip"}) {
+  for (const char* name :
+       {"not_a_zip.zip", "zero_bytes.zip", "truncated.zip", "duplicate_names.zip", "one_target_two_names.zip"}) {
     const std::string path = archive_fixture(name);
     auto from_file = list_archive_entries(path);
     ASSERT_FALSE(from_file) << name;
@@ -119,6 +122,40 @@ TEST(ArchiveListing, DamagedOrForeignFilesAreBadArchive) {
   auto empty = list_archive_entries(archive_fixture("empty_archive.zip"));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
+}
+
+// Two files that extraction writes to one path are refused as one name stored twice, naming
+// the later entry of the first such pair in archive order; folders may meet, and a file and a
+// folder of one path are left to the extraction to refuse.
+TEST(ArchiveListing, FilesWrittenToOnePathAreOneNameStoredTwice) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string repeated;  // "" when the archive is listed
+  } cases[] = {
+      {{"a", "x/y", "./a", "x\\y"}, "./a"},
+      {{"x/y", "a", "x\\y", "./a"}, "x\\y"},
+      {{"f/g", "f//g", "f/./g"}, "f//g"},
+      {{"d/", "d\\", "./d//", "d/e"}, ""},
+      {{"a", "a/"}, ""},
+      {{"a.txt", "A.txt"}, ""},
+      {{"/a", "a"}, ""},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    Package package;
+    for (const std::string& name : c.names) package.push_back({name, "", names_directory(name)});
+    const std::string path = dir / "case.zip";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(write_package(package, path));
+    const auto listed = list_archive_entries(path);
+    if (c.repeated.empty()) {
+      EXPECT_TRUE(listed) << ::testing::PrintToString(c.names) << ": " << listed.error().message;
+    } else {
+      ASSERT_FALSE(listed) << ::testing::PrintToString(c.names);
+      EXPECT_EQ(listed.error().code, "bad_archive");
+      EXPECT_EQ(listed.error().message, "压缩包读取失败：目录中有两个条目同名：" + c.repeated);
+    }
+  }
 }
 
 TEST(ArchiveListAction, RefusesWhatIsNotANativeArchive) {

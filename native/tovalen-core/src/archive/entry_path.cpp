@@ -41,6 +41,22 @@ bool names_directory(std::string_view name) {
   return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
 
+std::string entry_path_key(std::string_view name) {
+  std::string key;
+  if (!name.empty() && (name.front() == '/' || name.front() == '\\')) key.push_back('/');
+  std::size_t pos = 0;
+  while (pos <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", pos);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (!key.empty() && key.back() != '/') key.push_back('/');
+    key.append(part);
+  }
+  return key;
+}
+
 std::string normalize_path_lexically(std::string_view path) { return platform::normalize_lexically(path); }
 
 }  // namespace tovalen

@@ -27,6 +27,12 @@ EntryPath split_entry_name(std::string_view name);
 // True when the stored name ends in "/" or "\".
 bool names_directory(std::string_view name);
 
+// The place a name stands for, as extraction reads it: "\" as "/", empty and "." components
+// dropped, the others joined with "/", and a leading separator kept as one leading "/". Two
+// names with the same key are written to one path ("d/e" and "d\e", "c" and "./c", "f/g" and
+// "f//g"). ".." and drive prefixes are kept as they stand.
+std::string entry_path_key(std::string_view name);
+
 // "." components dropped; ".." removes the component before it, and stays when there is none
 // or when that component is itself ".."; "/.." is "/"; the empty result is ".".
 std::string normalize_path_lexically(std::string_view path);

@@ -7,6 +7,20 @@ namespace {
 
 using V = EntryPathVerdict;
 
+TEST(EntryPath, NamesThatExtractionWritesToOnePathShareAKey) {
+  struct Case {
+    std::string name;
+    std::string key;
+  } cases[] = {
+      {"d/e", "d/e"}, {"d\\e", "d/e"}, {"d//e", "d/e"}, {"./d/./e", "d/e"}, {"d\\.\\e", "d/e"},
+      {"d/", "d"}, {"d\\", "d"}, {"./d//", "d"}, {"c", "c"}, {"./c", "c"}, {"C", "C"},
+      {"", ""}, {".", ""}, {"./", ""},
+      // What extraction refuses keeps what makes it refused, so it never meets a name it writes.
+      {"/a", "/a"}, {"\\a", "/a"}, {"//a", "/a"}, {"C:\\x", "C:/x"}, {"a/../b", "a/../b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry_path_key(c.name), c.key) << c.name;
+}
+
 TEST(EntryPath, NamesAreSplitOrRefusedAsWindowsReadsThem) {
   struct Case {
     std::string name;

@@ -2,8 +2,14 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <tuple>
+#include <vector>
 
+#include "archive/entry_path.h"
 #include "inspect/input_path.h"
 #include "platform/files.h"
 #include "package/zip_common.h"
@@ -75,6 +81,52 @@ Result<zip_t*> open_source(zip_source_t* source, ZipError& error) {
   return archive;
 }
 
+// Files that an extraction would write to one path although their names differ as stored
+// (d/e and d\e, c and ./c): as much one name stored twice as an exact repeat, for whatever
+// writes them out, one silently takes the place of the other. Each file's path key is hashed
+// and the hashes sorted, so that only names whose hashes meet are compared and no second index
+// of every name is kept. Folders may meet: they are one folder. The error names the later
+// entry of the first such pair in archive order.
+Status refuse_files_on_one_path(const ZipArchive& archive) {
+  struct Keyed {
+    std::size_t hash = 0;
+    std::uint64_t index = 0;
+  };
+  std::vector<Keyed> files;
+  const std::uint64_t count = archive.entry_count();
+  for (std::uint64_t index = 0; index < count; ++index) {
+    auto info = archive.entry(index);
+    if (!info) return std::move(info).error();
+    if (names_directory(info->name)) continue;
+    files.push_back({std::hash<std::string>{}(entry_path_key(info->name)), index});
+  }
+  std::sort(files.begin(), files.end(),
+            [](const Keyed& a, const Keyed& b) { return std::tie(a.hash, a.index) < std::tie(b.hash, b.index); });
+
+  std::optional<std::uint64_t> repeat;  // the smallest index of a file on a path taken before it
+  std::vector<std::string> keys;
+  for (std::size_t begin = 0; begin < files.size();) {
+    std::size_t end = begin + 1;
+    while (end < files.size() && files[end].hash == files[begin].hash) ++end;
+    keys.clear();
+    for (std::size_t j = begin; j < end && end - begin > 1; ++j) {
+      auto info = archive.entry(files[j].index);
+      if (!info) return std::move(info).error();
+      keys.push_back(entry_path_key(info->name));
+      const bool taken = std::find(keys.begin(), keys.end() - 1, keys.back()) != keys.end() - 1;
+      if (taken) {
+        if (!repeat || files[j].index < *repeat) repeat = files[j].index;
+        break;  // later entries of this run come later in the archive
+      }
+    }
+    begin = end;
+  }
+  if (!repeat) return ok_status();
+  auto entry = archive.entry(*repeat);
+  if (!entry) return std::move(entry).error();
+  return repeated_entry_error(entry->name);
+}
+
 }  // namespace
 
 ZipEntryReader::ZipEntryReader(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
@@ -135,6 +187,7 @@ Result<ZipArchive> ZipArchive::adopt(zip* archive) {
       return repeated_entry_error(entry->name);
     }
   }
+  TOVALEN_TRY(refuse_files_on_one_path(opened));
   return opened;
 }
 

@@ -47,7 +47,7 @@ class ZipArchive {
   // Reads the archive from the file as needed. not_a_file when the path names no regular file
   // (a folder, FIFO or device); io_error when the file cannot be opened or read; bad_archive
   // when it is not a ZIP archive (an empty file included) or its central directory names one
-  // entry twice (the same stored name).
+  // entry twice (the same stored name, or two files whose names extraction writes to one path).
   static Result<ZipArchive> open_file(const std::string& path);
 
   // An archive held in memory; `bytes` must outlive the archive. bad_archive as above.

@@ -82,14 +82,15 @@ TEST(ExcelSnapshot, EachSheetShowsThePartItsRelationshipNames) {
   EXPECT_EQ(reordered->units[1].label, "工作表 Payroll");
   EXPECT_EQ(reordered->units[1].text, "A1=Salaries");
 
-  // A sheet that names no part, or a part the package lacks, is shown empty with a note.
+  // A sheet that names no part, or a part the package lacks, is shown empty with a note; one
+  // without an id is read by its position, as in a workbook without relationships.
   testing::TempDir dir;
   const std::string path = dir / "unresolved.xlsx";
   const std::string sheet = "<worksheet><sheetData><row><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
   ASSERT_TRUE(write_package(
       {{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Orphan\" r:id=\"rId7\"/>"
                            "<sheet name=\"Outside\" r:id=\"rId2\"/><sheet name=\"Gone\" r:id=\"rId3\"/>"
-                           "<sheet name=\"Fine\" r:id=\"rId1\"/></sheets></workbook>"},
+                           "<sheet name=\"Fine\" r:id=\"rId1\"/><sheet name=\"NoId\"/></sheets></workbook>"},
        {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
                                       "<Relationship Id=\"rId2\" Target=\"../../xl/worksheets/sheet1.xml\"/>"
                                       "<Relationship Id=\"rId3\" Target=\"worksheets/sheet3.xml\"/></Relationships>"},
@@ -98,10 +99,11 @@ TEST(ExcelSnapshot, EachSheetShowsThePartItsRelationshipNames) {
       path));
   auto unresolved = inspect_document(path);
   ASSERT_TRUE(unresolved) << unresolved.error().message;
-  ASSERT_EQ(unresolved->units.size(), 4u);
+  ASSERT_EQ(unresolved->units.size(), 5u);
   const std::optional<std::string> notes[] = {"未找到工作表 XML：rId7", "未找到工作表 XML：../../xl/worksheets/sheet1.xml",
-                                              "未找到工作表 XML：xl/worksheets/sheet3.xml", std::nullopt};
-  for (std::size_t i = 0; i < 4; ++i) {
+                                              "未找到工作表 XML：xl/worksheets/sheet3.xml", std::nullopt,
+                                              "未找到工作表 XML：xl/worksheets/sheet5.xml"};
+  for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(unresolved->units[i].note, notes[i]) << i;
     EXPECT_EQ(unresolved->units[i].text, notes[i] ? "" : "A1=1") << i;
   }

@@ -1,5 +1,8 @@
 #include "inspect/format_registry.h"
 
+#include "lib/utf8.h"
+#include "platform/path_text.h"
+
 namespace tovalen {
 namespace {
 
@@ -77,6 +80,11 @@ std::string file_extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return {};
   return ascii_lower(name.substr(dot + 1));
+}
+
+std::string path_extension(std::string_view path) {
+  const auto name = platform::file_name(path);
+  return name ? file_extension(utf8::decode_lossy(*name)) : std::string();
 }
 
 const FormatSpec* format_for_extension(std::string_view extension) {

@@ -42,6 +42,11 @@ std::span<const LegacyFormat> legacy_formats();
 // Text after the last "." with ASCII letters lower-cased; empty when there is no ".".
 std::string file_extension(std::string_view name);
 
+// file_extension of the path's file name (empty without one), the name read as text with any
+// byte that is not UTF-8 as U+FFFD: a name is bytes, and one written in another encoding (GBK
+// from an archive made on Chinese Windows) still has its extension.
+std::string path_extension(std::string_view path);
+
 // Leading dots removed and ASCII lower-cased before the lookup; never the fallback row.
 const FormatSpec* format_for_extension(std::string_view extension);
 const LegacyFormat* legacy_format_for_extension(std::string_view extension);

@@ -12,7 +12,7 @@ CoreError map_io_error(const platform::IoError& error) {
 
 CoreError not_a_file_error(const std::string& path) {
   const std::string shown = platform::display_path(path);
-  return with_details(input_error("not_a_file", "不是普通文件（文件夹、管道或设备）：" + shown), json{{"path", shown}});
+  return with_details(input_error("not_a_file", "不是普通文件（文件夹、管道、设备或套接字）：" + shown), json{{"path", shown}});
 }
 
 CoreError map_read_error(const platform::IoError& error, const std::string& path) {

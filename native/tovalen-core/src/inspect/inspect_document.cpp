@@ -6,9 +6,7 @@
 #include "inspect/snapshot_budget.h"
 #include "inspect/snapshot_builder.h"
 #include "lib/sha256.h"
-#include "lib/utf8.h"
 #include "platform/files.h"
-#include "platform/path_text.h"
 #include "platform/windows_path.h"
 
 namespace tovalen {
@@ -23,9 +21,7 @@ struct InspectableFormat {
 // The registry row of the file's name, refusing legacy, unknown and view-only formats and the
 // rows whose builder refuses without reading.
 Result<InspectableFormat> inspectable_format(const std::string& resolved) {
-  std::string name;
-  if (auto n = platform::file_name(resolved); n && utf8::is_valid(*n)) name = std::move(*n);
-  const std::string ext = file_extension(name);
+  const std::string ext = path_extension(resolved);
 
   if (const LegacyFormat* legacy = legacy_format_for_extension(ext)) {
     return with_details(refused_error("legacy_binary_format", std::string(legacy->reason)), json{{"extension", ext}});

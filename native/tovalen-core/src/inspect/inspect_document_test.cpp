@@ -44,7 +44,7 @@ TEST(InspectDocument, ChecksComeInOrderMissingLegacyUnsupportedViewOnly) {
        "图片 只能预览标注，无法解析成结构化快照喂给 AI。"},
       {"model.stl", "format_not_inspectable", ErrorClass::Input, {{"format", "model3d"}}, ""},
       {"folder.txt", "not_a_file", ErrorClass::Input, {{"path", dir / "folder.txt"}},
-       "不是普通文件（文件夹、管道或设备）：" + (dir / "folder.txt")},
+       "不是普通文件（文件夹、管道、设备或套接字）：" + (dir / "folder.txt")},
       {"pipe.md", "not_a_file", ErrorClass::Input, {{"path", dir / "pipe.md"}}, ""},  // opened without waiting
   };
   for (const Case& c : cases) {

@@ -201,10 +201,12 @@ Result<WorkbookParts> read_workbook_parts(PackageParts& package) {
   for (std::size_t i = 0; i < elements->size(); ++i) {
     SheetElement& element = (*elements)[i];
     WorkbookSheet sheet{std::move(element.name), std::nullopt, element.relationship_id.value_or("")};
-    if (!rels->has_value()) {
+    // Where the workbook says nothing of the sheet's part (no relationships at all, or none
+    // asked for by this sheet), the part is the one numbered by the sheet's position.
+    if (!rels->has_value() || !element.relationship_id) {
       const std::string by_position = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
       sheet.part = held_part(package, by_position).value_or(by_position);
-    } else if (element.relationship_id) {
+    } else {
       const Relationships& listed = **rels;
       if (const auto found = listed.by_id.find(*element.relationship_id); found != listed.by_id.end()) {
         const Relationship& relationship = listed.all[found->second];

@@ -35,8 +35,8 @@ struct WorkbookParts {
 
 // Without _rels/.rels naming a workbook that the package holds, the workbook is
 // xl/workbook.xml; without workbook relationships the k-th sheet reads
-// xl/worksheets/sheet{k}.xml and the shared strings xl/sharedStrings.xml (also when the
-// relationships name no table). Errors: missing_ooxml_part for the workbook, bad_encoding,
+// xl/worksheets/sheet{k}.xml (so does a sheet element without a relationship id) and the
+// shared strings xl/sharedStrings.xml (also when the relationships name no table). Errors: missing_ooxml_part for the workbook, bad_encoding,
 // bad_xml and bad_xml_attribute of the parts read, and the errors of inflating them.
 Result<WorkbookParts> read_workbook_parts(PackageParts& package);
 

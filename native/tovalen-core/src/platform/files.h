@@ -67,6 +67,18 @@ std::optional<std::string> canonicalize(const std::string& path);
 
 std::optional<FileIdentity> identity(const std::string& path);
 
+// The file a path leads to (links followed) and its state: a file written, replaced or created
+// there in between has another stamp.
+struct FileStamp {
+  FileIdentity identity;
+  std::int64_t changed_ns;  // the status change time, which every write moves
+  std::int64_t size;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// None when nothing is there.
+std::optional<FileStamp> file_stamp(const std::string& path);
+
 // The size the path reports (links followed); none when it cannot be read.
 std::optional<std::uint64_t> file_size(const std::string& path);
 

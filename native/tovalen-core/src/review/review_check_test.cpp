@@ -147,7 +147,7 @@ TEST(ReviewCheck, ParameterErrorsInOrderBeforeAnythingIsSent) {
       {"missing document after the service checks", with(json::object(), missing), "file_not_found", ErrorClass::Input,
        "文件不存在：" + missing},
       {"folder named like a document", with(json::object(), dir / "folder.txt"), "not_a_file", ErrorClass::Input,
-       "不是普通文件（文件夹、管道或设备）：" + (dir / "folder.txt")},
+       "不是普通文件（文件夹、管道、设备或套接字）：" + (dir / "folder.txt")},
       {"unreadable document", with(json::object(), broken), "file_parse_failed", ErrorClass::Internal, ""},
       {"more than 8 MiB of units", with(json::object(), big), "ai_context_too_large", ErrorClass::Input,
        "AI 上下文超过 8 MB；请缩小检查范围或分文件检查。"},
