@@ -1,12 +1,16 @@
-// A PDF reader that parses in a child process of ours (platform/limited_child.h) through
-// another reader, normally the parser library: the child's memory and time are limited, and a
-// parser that crashes, runs out of memory or never ends takes only the child with it. The page
-// texts come back through a pipe; the document handed to the snapshot holds them already.
+// A PDF reader that parses in a program of ours started for the purpose (tovalen-pdf-reader,
+// platform/limited_child.h), which loads the parser library itself: the child's memory and
+// time are limited, and a parser that crashes, runs out of memory or never ends takes only the
+// child with it. This process never loads the parser. The page texts come back through the
+// child's answer pipe (pdf/pdf_answer.h); the document handed to the snapshot holds them already.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <utility>
 
+#include "lib/result.h"
 #include "pdf/pdf_reader.h"
 
 namespace tovalen {
@@ -34,21 +38,36 @@ struct PdfTimeBudget {
 // time it spent waiting.
 inline constexpr PdfTimeBudget kPdfTimeBudget{30, 2, 60, 4};
 
-// The limits for a file of `file_bytes`: 1 GiB of memory beyond the program's own and 1 GiB of
-// page text, and the time `budget` gives it (saturating, never overflowing).
+// The limits for a file of `file_bytes`: 1 GiB of memory beyond what the child holds once set
+// up and 1 GiB of page text, and the time `budget` gives it (saturating, never overflowing).
 PdfParseLimits pdf_parse_limits(std::uint64_t file_bytes, const PdfTimeBudget& budget = kPdfTimeBudget);
+
+// The program that parses and the parser library it loads from its own folder.
+struct PdfReaderProgram {
+  std::string path;
+  std::string library;  // a bare file name
+};
+
+// tovalen-pdf-reader with libtovalen_pdf.so, beside the running executable; internal /
+// pdf_reader_unavailable when the executable's folder cannot be found.
+Result<PdfReaderProgram> installed_pdf_reader();
 
 class ChildPdfReader final : public PdfReader {
  public:
-  ChildPdfReader(const PdfReader& parser, PdfParseLimits limits) : parser_(parser), limits_(limits) {}
+  ChildPdfReader(PdfReaderProgram program, PdfParseLimits limits)
+      : program_(std::move(program)), limits_(limits) {}
 
-  // The parser's load and every page's text, done in the child. A child that is killed for a
-  // limit, dies of a signal or ends without its whole answer gives no document and a
-  // description saying which (the snapshot reports it as bad_pdf).
+  // The parser's load and every page's text, done in the child. A program that cannot be
+  // started or cannot load its library is internal / pdf_reader_unavailable; a child that is
+  // killed for a limit, dies of a signal or ends without its whole answer gives no document
+  // and a description saying which (the snapshot reports it as bad_pdf).
+  Result<PdfLoad> parse(std::string_view bytes) const;
+
+  // parse(), with its internal failure as the description of a failed load.
   PdfLoad load(std::string_view bytes) const override;
 
  private:
-  const PdfReader& parser_;
+  PdfReaderProgram program_;
   PdfParseLimits limits_;
 };
 
