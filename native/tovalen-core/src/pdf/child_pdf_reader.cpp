@@ -1,5 +1,6 @@
 #include "pdf/child_pdf_reader.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -69,14 +70,17 @@ std::string failure_description(const platform::ChildOutcome& outcome, const Pdf
 PdfParseLimits pdf_parse_limits(std::uint64_t file_bytes, const PdfTimeBudget& budget) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   const std::uint64_t mib = file_bytes / kMiB + (file_bytes % kMiB != 0 ? 1 : 0);
-  const auto seconds = [mib](std::uint32_t floor, std::uint32_t per_mib) -> std::uint32_t {
-    if (per_mib != 0 && mib > (UINT32_MAX - floor) / per_mib) return UINT32_MAX;
-    return static_cast<std::uint32_t>(floor + mib * per_mib);
+  // A cap of 0 is no cap; a cap below the floor leaves the floor.
+  const auto seconds = [mib](std::uint32_t floor, std::uint32_t per_mib, std::uint32_t cap) -> std::uint32_t {
+    std::uint64_t total = floor;
+    if (per_mib != 0) total = mib > (UINT64_MAX - floor) / per_mib ? UINT64_MAX : floor + mib * per_mib;
+    if (cap != 0) total = std::min<std::uint64_t>(total, std::max(cap, floor));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
   };
   return PdfParseLimits{
       std::uint64_t{1} << 30,
-      seconds(budget.cpu_floor_seconds, budget.cpu_seconds_per_mib),
-      std::chrono::seconds(seconds(budget.wall_floor_seconds, budget.wall_seconds_per_mib)),
+      seconds(budget.cpu_floor_seconds, budget.cpu_seconds_per_mib, budget.cpu_cap_seconds),
+      std::chrono::seconds(seconds(budget.wall_floor_seconds, budget.wall_seconds_per_mib, budget.wall_cap_seconds)),
       std::uint64_t{1} << 30};
 }
 

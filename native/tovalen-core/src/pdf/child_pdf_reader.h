@@ -23,20 +23,25 @@ struct PdfParseLimits {
 };
 
 // How the parsing child's time grows with the file: a floor that a small file cannot pass
-// however much work its streams unpack to, and so much more per MiB of input (counted in whole
-// MiB, rounded up), so that a large file is never stopped for being large.
+// however much work its streams unpack to, so much more per MiB of input (counted in whole MiB,
+// rounded up), so that a large file is not stopped for being large, and a cap that no file
+// passes, so that a file padded with junk cannot buy itself minutes of work (0: no cap; a cap
+// below the floor leaves the floor).
 struct PdfTimeBudget {
   std::uint32_t cpu_floor_seconds = 0;
   std::uint32_t cpu_seconds_per_mib = 0;
+  std::uint32_t cpu_cap_seconds = 0;
   std::uint32_t wall_floor_seconds = 0;
   std::uint32_t wall_seconds_per_mib = 0;
+  std::uint32_t wall_cap_seconds = 0;
 };
 
-// 30 s of CPU time plus 2 s per MiB, and 60 s of wall-clock time plus 4 s per MiB: a parse of
-// a page-heavy file takes about 0.2 s of CPU time per MiB, so a genuine file stays far below
-// its budget even on a slow or crowded machine, whose CPU accounting may charge a process for
-// time it spent waiting.
-inline constexpr PdfTimeBudget kPdfTimeBudget{30, 2, 60, 4};
+// 30 s of CPU time plus 2 s per MiB up to 120 s, and 60 s of wall-clock time plus 4 s per MiB
+// up to 240 s. A parse of a page-heavy file takes about 0.2 s of CPU time per MiB, so a genuine
+// file stays far below its budget even on a slow or crowded machine, whose CPU accounting may
+// charge a process for time it spent waiting; a 300,000-page file of about 100 MiB takes some
+// 15 s alone.
+inline constexpr PdfTimeBudget kPdfTimeBudget{30, 2, 120, 60, 4, 240};
 
 // The limits for a file of `file_bytes`: 1 GiB of memory beyond what the child holds once set
 // up and 1 GiB of page text, and the time `budget` gives it (saturating, never overflowing).

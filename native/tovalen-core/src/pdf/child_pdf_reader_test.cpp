@@ -124,7 +124,7 @@ TEST(ChildPdfReader, TheReaderHoldsOnlyItsStreamsAndEndsWithTheProcessThatWaitsF
   if (!testing::has_ended(*child)) ::kill(*child, SIGKILL);
 }
 
-TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloor) {
+TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloorToACap) {
   constexpr std::uint64_t kMiB = 1 << 20;
   struct Case {
     std::uint64_t file_bytes;
@@ -136,12 +136,18 @@ TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloor) {
       {1, kPdfTimeBudget, 32, 64s},  // a started MiB counts whole
       {kMiB, kPdfTimeBudget, 32, 64s},
       {kMiB + 1, kPdfTimeBudget, 34, 68s},
-      {100 * kMiB, kPdfTimeBudget, 230, 460s},  // a 300,000-page file is about this size
-      {100 * kMiB, {5, 0, 7, 0}, 5, 7s},        // no growth: the floor alone
-      {3 * kMiB, {0, 10, 0, 20}, 30, 60s},      // no floor
-      // Past what the limits can say, they stay at their largest instead of wrapping round.
-      {UINT64_MAX, kPdfTimeBudget, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
-      {std::uint64_t{1} << 41, {UINT32_MAX, 1, UINT32_MAX - 1, 1}, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
+      {26 * kMiB, kPdfTimeBudget, 82, 164s},
+      {45 * kMiB, kPdfTimeBudget, 120, 240s},  // the caps reached
+      {100 * kMiB, kPdfTimeBudget, 120, 240s},  // a 300,000-page file is about this size
+      {512 * kMiB, kPdfTimeBudget, 120, 240s},
+      {UINT64_MAX, kPdfTimeBudget, 120, 240s},
+      {100 * kMiB, {5, 0, 0, 7, 0, 0}, 5, 7s},          // no growth: the floor alone
+      {3 * kMiB, {0, 10, 0, 0, 20, 0}, 30, 60s},        // no floor, no cap
+      {3 * kMiB, {40, 10, 20, 90, 20, 30}, 40, 90s},    // a cap below the floor leaves the floor
+      // Without a cap, past what the limits can say, they stay at their largest instead of
+      // wrapping round.
+      {UINT64_MAX, {30, 2, 0, 60, 4, 0}, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
+      {std::uint64_t{1} << 41, {UINT32_MAX, 1, 0, UINT32_MAX - 1, 1, 0}, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file_bytes);
@@ -157,7 +163,7 @@ TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloor) {
 // parse takes longer than the floor passes, a small one that spins is still stopped at it.
 TEST(PdfParseLimits, ALargeFileGetsItsTimeAndASmallBombDoesNot) {
   // The wall-clock limit far off, so that a busy machine cannot reach it first.
-  constexpr PdfTimeBudget kQuick{1, 1, 120, 0};
+  constexpr PdfTimeBudget kQuick{1, 1, 0, 120, 0, 0};
   const std::string large = "work\n" + std::string(6 << 20, '%');  // 1.5 s of work: past the floor, within 1 + 7 s
   const PdfLoad loaded = ChildPdfReader(scripted_reader(), pdf_parse_limits(large.size(), kQuick)).load(large);
   ASSERT_TRUE(loaded.document) << loaded.error;
