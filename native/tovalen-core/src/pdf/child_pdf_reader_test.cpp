@@ -25,7 +25,9 @@ PdfReaderProgram scripted_reader() {
   return PdfReaderProgram{*platform::executable_directory() + "/tovalen-pdf-reader", "libtovalen_pdf_scripted.so"};
 }
 
-constexpr PdfParseLimits kTight{64 << 20, 2, 3s, 64 << 20};
+// The wall-clock limit far off, so that a busy machine cannot reach it before the limit a case
+// is about.
+constexpr PdfParseLimits kTight{64 << 20, 2, 120s, 64 << 20};
 
 TEST(ChildPdfReader, HandsBackWhatTheParserFoundInTheChild) {
   const ChildPdfReader reader(scripted_reader(), kTight);
@@ -49,11 +51,10 @@ TEST(ChildPdfReader, AParserThatBreaksALimitOrCrashesIsBadPdfAndThisProcessGoesO
     PdfParseLimits limits = kTight;
   } cases[] = {
       {"eat", "PDF 解析失败：解析进程异常终止（信号 6），多半是内存超过 64 MB 上限（疑似解压炸弹）或解析器崩溃"},
-      // The wall-clock limit far off, so that a busy machine cannot reach it first.
       {"spin", "PDF 解析失败：解析用尽 1 秒 CPU 时间，已终止（疑似解压炸弹）", {64 << 20, 1, 120s, 64 << 20}},
-      {"sleep", "PDF 解析失败：解析超过 3 秒仍未结束，已终止（疑似解压炸弹）"},
+      {"sleep", "PDF 解析失败：解析超过 3 秒仍未结束，已终止（疑似解压炸弹）", {64 << 20, 2, 3s, 64 << 20}},
       {"crash", "PDF 解析失败：解析进程异常终止（信号 4），多半是内存超过 64 MB 上限（疑似解压炸弹）或解析器崩溃"},
-      {"flood", "PDF 解析失败：页面文本超过 16 MB，已终止（疑似解压炸弹）", {512 << 20, 2, 3s, 16 << 20}},
+      {"flood", "PDF 解析失败：页面文本超过 16 MB，已终止（疑似解压炸弹）", {512 << 20, 2, 120s, 16 << 20}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

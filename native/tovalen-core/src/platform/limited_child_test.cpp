@@ -113,9 +113,9 @@ TEST(LimitedChild, TheChildHoldsOnlyItsStreamsAndNothingOfThisProcess) {
 TEST(LimitedChild, AChildThatAnsweredIsNeverHeldBySlowSiblings) {
   std::atomic<bool> slow_ones_running{true};
   std::vector<std::thread> slow;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     slow.emplace_back([] {
-      for (int round = 0; round < 3; ++round) run_limited_child(shell("exec sleep 4"), wall(30s), "");
+      for (int round = 0; round < 2; ++round) run_limited_child(shell("exec sleep 6"), wall(30s), "");
     });
   }
   std::atomic<int> answered{0}, held{0};
@@ -124,7 +124,7 @@ TEST(LimitedChild, AChildThatAnsweredIsNeverHeldBySlowSiblings) {
     quick.emplace_back([&] {
       while (slow_ones_running) {
         // Far more time than the answer takes, and less than a slow sibling lives.
-        const ChildOutcome outcome = run_limited_child(shell("printf answer >&3"), wall(2s), "");
+        const ChildOutcome outcome = run_limited_child(shell("printf answer >&3"), wall(3s), "");
         ++(outcome.end == ChildEnd::Exited && outcome.output == "answer" ? answered : held);
       }
     });
