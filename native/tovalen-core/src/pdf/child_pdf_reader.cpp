@@ -1,44 +1,21 @@
 #include "pdf/child_pdf_reader.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_answer.h"
+#include "pdf/pdf_plugin_abi.h"
 #include "platform/limited_child.h"
+#include "platform/plugin.h"
 
 namespace tovalen {
 namespace {
 
-// The child's answer is a series of records: one tag byte, an 8-byte little-endian length and
-// that many bytes.
-enum Tag : char {
-  kLoadFailed = 'E',  // the parser's description
-  kPage = 'P',        // one page's text, pages in order
-  kUnreadablePage = 'U',
-  kDone = 'D',  // the answer is complete
-};
-
-std::string record(char tag, std::string_view bytes) {
-  std::string out(1, tag);
-  std::uint64_t size = bytes.size();
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((size >> (8 * i)) & 0xFF));
-  out.append(bytes);
-  return out;
-}
-
-// The child: everything the snapshot will ask of the document, asked here.
-int parse_in_child(const PdfReader& parser, std::string_view bytes, platform::ChildOutput& out) {
-  PdfLoad loaded = parser.load(bytes);
-  if (!loaded.document) return out.write(record(kLoadFailed, loaded.error)) && out.write(record(kDone, {})) ? 0 : 1;
-  const std::size_t pages = loaded.document->page_count();
-  for (std::size_t p = 1; p <= pages; ++p) {
-    const std::optional<std::string> text = loaded.document->page_text(p);
-    if (!out.write(text ? record(kPage, *text) : record(kUnreadablePage, {}))) return 1;
-  }
-  return out.write(record(kDone, {})) ? 0 : 1;
-}
+constexpr std::string_view kReaderProgram = "tovalen-pdf-reader";
 
 class ParsedPdfDocument final : public PdfDocument {
  public:
@@ -55,6 +32,15 @@ class ParsedPdfDocument final : public PdfDocument {
 
 std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
 
+std::string file_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+CoreError unavailable(std::string_view file, const std::string& why) {
+  return internal_error("pdf_reader_unavailable", "PDF 读取组件 " + std::string(file) + " 无法加载：" + why);
+}
+
 // Why the child gave no complete answer, in the words of bad_pdf's message.
 std::string failure_description(const platform::ChildOutcome& outcome, const PdfParseLimits& limits) {
   switch (outcome.end) {
@@ -62,6 +48,8 @@ std::string failure_description(const platform::ChildOutcome& outcome, const Pdf
       return "解析超过 " + std::to_string(limits.wall.count() / 1000) + " 秒仍未结束，已终止（疑似解压炸弹）";
     case platform::ChildEnd::OutputTooLarge:
       return "页面文本超过 " + mebibytes(limits.text_bytes) + "，已终止（疑似解压炸弹）";
+    case platform::ChildEnd::Stopped:
+      return "不再需要这次解析，已终止";
     case platform::ChildEnd::NotStarted:
       return std::string("无法启动解析进程：") + std::strerror(outcome.error);
     case platform::ChildEnd::Signalled:
@@ -82,49 +70,52 @@ std::string failure_description(const platform::ChildOutcome& outcome, const Pdf
 PdfParseLimits pdf_parse_limits(std::uint64_t file_bytes, const PdfTimeBudget& budget) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   const std::uint64_t mib = file_bytes / kMiB + (file_bytes % kMiB != 0 ? 1 : 0);
-  const auto seconds = [mib](std::uint32_t floor, std::uint32_t per_mib) -> std::uint32_t {
-    if (per_mib != 0 && mib > (UINT32_MAX - floor) / per_mib) return UINT32_MAX;
-    return static_cast<std::uint32_t>(floor + mib * per_mib);
+  // A cap of 0 is no cap; a cap below the floor leaves the floor.
+  const auto seconds = [mib](std::uint32_t floor, std::uint32_t per_mib, std::uint32_t cap) -> std::uint32_t {
+    std::uint64_t total = floor;
+    if (per_mib != 0) total = mib > (UINT64_MAX - floor) / per_mib ? UINT64_MAX : floor + mib * per_mib;
+    if (cap != 0) total = std::min<std::uint64_t>(total, std::max(cap, floor));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
   };
-  return PdfParseLimits{std::uint64_t{1} << 30, seconds(budget.cpu_floor_seconds, budget.cpu_seconds_per_mib),
-                        std::chrono::seconds(seconds(budget.wall_floor_seconds, budget.wall_seconds_per_mib)),
-                        std::uint64_t{1} << 30};
+  return PdfParseLimits{
+      std::uint64_t{1} << 30,
+      seconds(budget.cpu_floor_seconds, budget.cpu_seconds_per_mib, budget.cpu_cap_seconds),
+      std::chrono::seconds(seconds(budget.wall_floor_seconds, budget.wall_seconds_per_mib, budget.wall_cap_seconds)),
+      std::uint64_t{1} << 30};
 }
 
-PdfLoad ChildPdfReader::load(std::string_view bytes) const {
+Result<PdfReaderProgram> installed_pdf_reader() {
+  const std::optional<std::string> dir = platform::executable_directory();
+  if (!dir) return unavailable(kReaderProgram, "找不到程序所在的文件夹");
+  return PdfReaderProgram{(*dir == "/" ? std::string() : *dir) + "/" + std::string(kReaderProgram),
+                          TOVALEN_PDF_PLUGIN_FILE};
+}
+
+Result<PdfLoad> ChildPdfReader::parse(std::string_view bytes) const {
   platform::ChildLimits limits;
   limits.memory_bytes = limits_.memory_bytes;
   limits.cpu_seconds = limits_.cpu_seconds;
   limits.wall = limits_.wall;
   limits.output_bytes = limits_.text_bytes;
-  const platform::ChildOutcome outcome = platform::run_limited_child(
-      limits, [&](platform::ChildOutput& out) { return parse_in_child(parser_, bytes, out); });
-
-  std::vector<std::optional<std::string>> pages;
-  std::optional<std::string> load_error;
-  bool done = false;
-  std::string_view rest = outcome.output;
-  while (!done && rest.size() >= 9) {
-    const char tag = rest[0];
-    std::uint64_t size = 0;
-    for (int i = 0; i < 8; ++i) size |= std::uint64_t{static_cast<unsigned char>(rest[1 + i])} << (8 * i);
-    rest.remove_prefix(9);
-    if (size > rest.size()) break;
-    const std::string_view body = rest.substr(0, static_cast<std::size_t>(size));
-    rest.remove_prefix(static_cast<std::size_t>(size));
-    switch (tag) {
-      case kLoadFailed: load_error = std::string(body); break;
-      case kPage: pages.emplace_back(std::string(body)); break;
-      case kUnreadablePage: pages.emplace_back(std::nullopt); break;
-      case kDone: done = true; break;
-      default: break;
-    }
+  const platform::ChildOutcome outcome =
+      platform::run_limited_child(platform::ChildProgram{program_.path, {program_.library}}, limits, bytes);
+  if (outcome.end == platform::ChildEnd::NotStarted) {
+    return unavailable(file_name(program_.path), std::strerror(outcome.error));
   }
-  if (!done || outcome.end != platform::ChildEnd::Exited || outcome.exit_code != 0) {
+
+  PdfAnswer answer = read_pdf_answer(outcome.output);
+  if (answer.complete && answer.unavailable) return internal_error("pdf_reader_unavailable", *answer.unavailable);
+  if (!answer.complete || outcome.end != platform::ChildEnd::Exited || outcome.exit_code != 0) {
     return PdfLoad{nullptr, failure_description(outcome, limits_)};
   }
-  if (load_error) return PdfLoad{nullptr, std::move(*load_error)};
-  return PdfLoad{std::make_unique<ParsedPdfDocument>(std::move(pages)), {}};
+  if (answer.load_error) return PdfLoad{nullptr, std::move(*answer.load_error)};
+  return PdfLoad{std::make_unique<ParsedPdfDocument>(std::move(answer.pages)), {}};
+}
+
+PdfLoad ChildPdfReader::load(std::string_view bytes) const {
+  Result<PdfLoad> parsed = parse(bytes);
+  if (!parsed) return PdfLoad{nullptr, std::move(parsed).error().message};
+  return std::move(parsed).value();
 }
 
 }  // namespace tovalen

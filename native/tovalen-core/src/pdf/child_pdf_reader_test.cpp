@@ -1,87 +1,37 @@
 #include "pdf/child_pdf_reader.h"
 
-#include <time.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <thread>
-#include <vector>
+#include <chrono>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "pdf/pdf_snapshot.h"
+#include "platform/plugin.h"
+#include "testing/process_probe.h"
 
 namespace tovalen {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
-enum class Misbehaviour { None, LoadFails, EatsMemory, Spins, Sleeps, Crashes, FloodsText, WorksPerMiB };
-
-// CPU time a genuine parse spends per MiB of its input in the WorksPerMiB parser.
-constexpr auto kWorkPerMiB = 250ms;
-
-double cpu_seconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+// The reader program as built, reading with the scripted stand-in for the parser library: the
+// "PDF" names what the parser does (native/tovalen-pdf/testing/scripted_pdf_plugin.cpp).
+PdfReaderProgram scripted_reader() {
+  return PdfReaderProgram{*platform::executable_directory() + "/tovalen-pdf-reader", "libtovalen_pdf_scripted.so"};
 }
 
-// Keeps the processor busy for `work` of CPU time, however busy the machine is.
-void spend_cpu(std::chrono::duration<double> work) {
-  const double until = cpu_seconds() + work.count();
-  volatile std::uint64_t n = 0;
-  while (cpu_seconds() < until) n = n + 1;
-}
-
-// A parser that does in the child what a hostile file makes a real one do.
-class ScriptedParser final : public PdfReader {
- public:
-  struct Doc final : PdfDocument {
-    std::vector<std::optional<std::string>> pages;
-    Misbehaviour misbehaviour = Misbehaviour::None;
-    std::size_t page_count() const override { return pages.size(); }
-    std::optional<std::string> page_text(std::size_t number) const override {
-      switch (misbehaviour) {
-        case Misbehaviour::EatsMemory: {
-          std::vector<std::string> hoard;
-          while (true) hoard.emplace_back(16 << 20, 'x');  // touched, so it is really used
-        }
-        case Misbehaviour::Spins: {
-          volatile std::uint64_t n = 0;
-          while (true) n = n + 1;
-        }
-        case Misbehaviour::Sleeps: std::this_thread::sleep_for(1h); break;
-        case Misbehaviour::Crashes: std::raise(SIGILL); break;
-        case Misbehaviour::FloodsText: return std::string(4 << 20, 't');
-        default: break;
-      }
-      return pages.at(number - 1);
-    }
-  };
-
-  std::vector<std::optional<std::string>> pages;
-  Misbehaviour misbehaviour = Misbehaviour::None;
-
-  PdfLoad load(std::string_view bytes) const override {
-    if (misbehaviour == Misbehaviour::LoadFails) return {nullptr, "Couldn't read xref table of " + std::string(bytes)};
-    if (misbehaviour == Misbehaviour::WorksPerMiB) {
-      spend_cpu(kWorkPerMiB * (static_cast<double>(bytes.size()) / (1 << 20)));
-    }
-    auto doc = std::make_unique<Doc>();
-    doc->pages = pages;
-    doc->misbehaviour = misbehaviour;
-    return {std::move(doc), {}};
-  }
-};
-
-constexpr PdfParseLimits kTight{64 << 20, 2, 3s, 64 << 20};
+// The wall-clock limit far off, so that a busy machine cannot reach it before the limit a case
+// is about.
+constexpr PdfParseLimits kTight{64 << 20, 2, 120s, 64 << 20};
 
 TEST(ChildPdfReader, HandsBackWhatTheParserFoundInTheChild) {
-  ScriptedParser parser;
-  parser.pages = {"one", std::nullopt, "", std::string("t\0x\xff", 4)};
-  const ChildPdfReader reader(parser, kTight);
-  PdfLoad loaded = reader.load("%PDF");
+  const ChildPdfReader reader(scripted_reader(), kTight);
+  PdfLoad loaded = reader.load("pages\none\x1e\x15\x1e\x1et\0x\xff"s);
   ASSERT_TRUE(loaded.document) << loaded.error;
   ASSERT_EQ(loaded.document->page_count(), 4u);
   EXPECT_EQ(loaded.document->page_text(1), "one");
@@ -89,39 +39,35 @@ TEST(ChildPdfReader, HandsBackWhatTheParserFoundInTheChild) {
   EXPECT_EQ(loaded.document->page_text(3), "");
   EXPECT_EQ(loaded.document->page_text(4), std::string("t\0x\xff", 4));
 
-  parser.misbehaviour = Misbehaviour::LoadFails;
-  loaded = reader.load("these bytes");
+  loaded = reader.load("fail\nthese bytes");
   EXPECT_FALSE(loaded.document);
   EXPECT_EQ(loaded.error, "Couldn't read xref table of these bytes");
 }
 
 TEST(ChildPdfReader, AParserThatBreaksALimitOrCrashesIsBadPdfAndThisProcessGoesOn) {
   struct Case {
-    Misbehaviour misbehaviour;
+    std::string script;
     std::string message;
     PdfParseLimits limits = kTight;
   } cases[] = {
-      {Misbehaviour::EatsMemory,
-       "PDF 解析失败：解析进程异常终止（信号 6），多半是内存超过 64 MB 上限（疑似解压炸弹）或解析器崩溃"},
-      // The wall-clock limit far off, so that a busy machine cannot reach it first.
-      {Misbehaviour::Spins, "PDF 解析失败：解析用尽 1 秒 CPU 时间，已终止（疑似解压炸弹）", {64 << 20, 1, 120s, 64 << 20}},
-      {Misbehaviour::Sleeps, "PDF 解析失败：解析超过 3 秒仍未结束，已终止（疑似解压炸弹）"},
-      {Misbehaviour::Crashes, "PDF 解析失败：解析进程异常终止（信号 4），多半是内存超过 64 MB 上限（疑似解压炸弹）或解析器崩溃"},
-      {Misbehaviour::FloodsText, "PDF 解析失败：页面文本超过 16 MB，已终止（疑似解压炸弹）", {512 << 20, 2, 3s, 16 << 20}},
+      {"eat", "PDF 解析失败：解析进程异常终止（信号 6），多半是内存超过 64 MB 上限（疑似解压炸弹）或解析器崩溃"},
+      {"spin", "PDF 解析失败：解析用尽 1 秒 CPU 时间，已终止（疑似解压炸弹）", {64 << 20, 1, 120s, 64 << 20}},
+      {"sleep", "PDF 解析失败：解析超过 3 秒仍未结束，已终止（疑似解压炸弹）", {64 << 20, 2, 3s, 64 << 20}},
+      {"crash", "PDF 解析失败：解析进程异常终止（信号 4），多半是内存超过 64 MB 上限（疑似解压炸弹）或解析器崩溃"},
+      {"flood", "PDF 解析失败：页面文本超过 16 MB，已终止（疑似解压炸弹）", {512 << 20, 2, 120s, 16 << 20}},
   };
   for (const Case& c : cases) {
-    ScriptedParser parser;
-    parser.pages.assign(10, "page");  // 10 pages of 4 MB pass 16 MB of text
-    parser.misbehaviour = c.misbehaviour;
-    const ChildPdfReader reader(parser, c.limits);
+    SCOPED_TRACE(c.script);
+    const ChildPdfReader reader(scripted_reader(), c.limits);
     const auto started = std::chrono::steady_clock::now();
-    auto built = build_pdf_units(reader, "%PDF");
+    auto built = build_pdf_units(reader, c.script);
     EXPECT_LT(std::chrono::steady_clock::now() - started, c.limits.wall + 10s);
     ASSERT_FALSE(built) << c.message;
     EXPECT_EQ(built.error().code, "bad_pdf");
     EXPECT_EQ(built.error().cls, ErrorClass::Input);
-    // Out of memory ends in an abort (6) or, without a sanitizer, possibly in another signal.
-    if (c.misbehaviour == Misbehaviour::EatsMemory) {
+    // Out of memory ends in an abort (6) or, without a sanitizer, possibly in another signal
+    // or an exit.
+    if (c.script == "eat") {
       EXPECT_TRUE(built.error().message.starts_with("PDF 解析失败：解析进程异常")) << built.error().message;
       EXPECT_NE(built.error().message.find("64 MB"), std::string::npos) << built.error().message;
     } else {
@@ -130,7 +76,56 @@ TEST(ChildPdfReader, AParserThatBreaksALimitOrCrashesIsBadPdfAndThisProcessGoesO
   }
 }
 
-TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloor) {
+TEST(ChildPdfReader, AReaderThatCannotBeStartedOrLoadedIsUnavailable) {
+  struct Case {
+    PdfReaderProgram program;
+    std::string message_start;
+  } cases[] = {
+      {{*platform::executable_directory() + "/tovalen-pdf-reader-missing", "libtovalen_pdf_scripted.so"},
+       "PDF 读取组件 tovalen-pdf-reader-missing 无法加载：No such file or directory"},
+      {{*platform::executable_directory() + "/tovalen-pdf-reader", "libtovalen_pdf_missing.so"},
+       "PDF 读取组件 libtovalen_pdf_missing.so 无法加载："},
+  };
+  for (const Case& c : cases) {
+    const Result<PdfLoad> parsed = ChildPdfReader(c.program, kTight).parse("pages\none");
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.error().code, "pdf_reader_unavailable");
+    EXPECT_EQ(parsed.error().cls, ErrorClass::Internal);
+    EXPECT_TRUE(parsed.error().message.starts_with(c.message_start)) << parsed.error().message;
+  }
+}
+
+// The program parses in a fresh process holding only its streams and its answer pipe, whatever
+// the process that starts it holds, and dies with the thread that waits for it.
+TEST(ChildPdfReader, TheReaderHoldsOnlyItsStreamsAndEndsWithTheProcessThatWaitsForIt) {
+  const pid_t waiter = ::fork();
+  ASSERT_GE(waiter, 0);
+  if (waiter == 0) {
+    ::dup2(STDERR_FILENO, 20);  // a descriptor without close-on-exec
+    ChildPdfReader(scripted_reader(), {64 << 20, 600, 600s, 64 << 20}).load("sleep");
+    ::_exit(0);
+  }
+  const std::optional<pid_t> child = testing::wait_for_child(waiter, "tovalen-pdf-rea");
+  ASSERT_TRUE(child);
+  // Once the program has entered its work (its input mapped, the library loaded), it holds its
+  // four descriptors and nothing else.
+  std::map<int, std::string> held;
+  for (int i = 0; i < 500 && (held = testing::descriptors_of(*child)).size() != 4; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(held.size(), 4u);
+  EXPECT_EQ(held.count(20), 0u);
+  EXPECT_EQ(held[1], "/dev/null");
+  EXPECT_TRUE(held[3].starts_with("pipe:")) << held[3];
+
+  // The waiting process is killed, as a window is when it is closed mid-parse.
+  ::kill(waiter, SIGKILL);
+  ::waitpid(waiter, nullptr, 0);
+  EXPECT_TRUE(testing::ends_within(*child, 10s));
+  if (!testing::has_ended(*child)) ::kill(*child, SIGKILL);
+}
+
+TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloorToACap) {
   constexpr std::uint64_t kMiB = 1 << 20;
   struct Case {
     std::uint64_t file_bytes;
@@ -142,12 +137,18 @@ TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloor) {
       {1, kPdfTimeBudget, 32, 64s},  // a started MiB counts whole
       {kMiB, kPdfTimeBudget, 32, 64s},
       {kMiB + 1, kPdfTimeBudget, 34, 68s},
-      {100 * kMiB, kPdfTimeBudget, 230, 460s},  // a 300,000-page file is about this size
-      {100 * kMiB, {5, 0, 7, 0}, 5, 7s},        // no growth: the floor alone
-      {3 * kMiB, {0, 10, 0, 20}, 30, 60s},      // no floor
-      // Past what the limits can say, they stay at their largest instead of wrapping round.
-      {UINT64_MAX, kPdfTimeBudget, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
-      {std::uint64_t{1} << 41, {UINT32_MAX, 1, UINT32_MAX - 1, 1}, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
+      {26 * kMiB, kPdfTimeBudget, 82, 164s},
+      {45 * kMiB, kPdfTimeBudget, 120, 240s},  // the caps reached
+      {100 * kMiB, kPdfTimeBudget, 120, 240s},  // a 300,000-page file is about this size
+      {512 * kMiB, kPdfTimeBudget, 120, 240s},
+      {UINT64_MAX, kPdfTimeBudget, 120, 240s},
+      {100 * kMiB, {5, 0, 0, 7, 0, 0}, 5, 7s},          // no growth: the floor alone
+      {3 * kMiB, {0, 10, 0, 0, 20, 0}, 30, 60s},        // no floor, no cap
+      {3 * kMiB, {40, 10, 20, 90, 20, 30}, 40, 90s},    // a cap below the floor leaves the floor
+      // Without a cap, past what the limits can say, they stay at their largest instead of
+      // wrapping round.
+      {UINT64_MAX, {30, 2, 0, 60, 4, 0}, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
+      {std::uint64_t{1} << 41, {UINT32_MAX, 1, 0, UINT32_MAX - 1, 1, 0}, UINT32_MAX, std::chrono::seconds(UINT32_MAX)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file_bytes);
@@ -163,18 +164,14 @@ TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloor) {
 // parse takes longer than the floor passes, a small one that spins is still stopped at it.
 TEST(PdfParseLimits, ALargeFileGetsItsTimeAndASmallBombDoesNot) {
   // The wall-clock limit far off, so that a busy machine cannot reach it first.
-  constexpr PdfTimeBudget kQuick{1, 1, 120, 0};
-  const std::string large(6 << 20, '%');  // 1.5 s of work: past the floor, within 1 + 6 s
-  ScriptedParser parser;
-  parser.pages = {"page"};
-  parser.misbehaviour = Misbehaviour::WorksPerMiB;
-  const PdfLoad loaded = ChildPdfReader(parser, pdf_parse_limits(large.size(), kQuick)).load(large);
+  constexpr PdfTimeBudget kQuick{1, 1, 0, 120, 0, 0};
+  const std::string large = "work\n" + std::string(6 << 20, '%');  // 1.5 s of work: past the floor, within 1 + 7 s
+  const PdfLoad loaded = ChildPdfReader(scripted_reader(), pdf_parse_limits(large.size(), kQuick)).load(large);
   ASSERT_TRUE(loaded.document) << loaded.error;
   EXPECT_EQ(loaded.document->page_text(1), "page");
 
-  parser.misbehaviour = Misbehaviour::Spins;
-  const std::string small(1024, '%');
-  auto built = build_pdf_units(ChildPdfReader(parser, pdf_parse_limits(small.size(), kQuick)), small);
+  const std::string small = "spin\n" + std::string(1024, '%');
+  auto built = build_pdf_units(ChildPdfReader(scripted_reader(), pdf_parse_limits(small.size(), kQuick)), small);
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().message, "PDF 解析失败：解析用尽 2 秒 CPU 时间，已终止（疑似解压炸弹）");
 }

@@ -1,13 +1,22 @@
 // The PDF snapshot seen from outside: against pdftotext, and through the `tovalen` executable.
+#include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
 
 #include "inspect/inspect_document.h"
 #include "lib/utf8.h"
+#include "testing/process_probe.h"
+#include "testing/slow_pdf.h"
 #include "testing/temp_dir.h"
 
 namespace tovalen {
@@ -98,24 +107,71 @@ TEST(PdfCommandLine, BadPdfsExitAsInputErrorsWithNothingOnStandardError) {
   }
 }
 
-TEST(PdfCommandLine, TheExecutableLoadsThePdfReaderOnlyForPdfs) {
+// The libraries a process has mapped, as one text.
+std::string mapped_libraries(pid_t pid) { return testing::read_file("/proc/" + std::to_string(pid) + "/maps"); }
+
+// `tovalen inspect slow.pdf` started as a console run with a descriptor of its own that it does
+// not mark close-on-exec (as a shell or a library leaves them): the program that parses loads
+// the parser, which the console never does, holds nothing of the console but its streams and
+// its answer pipe, and dies with the console.
+TEST(PdfCommandLine, OnlyTheParsingProgramLoadsTheParserAndItHoldsNothingOfTheConsole) {
   CommandRun ldd = run("ldd " + quoted(TOVALEN_BINARY));
   ASSERT_EQ(ldd.exit_code, 0);
   EXPECT_EQ(ldd.out.find("poppler"), std::string::npos) << ldd.out;
   EXPECT_EQ(ldd.out.find("tovalen_pdf"), std::string::npos) << ldd.out;
 
-  // The dynamic loader reports every library it opens; only the PDF run may open the reader.
+  testing::TempDir dir;
+  const std::string slow = dir.write("slow.pdf", testing::slow_pdf());
+  const std::string held = dir.write("held.txt", "");
+  const pid_t console = ::fork();
+  ASSERT_GE(console, 0);
+  if (console == 0) {
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    if (fd < 0 || ::dup2(fd, 9) < 0) ::_exit(127);
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::dup2(null_fd, STDERR_FILENO);
+    ::execl(TOVALEN_BINARY, "tovalen", "inspect", slow.c_str(), "--json", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const std::optional<pid_t> reader = testing::wait_for_child(console, "tovalen-pdf-rea");
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(testing::descriptors_of(console).count(9), 1u);
+  std::map<int, std::string> reader_held;
+  for (int i = 0; i < 500 && (reader_held = testing::descriptors_of(*reader)).size() != 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(reader_held.size(), 4u);
+  for (const auto& [fd, target] : reader_held) EXPECT_NE(target, held) << fd;
+  // The reader loads the parser once it has started; the console never does.
+  for (int i = 0; i < 3000 && mapped_libraries(*reader).find("libpoppler") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(mapped_libraries(*reader).find("libpoppler"), std::string::npos);
+  EXPECT_NE(mapped_libraries(*reader).find("libtovalen_pdf.so"), std::string::npos);
+  EXPECT_EQ(mapped_libraries(console).find("libpoppler"), std::string::npos);
+  EXPECT_EQ(mapped_libraries(console).find("libtovalen_pdf.so"), std::string::npos);
+
+  ::kill(console, SIGKILL);
+  ::waitpid(console, nullptr, 0);
+  EXPECT_TRUE(testing::ends_within(*reader, std::chrono::seconds(10)));
+}
+
+TEST(PdfCommandLine, ATextFileStartsNoReaderAndLoadsNoParser) {
+  // The dynamic loader reports every library each process opens, one file per process.
   testing::TempDir dir;
   const std::string text = dir.write("notes.txt", "plain\n");
-  auto opened = [&](const std::string& file) {
-    return run("LD_DEBUG=files " + quoted(TOVALEN_BINARY) + " inspect " + quoted(file) + " --json 2>&1 >/dev/null").out;
-  };
-  const std::string for_pdf = opened(fixture("five-pages.pdf"));
-  EXPECT_NE(for_pdf.find("libtovalen_pdf.so"), std::string::npos) << "the probe must see the reader opened";
-  EXPECT_NE(for_pdf.find("libpoppler"), std::string::npos);
-  const std::string for_text = opened(text);
-  EXPECT_EQ(for_text.find("libtovalen_pdf.so"), std::string::npos);
-  EXPECT_EQ(for_text.find("libpoppler"), std::string::npos);
+  const std::string logs = dir / "ld";
+  std::filesystem::create_directories(logs);
+  CommandRun r = run("LD_DEBUG=files LD_DEBUG_OUTPUT=" + quoted(logs + "/run") + " " + quoted(TOVALEN_BINARY) +
+                     " inspect " + quoted(text) + " --json 2>/dev/null");
+  EXPECT_EQ(r.exit_code, 0);
+  std::vector<std::string> opened;
+  for (const auto& e : std::filesystem::directory_iterator(logs)) opened.push_back(testing::read_file(e.path()));
+  ASSERT_EQ(opened.size(), 1u) << "one process: no reader is started for a text file";
+  EXPECT_NE(opened[0].find("libc.so"), std::string::npos) << "the probe must see what is opened";
+  EXPECT_EQ(opened[0].find("libpoppler"), std::string::npos);
+  EXPECT_EQ(opened[0].find("libtovalen_pdf.so"), std::string::npos);
 }
 
 }  // namespace

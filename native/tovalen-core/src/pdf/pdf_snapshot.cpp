@@ -7,7 +7,6 @@
 #include "inspect/snapshot_budget.h"
 #include "lib/utf8.h"
 #include "pdf/child_pdf_reader.h"
-#include "pdf/plugin_pdf_reader.h"
 
 namespace tovalen {
 namespace {
@@ -25,10 +24,7 @@ std::string clean_page_text(const std::optional<std::string>& raw) {
   return std::string(utf8::trim(text));
 }
 
-}  // namespace
-
-Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view bytes, MemoryBudget* budget) {
-  PdfLoad loaded = reader.load(bytes);
+Result<BuiltUnits> units_of(PdfLoad loaded, MemoryBudget* budget) {
   if (!loaded.document) {
     // Parser messages may quote raw bytes of the file.
     std::string description = utf8::decode_lossy(loaded.error);
@@ -60,13 +56,21 @@ Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view byt
   return built;
 }
 
+}  // namespace
+
+Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view bytes, MemoryBudget* budget) {
+  return units_of(reader.load(bytes), budget);
+}
+
 Result<BuiltUnits> build_pdf_snapshot(const BuildInput& input) {
-  auto reader = plugin_pdf_reader();
-  if (!reader) return std::move(reader).error();
-  // The parser runs in a child process with limits that grow with the file; this process only
-  // reads its answer.
-  const ChildPdfReader child(**reader, pdf_parse_limits(input.bytes.size()));
-  return build_pdf_units(child, input.bytes, &input.budget);
+  auto program = installed_pdf_reader();
+  if (!program) return std::move(program).error();
+  // The parser runs in a program of its own with limits that grow with the file; this process
+  // only reads its answer.
+  const ChildPdfReader child(std::move(*program), pdf_parse_limits(input.bytes.size()));
+  Result<PdfLoad> loaded = child.parse(input.bytes);
+  if (!loaded) return std::move(loaded).error();
+  return units_of(std::move(loaded).value(), &input.budget);
 }
 
 }  // namespace tovalen

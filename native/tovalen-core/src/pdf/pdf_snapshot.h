@@ -19,8 +19,9 @@ inline constexpr std::string_view kNoTextLayerNote = "此页没有文本层（�
 // are charged to it, and the pages stop with the budget's error once it is spent.
 Result<BuiltUnits> build_pdf_units(const PdfReader& reader, std::string_view bytes, MemoryBudget* budget = nullptr);
 
-// build_pdf_units with the parser library, run in a limited child process (child_pdf_reader.h);
-// internal / pdf_reader_unavailable without the library.
+// The units of the parser library's reading, done in a limited child process
+// (child_pdf_reader.h); internal / pdf_reader_unavailable without the reader program or the
+// library.
 Result<BuiltUnits> build_pdf_snapshot(const BuildInput& input);
 
 }  // namespace tovalen

@@ -82,10 +82,4 @@ Result<std::unique_ptr<PdfReader>> load_plugin_pdf_reader(std::string_view file_
   return std::unique_ptr<PdfReader>(std::make_unique<PluginPdfReader>(*api));
 }
 
-Result<const PdfReader*> plugin_pdf_reader() {
-  static const Result<std::unique_ptr<PdfReader>> loaded = load_plugin_pdf_reader(TOVALEN_PDF_PLUGIN_FILE);
-  if (!loaded) return loaded.error();
-  return loaded.value().get();
-}
-
 }  // namespace tovalen

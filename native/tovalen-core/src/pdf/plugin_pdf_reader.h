@@ -1,5 +1,6 @@
 // The PDF reader backed by the parser library opened at run time (libtovalen_pdf.so beside the
-// executable), so that only a run that inspects a PDF loads the parser.
+// executable), so that only the program a PDF is parsed in loads the parser
+// (child_pdf_reader.h).
 #pragma once
 
 #include <memory>
@@ -10,12 +11,9 @@
 
 namespace tovalen {
 
-// The shared reader, loaded on first use. A library that is missing, lacks its entry or speaks
-// another interface version gives internal / pdf_reader_unavailable naming the file.
-Result<const PdfReader*> plugin_pdf_reader();
-
-// A reader from the library `file_name` in the executable's folder (the first call above uses
-// libtovalen_pdf.so); same errors.
+// A reader from the library `file_name` (libtovalen_pdf.so, TOVALEN_PDF_PLUGIN_FILE) in the
+// executable's folder. A library that is missing, lacks its entry or speaks another interface
+// version gives internal / pdf_reader_unavailable naming the file.
 Result<std::unique_ptr<PdfReader>> load_plugin_pdf_reader(std::string_view file_name);
 
 }  // namespace tovalen

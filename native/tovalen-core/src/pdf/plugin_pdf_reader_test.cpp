@@ -11,6 +11,7 @@
 #include "inspect/inspect_document.h"
 #include "inspect/snapshot_budget.h"
 #include "lib/sha256.h"
+#include "pdf/pdf_plugin_abi.h"
 #include "pdf/pdf_snapshot.h"
 #include "testing/temp_dir.h"
 
@@ -140,7 +141,7 @@ TEST(PluginPdfReader, AnEmptyPageTreeIsBadPdf) {
 }
 
 TEST(PluginPdfReader, ConcurrentLoadsKeepTheirOwnParserMessages) {
-  auto reader = plugin_pdf_reader();
+  auto reader = load_plugin_pdf_reader(TOVALEN_PDF_PLUGIN_FILE);
   ASSERT_TRUE(reader) << reader.error().message;
   const std::string inputs[] = {testing::read_file(fixture("five-pages.pdf")),
                                 testing::read_file(fixture("plain-text.pdf")),

@@ -1,18 +1,32 @@
-// Work that may run away (a parser on hostile input) done in a forked child of this process:
-// its memory and CPU time are capped by the kernel, a wall-clock limit ends it from outside,
-// and whatever happens to it (a crash, an abort, a kill) cannot take this process down.
+// Work that may run away (a parser on hostile input) done in a program of ours started as a
+// fresh process: its memory and CPU time are capped by the kernel, a wall-clock limit ends it
+// from outside, and whatever happens to it (a crash, an abort, a kill) cannot take this process
+// down.
+//
+// The child is started with exec, never as a bare fork of this process, and holds nothing of
+// ours but what it is given: its standard input (the input bytes, in a sealed memory file), its
+// standard output and error (/dev/null) and descriptor 3 (the write end of its answer pipe).
+// Every other descriptor is closed in it before the program starts, whether it is marked
+// close-on-exec or not: a file lock, a sibling's answer pipe or a large answer file held open by
+// another thread stays this process's alone.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/pipe_io.h"
 
 namespace tovalen::platform {
 
 struct ChildLimits {
-  // Address space the child may add to what it inherited (RLIMIT_AS over its size at the fork).
+  // Address space the child may add to what it holds once set up (RLIMIT_AS over its size when
+  // it calls limit_this_child: its program, its libraries and the mapped input).
   std::uint64_t memory_bytes = 0;
   // CPU seconds (RLIMIT_CPU: the kernel ends the child with SIGXCPU, then SIGKILL).
   std::uint32_t cpu_seconds = 0;
@@ -21,6 +35,51 @@ struct ChildLimits {
   // Bytes the child may hand back; a child that writes more is killed.
   std::uint64_t output_bytes = 0;
 };
+
+// The program to start: a path (not searched on PATH) and its arguments.
+struct ChildProgram {
+  std::string path;
+  std::vector<std::string> args;
+};
+
+enum class ChildEnd : std::uint8_t {
+  Exited,          // exit_code holds its status
+  Signalled,       // a signal ended it (a crash, an abort, the CPU limit): `signal`
+  TimedOut,        // the wall-clock limit passed and it was killed
+  OutputTooLarge,  // it wrote more than output_bytes and was killed
+  Stopped,         // the stop of a ChildStopScope was raised and it was killed
+  NotStarted,      // no pipe, no memory file or no process: `error` is the errno
+};
+
+struct ChildOutcome {
+  ChildEnd end = ChildEnd::NotStarted;
+  int exit_code = 0;
+  int signal = 0;
+  int error = 0;
+  std::string output;  // everything the child wrote before it ended
+};
+
+// Starts `program` with `input` as its standard input and waits for it to end, collecting what
+// it writes to descriptor 3; the child is reaped before this returns. Its environment is this
+// process's, plus the limits and this process's id for the child's side below. It starts with
+// an empty signal mask and default signal handling.
+ChildOutcome run_limited_child(const ChildProgram& program, const ChildLimits& limits, std::string_view input);
+
+// While a scope lives, run_limited_child on the thread that made it ends its child as soon as
+// `stop` is raised (ChildEnd::Stopped), and starts none once it has been. Another thread raises
+// it to abandon work that nobody waits for any more. Scopes nest; the innermost one counts.
+class ChildStopScope {
+ public:
+  explicit ChildStopScope(const StopSignal& stop);
+  ~ChildStopScope();
+  ChildStopScope(const ChildStopScope&) = delete;
+  ChildStopScope& operator=(const ChildStopScope&) = delete;
+
+ private:
+  const StopSignal* outer_;
+};
+
+// ---- In the started program ------------------------------------------------------------------
 
 // The child's end of the pipe back to the caller.
 class ChildOutput {
@@ -33,27 +92,27 @@ class ChildOutput {
   int fd_;
 };
 
-enum class ChildEnd : std::uint8_t {
-  Exited,          // exit_code holds its status
-  Signalled,       // a signal ended it (a crash, an abort, the CPU limit): `signal`
-  TimedOut,        // the wall-clock limit passed and it was killed
-  OutputTooLarge,  // it wrote more than output_bytes and was killed
-  NotStarted,      // no pipe or no fork: `error` is the errno
+// What run_limited_child handed the program, read from its environment.
+struct LimitedChildStart {
+  pid_t parent = 0;
+  ChildLimits limits;  // memory_bytes and cpu_seconds; the others are kept by the parent
 };
 
-struct ChildOutcome {
-  ChildEnd end = ChildEnd::NotStarted;
-  int exit_code = 0;
-  int signal = 0;
-  int error = 0;
-  std::string output;  // everything the child wrote before it ended
-};
+// First thing in the program's main: checks that run_limited_child started it (none
+// otherwise), makes it die with the thread that waits for it (none when that thread has ended
+// already), closes every descriptor above its answer pipe that its start-up may have opened, and
+// turns a write to a caller that stopped reading into an error instead of SIGPIPE.
+std::optional<LimitedChildStart> enter_limited_child();
 
-// Forks; the child limits itself, sends its standard error to /dev/null (a dying parser's last
-// words are no business of the caller's output), runs `work` and leaves with _exit and the
-// status `work` returned, running no exit handlers of this process. The caller waits for the
-// child to end and reaps it. `work` runs in a copy of this process in which only the calling
-// thread exists: it must not wait for anything another thread would do.
-ChildOutcome run_limited_child(const ChildLimits& limits, const std::function<int(ChildOutput&)>& work);
+// The standard input's bytes, mapped read-only (empty for an empty input); none when standard
+// input is no regular file or memory file that can be mapped. Valid until the program ends.
+std::optional<std::string_view> map_child_input();
+
+// Once the program has loaded what it needs and mapped its input, and before it touches the
+// input: the memory limit over the address space it holds now, and the CPU limit.
+void limit_this_child(const LimitedChildStart& start);
+
+// Descriptor 3.
+ChildOutput child_answer_pipe();
 
 }  // namespace tovalen::platform

@@ -23,8 +23,9 @@ struct ChildProcess {
 
 // Starts `program` (a path, not searched on PATH) with `args` after it, in the working
 // directory `cwd`, with the inherited environment, a new process group, default signal
-// handling and an empty signal mask. Our pipe ends are non-blocking and close-on-exec, so no
-// other child inherits them. Returns the system's error when the program cannot be started.
+// handling and an empty signal mask. It holds its three pipes and no other descriptor of this
+// process. Our pipe ends are non-blocking and close-on-exec, so no other child inherits them.
+// Returns the system's error when the program cannot be started.
 std::variant<ChildProcess, IoError> start_process(const std::string& program, const std::vector<std::string>& args,
                                                   const std::string& cwd);
 

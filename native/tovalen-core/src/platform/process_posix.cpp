@@ -51,6 +51,9 @@ class SpawnSetup {
     int rc = ::posix_spawn_file_actions_adddup2(&actions_, in.read.fd(), STDIN_FILENO);
     if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, out.write.fd(), STDOUT_FILENO);
     if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, err.write.fd(), STDERR_FILENO);
+    // Nothing else of ours, close-on-exec or not: a descriptor a library left open (a file
+    // lock, another child's pipe) would otherwise live on in the program and all it starts.
+    if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
     if (rc == 0) rc = ::posix_spawn_file_actions_addchdir_np(&actions_, cwd.c_str());
     // Its own group, so that stopping it reaches what it started; and a clean signal state,
     // whatever the calling thread blocks or the process ignores.

@@ -47,6 +47,9 @@ Answer guarded_dispatch(const TextDispatcher& dispatcher, std::string_view actio
   try {
     dispatcher(action, params, [&text](std::string_view piece) { text.add(piece); });
     return std::move(text).resolve();
+  } catch (const CallCancelled&) {
+    text.clear();
+    return resolve_json(worker_failed(task_cancelled(task_number)));
   } catch (const std::exception& e) {
     text.clear();
     const std::string message = without_key(e.what(), key);
@@ -164,7 +167,7 @@ void CallBridge::run_numbered(std::uint64_t task_number, std::function<Answer()>
     });
     workers_.push_back(Worker{std::move(thread), done});
   } catch (const std::system_error&) {
-    pending->reply(failed("task " + std::to_string(task_number) + " was cancelled"));
+    pending->reply(failed(task_cancelled(task_number)));
   }
 }
 

@@ -26,6 +26,11 @@ namespace tovalen::desktop {
 // buffer that goes to the page (window_dispatcher()).
 using TextDispatcher = std::function<void(std::string_view action_id, const json& params, const TextSink& out)>;
 
+// Thrown by a TextDispatcher whose call was given up (window_dispatcher(): an inspection of a
+// file the user has left): the call answers as a cancelled task, desktop_worker_failed with
+// "后台任务异常终止：task N was cancelled", and nothing it wrote before.
+struct CallCancelled {};
+
 // An entry that answers whole values (tovalen::dispatch; tests put in their own) ...
 using Dispatcher = std::function<json(std::string_view action_id, const json& params)>;
 // ... made a TextDispatcher: the value's compact text, invalid UTF-8 replaced.

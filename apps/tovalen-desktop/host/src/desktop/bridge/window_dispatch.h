@@ -2,6 +2,9 @@
 // answer's buffer, and inspections bounded by what the page can hold for one file.
 #pragma once
 
+#include <chrono>
+
+#include "desktop/bridge/inspection_turns.h"
 #include "desktop/bridge/tovalen_call.h"
 #include "desktop/commands/file_bytes.h"
 #include "inspect/snapshot_budget.h"
@@ -15,8 +18,9 @@ namespace tovalen::desktop {
 inline constexpr SnapshotCeiling kWindowSnapshotCeiling{PREVIEW_LIMIT, std::uint64_t{256} << 20};
 
 // tovalen::dispatch_text for document.inspect under kWindowSnapshotCeiling, its text handed on
-// in pieces as it is written, one inspection at a time; every other action answers its
-// envelope's compact text.
-TextDispatcher window_dispatcher();
+// in pieces as it is written, in the turns of InspectionTurns (with its `settle`): an
+// inspection superseded by one of another file throws CallCancelled, which the bridge answers as
+// a cancelled task. Every other action answers its envelope's compact text.
+TextDispatcher window_dispatcher(std::chrono::milliseconds settle = kInspectionSettle);
 
 }  // namespace tovalen::desktop

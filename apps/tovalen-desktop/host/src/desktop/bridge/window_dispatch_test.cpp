@@ -13,6 +13,8 @@
 #include "desktop/bridge/answer_text.h"
 #include "desktop/desktop_state.h"
 #include "desktop/desktop_test_support.h"
+#include "testing/process_probe.h"
+#include "testing/slow_pdf.h"
 #include "testing/temp_dir.h"
 
 namespace tovalen::desktop {
@@ -57,13 +59,14 @@ TEST_F(WindowDispatch, FilesAndSnapshotsPastTheWindowsCeilingAreRefusedAsTooLarg
   EXPECT_EQ(small["ok"], true);
 }
 
-TEST(WindowDispatchTurns, OneInspectionRunsAtATimeAndOtherActionsDoNotWait) {
+TEST(WindowDispatchTurns, InspectionsOfOneFileTakeTurnsAndOtherFilesAndActionsDoNotWait) {
   tovalen::testing::TempDir dir;
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "第 " + std::to_string(i) + " 段。\n\n";
   const std::string path = dir.write("long.txt", text);
   const json params{{"path", path}};
-  const TextDispatcher dispatch_in_window = window_dispatcher();
+  // Asked for together: none gives up another.
+  const TextDispatcher dispatch_in_window = window_dispatcher(std::chrono::minutes(10));
 
   // The first inspection stops inside its first piece of text until it is let go.
   std::promise<void> first_writing, let_go;
@@ -86,6 +89,10 @@ TEST(WindowDispatchTurns, OneInspectionRunsAtATimeAndOtherActionsDoNotWait) {
   std::string formats;
   dispatch_in_window("document.formats", json::object(), [&](std::string_view piece) { formats += piece; });
   EXPECT_EQ(json::parse(formats)["ok"], true);
+  std::string other;
+  dispatch_in_window("document.inspect", json{{"path", dir.write("other.txt", "一段\n")}},
+                     [&](std::string_view piece) { other += piece; });
+  EXPECT_EQ(json::parse(other)["ok"], true);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(second_answered);
 
@@ -93,6 +100,38 @@ TEST(WindowDispatchTurns, OneInspectionRunsAtATimeAndOtherActionsDoNotWait) {
   first.join();
   second.join();
   EXPECT_TRUE(second_answered);
+}
+
+// The user opens a PDF whose parse takes minutes, then another file: the PDF's parsing child is
+// killed, its call answers as a cancelled task, and the other file is inspected at once.
+TEST(WindowDispatchTurns, AnInspectionOfAFileLeftIsCancelledAndItsChildEnded) {
+  tovalen::testing::TempDir home;
+  auto state = desktop_setup(std::nullopt, DesktopFolders{home.path() + "/config", home.path() + "/keys"},
+                             window_dispatcher(std::chrono::milliseconds(100)));
+  const std::string slow = home.write("slow.pdf", tovalen::testing::slow_pdf());
+  const std::string notes = home.write("notes.txt", "一\n\n二\n");
+  const auto inspect = [&](const std::string& path) {
+    return testing::start_call(*state, "tovalen_call",
+                               json{{"action", "document.inspect"}, {"params", json{{"path", path}}}});
+  };
+
+  std::optional<std::future<Answer>> left = inspect(slow);
+  ASSERT_TRUE(left);
+  const std::optional<pid_t> reader = tovalen::testing::wait_for_child(::getpid(), "tovalen-pdf-rea");
+  ASSERT_TRUE(reader);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  const Answered opened = testing::call(*state, "tovalen_call",
+                                        json{{"action", "document.inspect"}, {"params", json{{"path", notes}}}});
+  ASSERT_EQ(opened.kind, Answered::Kind::Json);
+  EXPECT_EQ(json::parse(opened.text)["units"].size(), 2u);
+
+  ASSERT_EQ(left->wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const Answered cancelled = testing::to_answered(left->get());
+  EXPECT_EQ(json::parse(cancelled.text),
+            json::parse(R"({"error": {"class": "internal", "code": "desktop_worker_failed",
+                                      "message": "后台任务异常终止：task 1 was cancelled"}, "ok": false})"));
+  EXPECT_TRUE(tovalen::testing::has_ended(*reader));
 }
 
 }  // namespace

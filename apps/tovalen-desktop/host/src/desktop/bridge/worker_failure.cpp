@@ -47,6 +47,10 @@ std::string task_panicked(std::uint64_t task_number, const std::string* message)
   return text;
 }
 
+std::string task_cancelled(std::uint64_t task_number) {
+  return "task " + std::to_string(task_number) + " was cancelled";
+}
+
 json worker_failed(const std::string& description) {
   return reduced_failure("internal", "desktop_worker_failed", "后台任务异常终止：" + description);
 }

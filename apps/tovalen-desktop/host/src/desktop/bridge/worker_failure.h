@@ -16,6 +16,9 @@ json reduced_failure(std::string_view error_class, std::string_view code, std::s
 // characters escaped), or "task {number} panicked" when there is no message.
 std::string task_panicked(std::uint64_t task_number, const std::string* message);
 
+// "task {number} was cancelled".
+std::string task_cancelled(std::uint64_t task_number);
+
 // {internal, desktop_worker_failed, "后台任务异常终止：{description}"}.
 json worker_failed(const std::string& description);
 

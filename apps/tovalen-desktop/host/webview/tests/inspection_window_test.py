@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""A PDF's inspection in the real window: the program it is parsed in holds nothing of the
+window, and a PDF whose parse takes minutes neither holds up the file opened after it nor goes on
+once the user has left it.
+
+Run by ctest:  python3 inspection_window_test.py InspectionTests
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from panel_window_test import record_timing, wait_until  # noqa: E402
+from window_session import Window, module_display  # noqa: E402
+
+READER = "tovalen-pdf-rea"  # the reader program's name as /proc gives it (15 characters)
+# The issue was a 13-byte text file waiting a minute behind the PDF; the window answers within
+# about 2 s. Held wide here: the build under test carries the sanitizers, and the machine is shared.
+ANSWER_BOUND_S = 10
+
+display = None
+
+
+setUpModule, tearDownModule = module_display(__name__)
+
+
+def write_slow_pdf(path):
+    """A small PDF whose second page takes the parser minutes to read (forms drawing forms,
+    10^8 path operators in all); its first page, the one the viewer draws, is plain text."""
+    def stream(body, extra=b""):
+        return b"<< /Length %d %s>>\nstream\n" % (len(body), extra) + body + b"\nendstream"
+    form = b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> /Contents 5 0 R >>",
+        4: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /X 7 0 R >> >> /Contents 8 0 R >>",
+        5: stream(b"BT /F1 24 Tf 72 720 Td (A slow file) Tj ET"),
+        6: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        7: stream(b"/X Do\n" * 100, form + b"/Resources << /XObject << /X 9 0 R >> >> "),
+        8: stream(b"/X Do\n" * 100),
+        9: stream(b"/X Do\n" * 100, form + b"/Resources << /XObject << /X 10 0 R >> >> "),
+        10: stream(b"0 0 m 1 1 l S\n" * 100, form),
+    }
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = {}
+    for number in sorted(objects):
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 11\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % offsets[n] for n in range(1, 11))
+    out += b"trailer\n<< /Size 11 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def children_named(pid, name):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        comm = stat[stat.index(b"(") + 1:stat.rindex(b")")].decode(errors="replace")
+        state, parent = stat[stat.rindex(b")") + 2:].split()[:2]
+        if int(parent) == pid and comm == name and state != b"Z":
+            found.append(int(entry))
+    return found
+
+
+def wait_for(condition, timeout, what):
+    end = time.time() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.time() > end:
+            raise AssertionError(f"timed out: {what}")
+        time.sleep(0.05)
+
+
+def descriptors(pid):
+    held = {}
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            held[int(fd)] = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            pass
+    return held
+
+
+class InspectionTests(unittest.TestCase):
+
+    def test_a_slow_pdf_holds_nothing_of_the_window_and_is_ended_when_the_user_opens_another_file(self):
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-inspection-"))
+        slow = os.path.join(folder, "slow.pdf")
+        write_slow_pdf(slow)
+        notes = os.path.join(folder, "notes.txt")
+        with open(notes, "w", encoding="utf-8") as f:
+            f.write("一\n\n二\n\n三")  # 13 bytes, three blocks
+        try:
+            with Window(display, args=[slow], dialog_script=[{"dialog": "open", "answer": notes}]) as w:
+                window = w.processes()["window"]
+                [reader] = wait_for(lambda: children_named(window, READER), 60, "the PDF's reader program")
+                # The window holds its display connection, its web processes' sockets, its
+                # stores' files…; the reader holds its input, /dev/null twice and its answer pipe.
+                held = wait_for(lambda: (lambda h: h if len(h) == 4 else None)(descriptors(reader)), 10,
+                                f"the reader down to its own descriptors: {descriptors(reader)}")
+                self.assertTrue(held[0].startswith("/memfd:"), held)
+                self.assertEqual((held[1], held[2]), ("/dev/null", "/dev/null"))
+                self.assertTrue(held[3].startswith("pipe:"), held)
+                self.assertGreater(len(descriptors(window)), 4)
+                time.sleep(1.5)  # the user looks at the PDF for a moment
+
+                started = time.time()
+                w.session.find_element("xpath", "//button[normalize-space(text())='打开文件…']").click()
+                wait_until(w, "document.querySelector('[data-tovalen-source]').textContent === arguments[0]", notes)
+                # The strip of blocks shows once the text's snapshot has come.
+                wait_until(w, "document.querySelector('[data-unit-id=\"document:3\"]')", timeout=60)
+                answered = time.time() - started
+                record_timing("text snapshot after leaving a slow PDF (s)", round(answered, 2))
+                w.screenshot("inspection-after-slow-pdf.png")
+                self.assertLess(answered, ANSWER_BOUND_S)
+                wait_for(lambda: not children_named(window, READER), ANSWER_BOUND_S, "the left PDF's reader ended")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

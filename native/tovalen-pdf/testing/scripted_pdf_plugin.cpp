@@ -1,0 +1,116 @@
+// A stand-in for the parser library, for the tests of the parsing child: what it does is
+// written in the "PDF" it is given. The first line names the behaviour, the rest is its matter:
+//   pages\n<text>\x1e<text>...   one page per text; a page that is exactly \x15 cannot be read
+//   fail\n<text>                 the load fails, described as "Couldn't read xref table of <text>"
+//   work\n<padding>              250 ms of CPU time per MiB of the whole input, then one page "page"
+//   eat | spin | sleep | crash   what a hostile file makes a parser do, on the first page
+//   flood                        ten pages of 4 MiB each
+#include <time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/pdf_plugin_abi.h"
+
+struct TovalenPdfDocument {
+  std::string behaviour;
+  std::vector<std::string> pages;
+};
+
+namespace {
+
+constexpr std::string_view kUnreadable = "\x15";
+
+TovalenPdfText copy_text(std::string_view text) {
+  TovalenPdfText out{static_cast<char*>(std::malloc(text.size() + 1)), text.size()};
+  if (out.data != nullptr) std::memcpy(out.data, text.data(), text.size());
+  return out;
+}
+
+double cpu_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Keeps the processor busy for `seconds` of CPU time, however busy the machine is.
+void spend_cpu(double seconds) {
+  const double until = cpu_seconds() + seconds;
+  volatile std::uint64_t n = 0;
+  while (cpu_seconds() < until) n = n + 1;
+}
+
+TovalenPdfDocument* open(const char* data, size_t size, TovalenPdfText* error) {
+  const std::string_view input(data, size);
+  const std::size_t line_end = input.find('\n');
+  auto* doc = new TovalenPdfDocument;
+  doc->behaviour = std::string(input.substr(0, line_end));
+  const std::string_view matter = line_end == std::string_view::npos ? std::string_view() : input.substr(line_end + 1);
+  if (doc->behaviour == "fail") {
+    *error = copy_text("Couldn't read xref table of " + std::string(matter));
+    delete doc;
+    return nullptr;
+  }
+  if (doc->behaviour == "pages") {
+    for (std::size_t at = 0;;) {
+      const std::size_t end = matter.find('\x1e', at);
+      doc->pages.emplace_back(matter.substr(at, end - at));
+      if (end == std::string_view::npos) break;
+      at = end + 1;
+    }
+  } else if (doc->behaviour == "work") {
+    spend_cpu(0.25 * static_cast<double>(size) / (1 << 20));
+    doc->pages = {"page"};
+  } else if (doc->behaviour == "flood") {
+    doc->pages.assign(10, std::string(4 << 20, 't'));
+  } else {
+    doc->pages = {"page"};
+  }
+  return doc;
+}
+
+int is_locked(const TovalenPdfDocument*) { return 0; }
+
+int page_count(const TovalenPdfDocument* doc) { return static_cast<int>(doc->pages.size()); }
+
+int page_text(const TovalenPdfDocument* doc, int index, TovalenPdfText* text) {
+  const std::string& behaviour = doc->behaviour;
+  if (behaviour == "eat") {
+    std::vector<char*> hoard;
+    while (true) {
+      char* block = static_cast<char*>(std::malloc(16 << 20));
+      if (block == nullptr) std::abort();
+      std::memset(block, 'x', 16 << 20);  // touched, so it is really used
+      hoard.push_back(block);
+    }
+  }
+  if (behaviour == "spin") {
+    volatile std::uint64_t n = 0;
+    while (true) n = n + 1;
+  }
+  if (behaviour == "sleep") ::sleep(3600);
+  if (behaviour == "crash") std::raise(SIGILL);
+  const std::string& page = doc->pages.at(static_cast<std::size_t>(index));
+  if (page == kUnreadable) return 1;
+  *text = copy_text(page);
+  return 0;
+}
+
+void free_text(TovalenPdfText* text) {
+  std::free(text->data);
+  *text = TovalenPdfText{nullptr, 0};
+}
+
+void close(TovalenPdfDocument* doc) { delete doc; }
+
+constexpr TovalenPdfApi kApi{TOVALEN_PDF_ABI_VERSION, open, is_locked, page_count, page_text, free_text, close};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const TovalenPdfApi* tovalen_pdf_plugin_v1() { return &kApi; }
