@@ -14,6 +14,7 @@ A row is one entry of HOSTILE below: the file's name, its writer and the outcome
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
@@ -25,7 +26,7 @@ from typing import Callable
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hostile_fixtures as hx  # noqa: E402
 from panel_window_test import record_figure, show_markup, wait_until  # noqa: E402
-from window_session import Window, module_display  # noqa: E402
+from window_session import Window, memory_mb, module_display, peak_resident_mb  # noqa: E402
 
 # Whatever the file, the window's processes together stay under about 1.5 GB and the window
 # answers within about 2 s. Held here with a wide margin: the build under test carries the
@@ -340,6 +341,57 @@ class HostileFileTests(unittest.TestCase):
         total = figures["window_peak_mb"] + figures["web_peak_mb"]
         self.assertLess(total, MEMORY_BOUND_MB, figures)
         self.assertLess(figures["answer_s"], ANSWER_BOUND_S, figures)
+
+
+# A memory file of 64 MiB written whole and held by its descriptor; a second process maps it
+# through the first one's descriptor, touches 16 MiB of it and keeps only the mapping.
+HOLD_FILE = """
+import os, sys
+fd = os.memfd_create("test-answer")
+for _ in range(64):
+    os.write(fd, b"x" * (1 << 20))
+print(fd, flush=True)
+sys.stdin.read()
+"""
+MAP_FILE = """
+import mmap, os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+view = mmap.mmap(fd, 64 << 20, prot=mmap.PROT_READ)
+os.close(fd)
+touched = sum(view[i] for i in range(0, 16 << 20, 4096))
+print(touched, flush=True)
+sys.stdin.read()
+"""
+
+
+class MemoryFigureTests(unittest.TestCase):
+    """The figure the table holds its rows to counts the memory files that carry answers: held
+    by a descriptor only, they are resident in no process."""
+
+    def test_memory_files_count_once_beside_resident_memory(self):
+        holder = subprocess.Popen([sys.executable, "-c", HOLD_FILE], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        mapper = None
+        try:
+            fd = holder.stdout.readline().strip()
+            mapper = subprocess.Popen([sys.executable, "-c", MAP_FILE, f"/proc/{holder.pid}/fd/{fd}"],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            mapper.stdout.readline()
+            resident = {pid: peak_resident_mb(pid) for pid in (holder.pid, mapper.pid)}
+            # 64 MiB held, of which the mapping holds 16 MiB resident: 48 MiB beyond resident
+            # memory, on whichever side sees the file first, and never twice.
+            cases = [({"a": [holder.pid, mapper.pid]}, {"a": 48}),
+                     ({"a": [holder.pid], "b": [mapper.pid]}, {"a": 48, "b": 0}),
+                     ({"a": [mapper.pid], "b": [holder.pid]}, {"a": 48, "b": 0})]
+            for sides, beyond in cases:
+                figures = memory_mb(sides)
+                for side, pids in sides.items():
+                    with self.subTest(sides=sides, side=side):
+                        self.assertAlmostEqual(figures[side] - sum(resident[p] for p in pids), beyond[side], delta=1)
+        finally:
+            for process in (mapper, holder):
+                if process is not None:
+                    process.kill()
+                    process.communicate()
 
 
 def row_test(row):
