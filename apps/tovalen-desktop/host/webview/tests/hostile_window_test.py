@@ -136,6 +136,17 @@ def text_without_snapshot(first_line):
     return outcome
 
 
+def after_switches(clicks, outcome):
+    """`outcome`, once the workspace switch has been clicked `clicks` times while the file is
+    still loading."""
+    def run(test, w):
+        wait_until(w, "document.body.innerText.includes('加载中…')", timeout=60)
+        for i in range(clicks):
+            w.session.find_element("css selector", f"[data-workspace='{'agent' if i % 2 == 0 else 'review'}']").click()
+        outcome(test, w)
+    return run
+
+
 def outline_shown(first_slide_text, slides):
     def outcome(test, w):
         shown = wait_until(w, "document.querySelector('.whitespace-pre-wrap') && document.querySelector('.whitespace-pre-wrap').textContent",
@@ -235,11 +246,14 @@ HOSTILE = [
     Hostile("million-blocks.txt", lambda path: hx.write_text_blocks(path, 1_000_000), text_without_snapshot("x")),
     # Large text: shown while its snapshot is refused before any of its text is copied (the
     # window opens another file meanwhile; a second inspection to see the refusal would take
-    # minutes in the sanitizer build); past the preview limit, refused by its size. Shown where
-    # the window opens: a switch of workspace would read and inspect it again.
+    # minutes in the sanitizer build); past the preview limit, refused by its size.
     Hostile("500mb.txt", lambda path: hx.write_text_lines(path, 500 << 20, LARGE_TEXT_LINE),
             text_shown(LARGE_TEXT_LINE), workspace="review"),
     Hostile("1gb.txt", lambda path: hx.write_sparse(path, 1 << 30), failure_text("打开失败：文件过大（1024 MB）")),
+    # Both workspaces show the file: switching while it loads reads it no second time. Text for
+    # as far as the viewer looks (256 KiB), then holes.
+    Hostile("500mb-switched.txt", lambda path: hx.write_sparse(path, 500 << 20, (LARGE_TEXT_LINE + "\n").encode() * 8000),
+            after_switches(6, text_shown(LARGE_TEXT_LINE)), workspace="review"),
     Hostile("100k-entries.zip", lambda path: hx.write_many_entry_zip(path, 100_000),
             bounded_listing(hx.entry_name(100_000 - 1))),
     Hostile("600k-entries.zip", lambda path: hx.write_many_entry_zip(path, 600_000),
