@@ -5,6 +5,8 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { expect, it } from "vitest";
 
+import type { TovalenHost } from "tovalen-core";
+
 import App from "./App";
 import type { DragDropEvent } from "./bridge";
 import { ServicesContext, type PageServices } from "./services";
@@ -12,11 +14,16 @@ import { fakeHost, ok } from "./testing/fakeHost";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-function mountApp() {
+const unanswered: TovalenHost = {
+  readFileBytes: () => new Promise(() => undefined),
+  annotationStore: { get: async () => null, set: async () => undefined },
+};
+
+function mountApp(panelHost = unanswered) {
   const host = fakeHost();
   let drop: (event: DragDropEvent) => void = () => undefined;
   const services: PageServices = {
-    host: { readFileBytes: () => new Promise(() => undefined), annotationStore: { get: async () => null, set: async () => undefined } },
+    host: panelHost,
     call: host.services.call,
     nextAvailableOutput: host.services.nextAvailableOutput,
     initialFile: () => host.ask("initialFile", null),
@@ -58,4 +65,27 @@ it("drops the free-name answers of a file that is no longer open, success or fai
   app.drop({ type: "drop", paths: ["/d/C.md"], position: at });
   await app.answer("nextAvailableOutput", "/d/C-tovalen.md");
   expect([output(), bar()]).toEqual(["/d/C-tovalen.md", null]);
+});
+
+it("reads and inspects the open file once, however often the workspace is switched while it loads", async () => {
+  const asked: string[] = [];
+  const app = mountApp({
+    ...unanswered,
+    readFileBytes: (path) => (asked.push(`read ${path}`), new Promise(() => undefined)),
+    inspectDocument: (path) => (asked.push(`inspect ${path}`), new Promise(() => undefined)),
+  });
+  await app.answer("initialFile", "/d/大.txt");
+  const click = (workspace: string) =>
+    act(() => app.element.querySelector<HTMLButtonElement>(`[data-workspace='${workspace}']`)!.click());
+  for (let i = 0; i < 3; i++) {
+    click("agent");
+    click("review");
+  }
+  expect(app.element.textContent).toContain("加载中…");
+  expect(asked).toEqual(["inspect /d/大.txt", "read /d/大.txt"]);
+
+  // Another opening, of another file or the same one, reads afresh.
+  app.drop({ type: "drop", paths: ["/d/大.txt"], position: at });
+  click("agent");
+  expect(asked.slice(2)).toEqual(["inspect /d/大.txt", "read /d/大.txt"]);
 });

@@ -1,13 +1,14 @@
 // The window's root: the header (product name, the open button, the workspace switch, the open
 // file's path), the message bar and the main area with the review workspace or the agent
 // workbench. One file is open at a time; every way of opening one ends in loadSource.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { TovalenAnnotation, TovalenDocument } from "tovalen-core";
 
 import type { AgentInfo, DiffReport, DispatchReport, Envelope } from "./core";
 import { ACTION, errorText } from "./core";
+import { createOpenedFile } from "./host/openedFile";
 import { ReviewWorkspace } from "./ReviewWorkspace";
-import { useServices } from "./services";
+import { ServicesContext, useServices } from "./services";
 import { droppedPath, MANY_DROPPED } from "./shell/droppedPath";
 import { failureText } from "./shell/failureText";
 import { Header, type Workspace } from "./shell/Header";
@@ -38,9 +39,14 @@ export default function App() {
   const [diff, setDiff] = useState<Envelope<DiffReport> | null>(null);
   const [outputVersion, setOutputVersion] = useState(0);
   const source = opening?.path ?? null;
+  // The workspaces' panels reach the host through this: the open file is read once per
+  // opening, whichever workspace shows it and however often the switch is clicked.
+  const openedFile = useMemo(() => createOpenedFile(services.host), [services.host]);
+  const panelServices = useMemo(() => ({ ...services, host: openedFile.host }), [services, openedFile]);
 
   const loadSource = useCallback(
     (path: string) => {
+      openedFile.open(path);
       const now = openings.open(path);
       setOpening(now);
       setOutput("");
@@ -61,7 +67,7 @@ export default function App() {
         },
       );
     },
-    [openings, services],
+    [openings, services, openedFile],
   );
 
   const pickFile = useCallback(async () => {
@@ -156,29 +162,31 @@ export default function App() {
       <Header source={source} workspace={workspace} onWorkspace={setWorkspace} onOpen={() => void pickFile()} />
       {message && <div data-tovalen-message-bar className="bg-amber-500/10 px-4 py-1 text-xs text-amber-300">{message}</div>}
       <main className="min-h-0 flex-1">
-        {opening && workspace === "review" ? (
-          <ReviewWorkspace opening={opening} isCurrent={isCurrent} onDropped={setMessage} />
-        ) : (
-          <AgentWorkbench
-            source={source}
-            agents={agents}
-            agentId={agentId}
-            onAgent={setAgentId}
-            instruction={instruction}
-            onInstruction={setInstruction}
-            annotations={annotations}
-            onAnnotations={handleAnnotations}
-            output={output}
-            onOutput={setOutput}
-            running={running}
-            canDispatch={dispatchEnabled}
-            agentLabel={selectedAgent?.label}
-            onDispatch={() => void dispatchToAgent()}
-            report={report && report.ok ? report : null}
-            diff={diff && diff.ok ? diff : null}
-            outputVersion={outputVersion}
-          />
-        )}
+        <ServicesContext.Provider value={panelServices}>
+          {opening && workspace === "review" ? (
+            <ReviewWorkspace opening={opening} isCurrent={isCurrent} onDropped={setMessage} />
+          ) : (
+            <AgentWorkbench
+              source={source}
+              agents={agents}
+              agentId={agentId}
+              onAgent={setAgentId}
+              instruction={instruction}
+              onInstruction={setInstruction}
+              annotations={annotations}
+              onAnnotations={handleAnnotations}
+              output={output}
+              onOutput={setOutput}
+              running={running}
+              canDispatch={dispatchEnabled}
+              agentLabel={selectedAgent?.label}
+              onDispatch={() => void dispatchToAgent()}
+              report={report && report.ok ? report : null}
+              diff={diff && diff.ok ? diff : null}
+              outputVersion={outputVersion}
+            />
+          )}
+        </ServicesContext.Provider>
       </main>
     </div>
   );

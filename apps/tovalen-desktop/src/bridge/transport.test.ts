@@ -77,52 +77,94 @@ describe("invoke", () => {
 });
 
 describe("shared answers", () => {
-  const ticket = (kind: "json" | "bytes", size: number, name = "t1") =>
-    new Response(JSON.stringify({ ticket: name, kind, size }), { headers: { "Content-Type": SHARED_ANSWER_TYPE } });
+  type Done = ((buffer: ArrayBuffer | null) => void) | null;
+  const named = (ticket: string, kind: "json" | "bytes", size: number) =>
+    new Response(JSON.stringify({ ticket, kind, size }), { headers: { "Content-Type": SHARED_ANSWER_TYPE } });
 
-  // The window layer's function: files that arrived, handed over once each, now or later.
-  function fakeTaker(files: Record<string, ArrayBuffer>, late = false) {
-    const taken: string[] = [];
-    const take: TakeSharedAnswer = (name, done) => {
-      taken.push(name);
-      const deliver = () => done(files[name] ?? null);
-      if (late) setTimeout(deliver, 5);
-      else deliver();
+  // The page's process: the requests the page made, each answered once when its file arrives.
+  function pageProcess() {
+    const asked = new Map<string, Done>();
+    const take: TakeSharedAnswer = (ticket, done) => {
+      asked.delete(ticket);
+      if (done) asked.set(ticket, done);
     };
-    return { take, taken };
+    const arrive = (ticket: string, file: ArrayBuffer | null) => {
+      const done = asked.get(ticket);
+      asked.delete(ticket);
+      done?.(file);
+    };
+    return { asked, take, arrive };
   }
 
-  it("asks for them only with the window layer's function, and takes the named memory as it is", async () => {
+  // The window layer: answers the call with `answer(ticket)`, the ticket being the call's header;
+  // `asked` records whether the page had asked for that ticket by the time the call was sent.
+  function windowLayer(answer: (ticket: string) => Response | Promise<Response>, page = pageProcess()) {
+    const tickets: { ticket: string; asked: boolean }[] = [];
+    const send = async (_url: string, init: RequestInit) => {
+      const ticket = (init.headers as Record<string, string>)[SHARED_ANSWERS_HEADER] ?? "";
+      tickets.push({ ticket, asked: page.asked.has(ticket) });
+      return answer(ticket);
+    };
+    return { page, tickets, invoke: createInvoke("k", send, page.take) };
+  }
+
+  it("asks for each call's answer under a fresh ticket before sending it, and takes the memory as it is", async () => {
     const bytes = new Uint8Array([9, 8, 7]).buffer;
-    for (const late of [false, true]) {
-      const taker = fakeTaker({ t1: bytes }, late);
-      const layer = fakeWindowLayer(ticket("bytes", 3));
-      const answer = await createInvoke("k", layer.send, taker.take)<ArrayBuffer>("read_file_bytes", { path: "/a" });
-      expect(answer).toBe(bytes);
-      expect(taker.taken).toEqual(["t1"]);
-      expect((layer.sent[0]!.init.headers as Record<string, string>)[SHARED_ANSWERS_HEADER]).toBe("1");
+    for (const fileFirst of [true, false]) {
+      const layer = windowLayer((ticket) => {
+        if (fileFirst) layer.page.arrive(ticket, bytes);
+        else setTimeout(() => layer.page.arrive(ticket, bytes), 5);
+        return named(ticket, "bytes", 3);
+      });
+      expect(await layer.invoke<ArrayBuffer>("read_file_bytes", { path: "/a" })).toBe(bytes);
+      expect(await layer.invoke<ArrayBuffer>("read_file_bytes", { path: "/a" })).toBe(bytes);
+      const [first, second] = layer.tickets;
+      expect(first!.ticket).toMatch(/^[0-9a-f]{32}$/);
+      expect(second!.ticket).not.toBe(first!.ticket);
+      expect(layer.tickets.every((t) => t.asked)).toBe(true);
+      expect(layer.page.asked.size).toBe(0);
     }
-    const without = fakeWindowLayer(json(1));
-    await createInvoke("k", without.send)("x");
-    expect(without.sent[0]!.init.headers).not.toHaveProperty(SHARED_ANSWERS_HEADER);
+    const without: Sent[] = [];
+    await createInvoke("k", async (url, init) => (without.push({ url, init }), json(1)))("x");
+    expect(without[0]!.init.headers).not.toHaveProperty(SHARED_ANSWERS_HEADER);
+  });
+
+  it("withdraws the request when the call is answered through its response, refused, or not sent", async () => {
+    const cases: [string, () => Response | Promise<Response>][] = [
+      ["a JSON answer", () => json({ ok: true })],
+      ["a refusal", () => json("读不到 /a：No such file or directory", 400)],
+      ["a call not sent", () => Promise.reject(new TypeError("Load failed"))],
+    ];
+    for (const [what, answer] of cases) {
+      const layer = windowLayer(answer);
+      await layer.invoke("read_file_bytes", { path: "/a" }).catch(() => undefined);
+      expect([layer.tickets[0]!.asked, layer.page.asked.size], what).toEqual([true, 0]);
+    }
   });
 
   it("reads a shared JSON answer as UTF-8 JSON", async () => {
     const text = new TextEncoder().encode('{"ok":true,"units":[{"text":"第一段"}]}');
-    const taker = fakeTaker({ t1: text.buffer as ArrayBuffer });
-    const answer = await createInvoke("k", fakeWindowLayer(ticket("json", text.byteLength)).send, taker.take)("tovalen_call");
-    expect(answer).toEqual({ ok: true, units: [{ text: "第一段" }] });
+    const layer = windowLayer((ticket) => {
+      layer.page.arrive(ticket, text.buffer as ArrayBuffer);
+      return named(ticket, "json", text.byteLength);
+    });
+    expect(await layer.invoke("tovalen_call")).toEqual({ ok: true, units: [{ text: "第一段" }] });
   });
 
-  it("rejects when the memory is missing or not the size the ticket names", async () => {
-    const cases: [TakeSharedAnswer | undefined, number][] = [
-      [fakeTaker({}).take, 3],
-      [fakeTaker({ t1: new ArrayBuffer(2) }).take, 3],
-      [undefined, 3],
+  it("rejects when the memory is unusable, not the size named, or named by another ticket", async () => {
+    const cases: [string, (ticket: string, page: ReturnType<typeof pageProcess>) => Response][] = [
+      ["unusable", (ticket, page) => (page.arrive(ticket, null), named(ticket, "bytes", 3))],
+      ["short", (ticket, page) => (page.arrive(ticket, new ArrayBuffer(2)), named(ticket, "bytes", 3))],
+      ["another ticket", () => named("f".repeat(32), "bytes", 3)],
     ];
-    for (const [take, size] of cases) {
-      await expect(createInvoke("k", fakeWindowLayer(ticket("bytes", size)).send, take)("x")).rejects.toThrow("共享应答无法取用");
+    for (const [what, answer] of cases) {
+      const page = pageProcess();
+      const layer = windowLayer((ticket) => answer(ticket, page), page);
+      await expect(layer.invoke("x"), what).rejects.toThrow("共享应答无法取用");
+      expect(page.asked.size, what).toBe(0);
     }
+    const noFunction = createInvoke("k", async () => named("t", "bytes", 3));
+    await expect(noFunction("x")).rejects.toThrow("共享应答无法取用");
   });
 
   it("takes the window layer's function once and removes it from the global scope", () => {

@@ -5,9 +5,12 @@
 //
 // A large answer (a file's bytes, a long document's snapshot) does not come through the
 // response, which the web view reads a few kilobytes at a time: the window layer hands its
-// memory to the page's process and the response names it by a ticket, which the function the
-// window layer gave the top frame turns into an array buffer without copying it. The page says
-// it can take such answers by a header; without the function it never does.
+// memory to the page's process, which copies it into an array buffer of the page. The page asks
+// for each call's answer that way before it sends the call, under a fresh random ticket that the
+// call carries in a header, through the function the window layer gave the top frame; the
+// page's process accepts a file only for a ticket the page asked for, and the response names it
+// by that ticket. A call answered through its response withdraws the request. Without the
+// function the page never asks.
 
 export const IPC_ORIGIN = "ipc://localhost";
 export const INVOKE_KEY_HEADER = "Tovalen-Invoke-Key";
@@ -20,8 +23,12 @@ const TAKE_SHARED_GLOBAL = "__TOVALEN_TAKE_SHARED_ANSWER__";
 export type InvokePayload = Record<string, unknown> | ArrayBuffer | ArrayBufferView;
 export type Invoke = <T = unknown>(command: string, payload?: InvokePayload) => Promise<T>;
 type Fetch = (input: string, init: RequestInit) => Promise<Response>;
-/** Calls `done` with the answer's memory as an array buffer once it is there (null: unusable). */
-export type TakeSharedAnswer = (ticket: string, done: (buffer: ArrayBuffer | null) => void) => void;
+/**
+ * Asks for the answer of the call about to be sent with `ticket`: `done` gets its memory as an
+ * array buffer once it is there (null: unusable, or the request was given up). With null in
+ * place of `done` the request is withdrawn.
+ */
+export type TakeSharedAnswer = (ticket: string, done: ((buffer: ArrayBuffer | null) => void) | null) => void;
 
 interface SharedAnswerTicket {
   ticket: string;
@@ -45,14 +52,29 @@ export function takeSharedAnswerFunction(scope: object): TakeSharedAnswer | unde
   return typeof take === "function" ? (take as TakeSharedAnswer) : undefined;
 }
 
-function sharedAnswer(take: TakeSharedAnswer | undefined, ticket: SharedAnswerTicket): Promise<ArrayBuffer> {
-  return new Promise((resolve, reject) => {
-    if (take === undefined) return reject(new Error("共享应答无法取用"));
-    take(ticket.ticket, (buffer) => {
-      if (buffer instanceof ArrayBuffer && buffer.byteLength === ticket.size) resolve(buffer);
-      else reject(new Error("共享应答无法取用"));
-    });
-  });
+/** 32 lowercase hexadecimal digits from the system's random source. */
+function newTicket(): string {
+  return Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+/** The request for one call's shared answer, made before the call is sent. */
+function askForSharedAnswer(ask: TakeSharedAnswer) {
+  const ticket = newTicket();
+  const answer = new Promise<ArrayBuffer | null>((resolve) => ask(ticket, resolve));
+  const withdraw = () => ask(ticket, null);
+  return {
+    ticket,
+    withdraw,
+    /** The memory the response names, once it is there. */
+    take: async (named: SharedAnswerTicket): Promise<ArrayBuffer> => {
+      if (named.ticket !== ticket) withdraw();
+      else {
+        const buffer = await answer;
+        if (buffer instanceof ArrayBuffer && buffer.byteLength === named.size) return buffer;
+      }
+      throw new Error("共享应答无法取用");
+    },
+  };
 }
 
 export function createInvoke(key: string | undefined, send: Fetch, takeShared?: TakeSharedAnswer): Invoke {
@@ -62,19 +84,28 @@ export function createInvoke(key: string | undefined, send: Fetch, takeShared?: 
       "Content-Type": raw ? "application/octet-stream" : "application/json",
     };
     if (key !== undefined) headers[INVOKE_KEY_HEADER] = key;
-    if (takeShared !== undefined) headers[SHARED_ANSWERS_HEADER] = "1";
-    const response = await send(`${IPC_ORIGIN}/${encodeURIComponent(command)}`, {
-      method: "POST",
-      headers,
-      body: raw ? (payload as BodyInit) : JSON.stringify(payload),
-    });
-    if (!response.ok) throw rejection(await response.text());
-    const type = response.headers.get("Content-Type") ?? "";
-    if (type.startsWith(SHARED_ANSWER_TYPE)) {
-      const ticket = JSON.parse(await response.text()) as SharedAnswerTicket;
-      const buffer = await sharedAnswer(takeShared, ticket);
-      return (ticket.kind === "json" ? JSON.parse(new TextDecoder().decode(buffer)) : buffer) as T;
+    const shared = takeShared && askForSharedAnswer(takeShared);
+    if (shared) headers[SHARED_ANSWERS_HEADER] = shared.ticket;
+    let response: Response;
+    try {
+      response = await send(`${IPC_ORIGIN}/${encodeURIComponent(command)}`, {
+        method: "POST",
+        headers,
+        body: raw ? (payload as BodyInit) : JSON.stringify(payload),
+      });
+    } catch (failure) {
+      shared?.withdraw();
+      throw failure;
     }
+    const type = response.headers.get("Content-Type") ?? "";
+    if (response.ok && type.startsWith(SHARED_ANSWER_TYPE)) {
+      const named = JSON.parse(await response.text()) as SharedAnswerTicket;
+      if (!shared) throw new Error("共享应答无法取用");
+      const buffer = await shared.take(named);
+      return (named.kind === "json" ? JSON.parse(new TextDecoder().decode(buffer)) : buffer) as T;
+    }
+    shared?.withdraw();
+    if (!response.ok) throw rejection(await response.text());
     if (type.startsWith("application/json")) return JSON.parse(await response.text()) as T;
     return (await response.arrayBuffer()) as T;
   };

@@ -1,12 +1,22 @@
-// A path as the page shows it: a file name can carry control characters and invisible format
-// characters, bidi overrides above all, that would make "rtl\u202egnp.txt" read "rtltxt.png".
-// Each is shown as a visible escape instead, as the console shows control characters: "\xHH"
-// up to U+00FF, "\uHHHH" above, "\u{HHHHH}" past the basic plane. Everything else is kept. Only
-// what is shown changes: the path handed to commands stays as it is.
+// A path as the page shows it: a file name can carry control characters and invisible
+// characters, bidi overrides above all, that would make "rtl\u202egnp.txt" read "rtltxt.png",
+// and fillers or separators that pad a name until it reads as another ("report.pdf" and thirty
+// Hangul fillers before ".txt"). Each is shown as a visible escape instead, as the console shows
+// control characters: "\xHH" up to U+00FF, "\uHHHH" above, "\u{HHHHH}" past the basic plane.
+// Everything else is kept. Only what is shown changes: the path handed to commands stays as it
+// is.
 //
-// The two joiners (U+200C, U+200D) stay: emoji sequences and the shaping of Arabic and Indic
-// names need them, and they move no text.
-const HIDDEN = /(?![\u200c\u200d])[\p{Cc}\p{Cf}]/gu;
+// Hidden are control and format characters, every default-ignorable code point and the line
+// and paragraph separators. Two kinds of them are kept where they do their work, because emoji
+// and the shaping of Arabic and Indic names need them and there they hide nothing:
+// - a joiner (U+200C, U+200D) standing alone between two characters outside ASCII;
+// - a presentation selector (U+FE0E, U+FE0F) right after an emoji, or inside a keycap ("1", the
+//   selector, U+20E3).
+// A run of them, or one anywhere else, is escaped like the rest.
+const HIDDEN = /[\p{Cc}\p{Cf}\p{Default_Ignorable_Code_Point}\p{Zl}\p{Zp}]/u;
+const EMOJI = /\p{Emoji}/u;
+const KEYCAP_BASE = /[0-9#*]/;
+const KEYCAP = "\u20e3";
 
 function escape(char: string): string {
   const code = char.codePointAt(0)!;
@@ -16,6 +26,28 @@ function escape(char: string): string {
   return `\\u{${hex}}`;
 }
 
+const isAscii = (char: string | undefined) => char !== undefined && char.codePointAt(0)! < 0x80;
+
 export function visiblePath(path: string): string {
-  return path.replace(HIDDEN, escape);
+  const chars = Array.from(path);
+  // Whether each character is shown as it is; a kept joiner or selector counts as shown.
+  const shown: boolean[] = [];
+  const hidden = (i: number) => i >= chars.length || HIDDEN.test(chars[i]!);
+  chars.forEach((char, i) => {
+    const before = chars[i - 1];
+    const after = chars[i + 1];
+    const beforeShown = i > 0 && shown[i - 1]!;
+    if (!HIDDEN.test(char)) {
+      shown.push(true);
+    } else if (char === "\u200c" || char === "\u200d") {
+      shown.push(beforeShown && !isAscii(before) && !hidden(i + 1) && !isAscii(after));
+    } else if (char === "\ufe0e" || char === "\ufe0f") {
+      const afterEmoji = beforeShown && !isAscii(before) && EMOJI.test(before!);
+      const inKeycap = beforeShown && KEYCAP_BASE.test(before!) && after === KEYCAP;
+      shown.push(afterEmoji || inKeycap);
+    } else {
+      shown.push(false);
+    }
+  });
+  return chars.map((char, i) => (shown[i] ? char : escape(char))).join("");
 }

@@ -105,7 +105,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
                                                  ? ipc_command_name(address->path)
                                                  : std::nullopt;
   if (!command) return finish_request(request, plain(404, "no command named"));
-  TovalenPageCall* call = new_page_call(request, app.view, accepts_shared_answers(header(request, shared_answer::kAcceptHeader.data())));
+  TovalenPageCall* call = new_page_call(request, app.view, shared_answer_ticket(header(request, shared_answer::kAcceptHeader.data())));
   std::string body = read_body(request);
   const bool bytes = is_byte_payload(header(request, "Content-Type"));
 

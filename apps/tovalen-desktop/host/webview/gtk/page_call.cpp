@@ -62,11 +62,8 @@ void finish_with_bytes(WebKitURISchemeRequest* request, int status,
   g_bytes_unref(bytes);
 }
 
-// Sends the file to the page's process under a fresh ticket; false when it cannot be sent.
-bool send_to_page(WebKitWebView* view, SharedFile& file, std::string& ticket) {
-  std::optional<std::string> fresh = new_answer_ticket();
-  if (!fresh) return false;
-  ticket = std::move(*fresh);
+// Sends the file to the page's process under the call's ticket (the file is handed over).
+void send_to_page(WebKitWebView* view, SharedFile& file, const std::string& ticket) {
   const int fd = file.fd();
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
   file.release();
@@ -74,15 +71,14 @@ bool send_to_page(WebKitWebView* view, SharedFile& file, std::string& ticket) {
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(shared_answer::kMessageName, parameters, fds);
   g_object_unref(fds);
   webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
-  return true;
 }
 
 void finish_answer(TovalenPageCall& call, CallAnswer& answer) {
   if (!answer.shared) return finish_request(call.request, ipc_answer_response(std::move(answer)));
   const std::size_t size = answer.shared.size();
-  std::string ticket;
-  if (call.takes_shared_answers && send_to_page(call.view, answer.shared, ticket)) {
-    return finish_request(call.request, shared_answer_ticket_response(ticket, answer.kind, size));
+  if (call.answer_ticket) {
+    send_to_page(call.view, answer.shared, *call.answer_ticket);
+    return finish_request(call.request, shared_answer_ticket_response(*call.answer_ticket, answer.kind, size));
   }
   ServedResponse response = ipc_answer_response(CallAnswer{answer.kind, {}, {}});
   GBytes* bytes = bytes_of(answer.shared);
@@ -110,9 +106,10 @@ void finish_request(WebKitURISchemeRequest* request, ServedResponse response) {
   finish_with_bytes(request, status, response.headers, bytes_of(std::move(response.body)));
 }
 
-TovalenPageCall* new_page_call(WebKitURISchemeRequest* request, WebKitWebView* view, bool takes_shared_answers) {
+TovalenPageCall* new_page_call(WebKitURISchemeRequest* request, WebKitWebView* view,
+                               std::optional<std::string> answer_ticket) {
   return new TovalenPageCall{static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
-                             static_cast<WebKitWebView*>(g_object_ref(view)), takes_shared_answers};
+                             static_cast<WebKitWebView*>(g_object_ref(view)), std::move(answer_ticket)};
 }
 
 void answer_page_call(TovalenPageCall* call, CallAnswer answer) {

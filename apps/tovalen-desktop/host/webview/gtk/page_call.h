@@ -4,6 +4,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
+#include <string>
+
 #include "ipc_request.h"
 #include "page_serving.h"
 
@@ -11,7 +14,9 @@
 struct TovalenPageCall {
   WebKitURISchemeRequest* request;  // a reference of our own
   WebKitWebView* view;              // the page that called (a reference of our own)
-  bool takes_shared_answers;        // the page's bridge can take an answer as a memory file
+  // The ticket under which the page's bridge takes the answer as a memory file; none when it
+  // cannot take one.
+  std::optional<std::string> answer_ticket;
 };
 
 namespace tovalen::webview {
@@ -19,11 +24,13 @@ namespace tovalen::webview {
 // Main thread only. The body is handed to the web view without a copy.
 void finish_request(WebKitURISchemeRequest* request, ServedResponse response);
 
-TovalenPageCall* new_page_call(WebKitURISchemeRequest* request, WebKitWebView* view, bool takes_shared_answers);
+TovalenPageCall* new_page_call(WebKitURISchemeRequest* request, WebKitWebView* view,
+                               std::optional<std::string> answer_ticket);
 
 // Any thread: the request is finished on the main loop (at once when called there) and the
-// call is released. A shared answer goes to the page's process as its memory file when the
-// page takes such answers; otherwise the request's body is read from the file's pages.
+// call is released. A shared answer goes to the page's process as its memory file under the
+// call's ticket when the page takes such answers; otherwise the request's body is read from
+// the file's pages.
 void answer_page_call(TovalenPageCall* call, CallAnswer answer);
 
 }  // namespace tovalen::webview

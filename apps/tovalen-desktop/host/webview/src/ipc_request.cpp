@@ -53,7 +53,13 @@ ServedResponse ipc_answer_response(CallAnswer answer) {
   return response;
 }
 
-bool accepts_shared_answers(std::optional<std::string_view> header) { return header && *header == "1"; }
+std::optional<std::string> shared_answer_ticket(std::optional<std::string_view> header) {
+  if (!header || header->size() != shared_answer::kTicketLength ||
+      header->find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::string(*header);
+}
 
 ServedResponse shared_answer_ticket_response(std::string_view ticket, CallAnswer::Kind kind, std::size_t size) {
   ServedResponse response;

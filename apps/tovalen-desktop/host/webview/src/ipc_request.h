@@ -39,8 +39,10 @@ struct CallAnswer {
 // is moved out of the answer.
 ServedResponse ipc_answer_response(CallAnswer answer);
 
-// The page's bridge can take shared answers (shared_answer_protocol.h): it sent the header "1".
-bool accepts_shared_answers(std::optional<std::string_view> header);
+// The ticket under which the page's bridge takes this call's answer as a shared file
+// (shared_answer_protocol.h): the header's value when it is one (kTicketLength lowercase
+// hexadecimal digits); none when the bridge cannot take shared answers.
+std::optional<std::string> shared_answer_ticket(std::optional<std::string_view> header);
 
 // 200 naming a shared answer: {"ticket", "kind": "json"|"bytes", "size"} as kTicketType.
 ServedResponse shared_answer_ticket_response(std::string_view ticket, CallAnswer::Kind kind, std::size_t size);

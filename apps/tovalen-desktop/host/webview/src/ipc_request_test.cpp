@@ -51,21 +51,21 @@ TEST(IpcRequest, OnlyAnOctetStreamIsARawBody) {
 }
 
 TEST(IpcRequest, AnswersAndRefusals) {
-  const ServedResponse json = ipc_answer_response({CallAnswer::Json, "{\"a\":1}"});
+  const ServedResponse json = ipc_answer_response({CallAnswer::Json, "{\"a\":1}", {}});
   EXPECT_EQ(json.status, 200);
   EXPECT_EQ(json.body, "{\"a\":1}");
   EXPECT_EQ(json.headers.front(), (std::pair<std::string, std::string>{"Content-Type", "application/json"}));
 
   const std::string bytes("\0\xFF\x01", 3);
-  const ServedResponse raw = ipc_answer_response({CallAnswer::Bytes, bytes});
+  const ServedResponse raw = ipc_answer_response({CallAnswer::Bytes, bytes, {}});
   EXPECT_EQ(raw.status, 200);
   EXPECT_EQ(raw.body, bytes);
   EXPECT_EQ(raw.headers.front().second, "application/octet-stream");
 
-  const ServedResponse rejected = ipc_answer_response({CallAnswer::Reject, "文件不存在：\"a\"\n"});
+  const ServedResponse rejected = ipc_answer_response({CallAnswer::Reject, "文件不存在：\"a\"\n", {}});
   EXPECT_EQ(rejected.status, 400);
   EXPECT_EQ(rejected.body, "\"文件不存在：\\\"a\\\"\\n\"");
-  EXPECT_EQ(ipc_answer_response({CallAnswer::Reject, "bad\xFF"}).body, "\"bad\xEF\xBF\xBD\"");
+  EXPECT_EQ(ipc_answer_response({CallAnswer::Reject, "bad\xFF", {}}).body, "\"bad\xEF\xBF\xBD\"");
 
   for (const ServedResponse& r : {json, raw, rejected}) {
     EXPECT_EQ(r.headers.back(), (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "tovalen://localhost"}));
@@ -77,10 +77,14 @@ TEST(IpcRequest, AnswersAndRefusals) {
   }
 }
 
-TEST(IpcRequest, ASharedAnswerIsNamedByItsTicketOnlyToABridgeThatTakesThem) {
-  EXPECT_TRUE(accepts_shared_answers("1"));
-  for (std::optional<std::string_view> header : {std::optional<std::string_view>{}, {"0"}, {""}, {"yes"}, {" 1"}}) {
-    EXPECT_FALSE(accepts_shared_answers(header)) << header.value_or("(none)");
+TEST(IpcRequest, ASharedAnswerIsNamedByTheTicketTheBridgeSentAndOnlyToABridgeThatSentOne) {
+  const std::string ticket = "0123456789abcdef0123456789abcdef";
+  EXPECT_EQ(shared_answer_ticket(ticket), ticket);
+  for (std::optional<std::string_view> header :
+       {std::optional<std::string_view>{}, {""}, {"1"}, {"0123456789abcdef0123456789abcde"},
+        {"0123456789abcdef0123456789abcdef0"}, {"0123456789ABCDEF0123456789abcdef"},
+        {"0123456789abcdef0123456789abcde\n"}, {" 123456789abcdef0123456789abcdef"}}) {
+    EXPECT_FALSE(shared_answer_ticket(header)) << header.value_or("(none)");
   }
   const ServedResponse bytes = shared_answer_ticket_response("00ff", CallAnswer::Bytes, 42);
   EXPECT_EQ(bytes.status, 200);
@@ -89,13 +93,6 @@ TEST(IpcRequest, ASharedAnswerIsNamedByItsTicketOnlyToABridgeThatTakesThem) {
             (std::pair<std::string, std::string>{"Content-Type", "application/vnd.tovalen.shared-answer+json"}));
   EXPECT_EQ(bytes.headers.back().second, "tovalen://localhost");
   EXPECT_EQ(shared_answer_ticket_response("t", CallAnswer::Json, 0).body, R"({"kind":"json","size":0,"ticket":"t"})");
-
-  const std::optional<std::string> first = new_answer_ticket();
-  const std::optional<std::string> second = new_answer_ticket();
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->size(), 32u);
-  EXPECT_EQ(first->find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(*first, *second);
 }
 
 }  // namespace

@@ -2,11 +2,7 @@
 
 #include <unistd.h>
 
-#include <array>
-#include <cstdint>
 #include <utility>
-
-#include "platform/random_bytes.h"
 
 namespace tovalen::webview {
 
@@ -29,18 +25,6 @@ SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
 int SharedFile::release() {
   size_ = 0;
   return std::exchange(fd_, -1);
-}
-
-std::optional<std::string> new_answer_ticket() {
-  std::array<std::uint8_t, 16> bytes{};
-  if (!platform::fill_random(bytes)) return std::nullopt;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string ticket;
-  for (std::uint8_t b : bytes) {
-    ticket += kHex[b >> 4];
-    ticket += kHex[b & 15];
-  }
-  return ticket;
 }
 
 }  // namespace tovalen::webview

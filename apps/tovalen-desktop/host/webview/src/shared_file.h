@@ -3,9 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace tovalen::webview {
 
@@ -29,9 +26,5 @@ class SharedFile {
   int fd_ = -1;
   std::size_t size_ = 0;
 };
-
-// A fresh ticket naming one answer: 32 hexadecimal digits from the system's random source;
-// none when the source fails.
-std::optional<std::string> new_answer_ticket();
 
 }  // namespace tovalen::webview

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Large answers in the real window: a file's bytes and a long document's snapshot reach the
 page whole and unchanged, through the memory the window hands to the page's process and
-through the response itself alike, while the window process does not hold the file.
+through the response itself alike, while the window process does not hold the file; answers
+that the page did not ask for, or that come after it reloaded, are not held anywhere.
 
 Run by ctest:  python3 answer_window_test.py LargeAnswerTests
 """
@@ -11,10 +12,11 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import ARTIFACTS, Window, module_display  # noqa: E402
+from window_session import APP_MOUNTED, ARTIFACTS, Window, module_display  # noqa: E402
 
 display = None
 
@@ -42,6 +44,38 @@ const digest = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", b
 return {sha256: digest, size: bytes.byteLength, ms, longestFrameGapMs: gap,
         units: answer instanceof ArrayBuffer ? null : (answer.units ?? []).length};
 """
+
+
+# Calls read_file_bytes `count` times with the headers the bridge sends (read from its own
+# call), as a script of the page could, and never takes the answers.
+CALL_AND_NEVER_TAKE = """
+const [path, count] = args;
+const sent = [];
+const original = window.fetch;
+window.fetch = (input, init) => (sent.push(init.headers), original(input, init));
+try { await window.__tovalenBridge.invoke("tovalen_actions"); } finally { window.fetch = original; }
+for (let i = 0; i < count; i++) {
+  const response = await fetch("ipc://localhost/read_file_bytes", {method: "POST", headers: sent[0], body: JSON.stringify({path})});
+  await response.text();
+}
+"""
+
+
+def answer_files(window):
+    """The sizes of the answer memory files that the window's web processes hold."""
+    sizes = []
+    for pid in window.processes()["web"]:
+        try:
+            descriptors = os.listdir(f"/proc/{pid}/fd")
+        except OSError:
+            continue
+        for fd in descriptors:
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}").startswith("/memfd:tovalen-answer"):
+                    sizes.append(os.stat(f"/proc/{pid}/fd/{fd}").st_size)
+            except OSError:
+                pass
+    return sizes
 
 
 class LargeAnswerTests(unittest.TestCase):
@@ -102,6 +136,41 @@ class LargeAnswerTests(unittest.TestCase):
         self.assertEqual(self.read("invoke", "read_file_bytes", {"path": empty})["size"], 0)
         missing = os.path.join(self.folder, "missing.txt")
         self.assertTrue(self.window.invoke("read_file_bytes", {"path": missing})["error"].startswith("读不到 "))
+
+
+    def test_answers_nobody_takes_are_not_kept(self):
+        path = os.path.join(self.folder, "反复读取.bin")
+        with open(path, "wb") as f:
+            f.write(os.urandom(24 << 20))
+        answer = self.window.run_async(CALL_AND_NEVER_TAKE, path, 12)
+        self.assertIn("ok", answer, answer)
+        time.sleep(1)
+        self.assertEqual(answer_files(self.window), [])
+
+    def test_an_answer_that_comes_after_a_reload_is_not_kept(self):
+        path = os.path.join(self.folder, "重新载入.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            for i in range(400_000):
+                f.write(f"第 {i} 段：重新载入期间仍在检查的长文。\n\n")
+        payload = {"action": "document.inspect", "params": {"path": path}}
+        w = self.window
+        before = w.run("return performance.timeOrigin;")
+        # The inspection is asked for, and the page reloads while the window works on it.
+        w.run("window.__tovalenBridge.invoke('tovalen_call', arguments[0]); setTimeout(() => location.reload(), 100);", payload)
+        end = time.time() + 60
+        while time.time() < end:
+            try:
+                if w.run("return performance.timeOrigin !== arguments[0] && window.__tovalenBridge !== undefined;", before):
+                    break
+            except Exception:
+                pass  # the page is between documents
+            time.sleep(0.1)
+        w.wait_for_mark(APP_MOUNTED)
+        # The window's inspections take turns: once the new document's is answered, so is the
+        # old one's, whose answer nobody in the page asked for any more.
+        self.assertGreater(self.read("invoke", "tovalen_call", payload)["units"], 1000)
+        time.sleep(1)
+        self.assertEqual(answer_files(w), [])
 
 
 if __name__ == "__main__":

@@ -103,10 +103,11 @@ def write_text_lines(path, size, line):
             size -= len(chunk)
 
 
-def write_sparse(path, size):
-    """A file of `size` bytes of holes: a file past the preview limit is refused by its size,
-    before any of it is read, whatever it holds."""
+def write_sparse(path, size, head=b""):
+    """A file of `size` bytes of holes after `head`, made at once: a file past the preview limit
+    is refused by its size, before any of it is read, whatever it holds."""
     with open(path, "wb") as f:
+        f.write(head)
         f.truncate(size)
 
 

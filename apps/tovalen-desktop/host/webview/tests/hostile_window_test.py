@@ -14,6 +14,7 @@ A row is one entry of HOSTILE below: the file's name, its writer and the outcome
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
@@ -25,7 +26,7 @@ from typing import Callable
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hostile_fixtures as hx  # noqa: E402
 from panel_window_test import record_figure, show_markup, wait_until  # noqa: E402
-from window_session import Window, module_display  # noqa: E402
+from window_session import Window, memory_mb, module_display, peak_resident_mb  # noqa: E402
 
 # Whatever the file, the window's processes together stay under about 1.5 GB and the window
 # answers within about 2 s. Held here with a wide margin: the build under test carries the
@@ -135,6 +136,17 @@ def text_without_snapshot(first_line):
     return outcome
 
 
+def after_switches(clicks, outcome):
+    """`outcome`, once the workspace switch has been clicked `clicks` times while the file is
+    still loading."""
+    def run(test, w):
+        wait_until(w, "document.body.innerText.includes('加载中…')", timeout=60)
+        for i in range(clicks):
+            w.session.find_element("css selector", f"[data-workspace='{'agent' if i % 2 == 0 else 'review'}']").click()
+        outcome(test, w)
+    return run
+
+
 def outline_shown(first_slide_text, slides):
     def outcome(test, w):
         shown = wait_until(w, "document.querySelector('.whitespace-pre-wrap') && document.querySelector('.whitespace-pre-wrap').textContent",
@@ -234,11 +246,14 @@ HOSTILE = [
     Hostile("million-blocks.txt", lambda path: hx.write_text_blocks(path, 1_000_000), text_without_snapshot("x")),
     # Large text: shown while its snapshot is refused before any of its text is copied (the
     # window opens another file meanwhile; a second inspection to see the refusal would take
-    # minutes in the sanitizer build); past the preview limit, refused by its size. Shown where
-    # the window opens: a switch of workspace would read and inspect it again.
+    # minutes in the sanitizer build); past the preview limit, refused by its size.
     Hostile("500mb.txt", lambda path: hx.write_text_lines(path, 500 << 20, LARGE_TEXT_LINE),
             text_shown(LARGE_TEXT_LINE), workspace="review"),
     Hostile("1gb.txt", lambda path: hx.write_sparse(path, 1 << 30), failure_text("打开失败：文件过大（1024 MB）")),
+    # Both workspaces show the file: switching while it loads reads it no second time. Text for
+    # as far as the viewer looks (256 KiB), then holes.
+    Hostile("500mb-switched.txt", lambda path: hx.write_sparse(path, 500 << 20, (LARGE_TEXT_LINE + "\n").encode() * 8000),
+            after_switches(6, text_shown(LARGE_TEXT_LINE)), workspace="review"),
     Hostile("100k-entries.zip", lambda path: hx.write_many_entry_zip(path, 100_000),
             bounded_listing(hx.entry_name(100_000 - 1))),
     Hostile("600k-entries.zip", lambda path: hx.write_many_entry_zip(path, 600_000),
@@ -340,6 +355,57 @@ class HostileFileTests(unittest.TestCase):
         total = figures["window_peak_mb"] + figures["web_peak_mb"]
         self.assertLess(total, MEMORY_BOUND_MB, figures)
         self.assertLess(figures["answer_s"], ANSWER_BOUND_S, figures)
+
+
+# A memory file of 64 MiB written whole and held by its descriptor; a second process maps it
+# through the first one's descriptor, touches 16 MiB of it and keeps only the mapping.
+HOLD_FILE = """
+import os, sys
+fd = os.memfd_create("test-answer")
+for _ in range(64):
+    os.write(fd, b"x" * (1 << 20))
+print(fd, flush=True)
+sys.stdin.read()
+"""
+MAP_FILE = """
+import mmap, os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+view = mmap.mmap(fd, 64 << 20, prot=mmap.PROT_READ)
+os.close(fd)
+touched = sum(view[i] for i in range(0, 16 << 20, 4096))
+print(touched, flush=True)
+sys.stdin.read()
+"""
+
+
+class MemoryFigureTests(unittest.TestCase):
+    """The figure the table holds its rows to counts the memory files that carry answers: held
+    by a descriptor only, they are resident in no process."""
+
+    def test_memory_files_count_once_beside_resident_memory(self):
+        holder = subprocess.Popen([sys.executable, "-c", HOLD_FILE], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        mapper = None
+        try:
+            fd = holder.stdout.readline().strip()
+            mapper = subprocess.Popen([sys.executable, "-c", MAP_FILE, f"/proc/{holder.pid}/fd/{fd}"],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            mapper.stdout.readline()
+            resident = {pid: peak_resident_mb(pid) for pid in (holder.pid, mapper.pid)}
+            # 64 MiB held, of which the mapping holds 16 MiB resident: 48 MiB beyond resident
+            # memory, on whichever side sees the file first, and never twice.
+            cases = [({"a": [holder.pid, mapper.pid]}, {"a": 48}),
+                     ({"a": [holder.pid], "b": [mapper.pid]}, {"a": 48, "b": 0}),
+                     ({"a": [mapper.pid], "b": [holder.pid]}, {"a": 48, "b": 0})]
+            for sides, beyond in cases:
+                figures = memory_mb(sides)
+                for side, pids in sides.items():
+                    with self.subTest(sides=sides, side=side):
+                        self.assertAlmostEqual(figures[side] - sum(resident[p] for p in pids), beyond[side], delta=1)
+        finally:
+            for process in (mapper, holder):
+                if process is not None:
+                    process.kill()
+                    process.communicate()
 
 
 def row_test(row):

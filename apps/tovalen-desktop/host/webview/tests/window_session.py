@@ -176,9 +176,10 @@ class Window:
             command, args)
 
     def processes(self):
-        """The window's processes: {"window": pid of the program, "web": [...], "network": [...]},
-        the WebKit processes being the program's own children."""
-        found = {"window": None, "web": [], "network": []}
+        """The window's processes: {"window": pid of the program, "web": [...], "network": [...],
+        "other": [...]}, the WebKit processes and whatever else the program started (a parsing
+        child, a sandbox helper) being below it."""
+        found = {"window": None, "web": [], "network": [], "other": []}
         for pid in descendants(self.driver.pid):
             name = process_name(pid)
             if name == "tovalen" and found["window"] is None:
@@ -187,14 +188,17 @@ class Window:
                 found["web"].append(pid)
             elif name.startswith("WebKitNetworkPr"):
                 found["network"].append(pid)
+            else:
+                found["other"].append(pid)
         return found
 
     def peak_memory_mb(self):
-        """Peak resident memory (VmHWM) so far of the window process and of all its web processes
-        together, in MiB: {"window": ..., "web": ...}. Shared pages count in each process."""
+        """The memory of the window's processes so far, in MiB: {"window": the program and every
+        process it started other than the web processes, "web": the web processes}; see
+        memory_mb."""
         found = self.processes()
-        return {"window": peak_resident_mb(found["window"]),
-                "web": sum(peak_resident_mb(pid) for pid in found["web"])}
+        window = [found["window"]] if found["window"] is not None else []
+        return memory_mb({"window": window + found["network"] + found["other"], "web": found["web"]})
 
     def screenshot(self, name):
         os.makedirs(ARTIFACTS, exist_ok=True)
@@ -244,6 +248,69 @@ def peak_resident_mb(pid):
     except OSError:
         pass
     return 0
+
+
+def memory_mb(sides):
+    """The memory of groups of processes, in MiB: `sides` maps a name to a list of pids, and each
+    side's figure is its processes' peak resident memory (VmHWM; shared pages count in each
+    process) plus the memory files (memfd: the answers on their way to the page, and any other)
+    that its processes hold open or map now. Such a file's pages are resident in no process
+    until one maps them, so resident memory alone misses them. Each file counts once, on the
+    first side holding it, less its pages resident in a mapping (those are in a VmHWM already)."""
+    figures = {side: sum(peak_resident_mb(pid) for pid in pids) for side, pids in sides.items()}
+    files = {}
+    for side, pids in sides.items():
+        for pid in pids:
+            for key, (size, resident) in memory_files(pid).items():
+                held = files.setdefault(key, {"side": side, "bytes": size, "resident": 0})
+                held["bytes"] = max(held["bytes"], size)
+                held["resident"] = max(held["resident"], resident)
+    for held in files.values():
+        figures[held["side"]] += max(0, held["bytes"] - held["resident"]) / (1 << 20)
+    return figures
+
+
+def memory_files(pid):
+    """The memory files that process `pid` holds open or maps: {(device, inode): (bytes in
+    memory, bytes resident in its largest mapping here)}; the size of a mapped file that this
+    process cannot look at is 0."""
+    found = {}
+    try:
+        descriptors = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return found
+    for fd in descriptors:
+        try:
+            if not os.readlink(f"/proc/{pid}/fd/{fd}").startswith("/memfd:"):
+                continue
+            st = os.stat(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        found[(st.st_dev, st.st_ino)] = (st.st_blocks * 512, 0)
+    try:
+        with open(f"/proc/{pid}/smaps", encoding="utf-8", errors="replace") as smaps:
+            mapping = None
+            for line in smaps:
+                if line.startswith("Rss:"):
+                    if mapping is not None:
+                        key, address = mapping
+                        size, resident = found.get(key) or (mapped_size(pid, address), 0)
+                        found[key] = (size, max(resident, int(line.split()[1]) * 1024))
+                    mapping = None
+                elif "/memfd:" in line and not line.startswith(("Name:", "VmFlags:")):
+                    fields = line.split()
+                    major, minor = (int(x, 16) for x in fields[3].split(":"))
+                    mapping = ((os.makedev(major, minor), int(fields[4])), fields[0])
+    except OSError:
+        pass
+    return found
+
+
+def mapped_size(pid, address):
+    try:
+        return os.stat(f"/proc/{pid}/map_files/{address}").st_blocks * 512
+    except OSError:
+        return 0
 
 
 def find_in_memory(pid, text, margin=64):

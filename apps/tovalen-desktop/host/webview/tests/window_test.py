@@ -295,26 +295,31 @@ class StartupFileTests(unittest.TestCase):
                 self.assertEqual(w.invoke("initial_file"), {"ok": expected})
 
 
-    def test_a_name_with_a_bidi_override_is_shown_in_its_own_order_and_still_opens(self):
+    def test_a_name_with_a_bidi_override_and_fillers_is_shown_in_its_own_order_and_still_opens(self):
         import shutil
         folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-bidi-"))
         try:
-            path = os.path.join(folder, "rtl\u202egnp.txt")
+            # An override that turns the name around, and Hangul fillers with a line separator
+            # that would pad it out of sight.
+            path = os.path.join(folder, "rtl\u202egnp" + "\u3164" * 30 + "\u2028.txt")
             with open(path, "w", encoding="utf-8") as f:
                 f.write("按原路径读到的内容\n")
             with Window(display, args=[path]) as w:
                 # The file is read by its real name.
                 wait_until(w, "document.querySelector('pre') && document.querySelector('pre').textContent.startsWith(arguments[0])",
                            "按原路径读到的内容")
-                shown = os.path.join(folder, "rtl\\u202egnp.txt")
+                shown = os.path.join(folder, "rtl\\u202egnp" + "\\u3164" * 30 + "\\u2028.txt")
                 header = w.run("const e = document.querySelector('[data-tovalen-source]'), s = getComputedStyle(e);"
                                "return [e.textContent, e.title, s.direction, s.unicodeBidi];")
                 self.assertEqual(header, [shown, shown, "ltr", "isolate"])
-                # Laid out as read: each character stands right of the one before it.
+                # Laid out as read: each character stands right of the one before it, as far as the
+                # name is in view (what is cut by the ellipsis stands at its place).
                 lefts = w.run("const text = document.querySelector('[data-tovalen-source]').firstChild, r = document.createRange();"
                               "return Array.from({length: text.length}, (_, i) => { r.setStart(text, i); r.setEnd(text, i + 1);"
                               "  return r.getBoundingClientRect().left; });")
-                self.assertEqual([i for i in range(1, len(lefts)) if lefts[i] <= lefts[i - 1]], [], lefts)
+                in_view = [left for left in lefts if left < max(lefts)]
+                self.assertGreater(len(in_view), len(folder) + 20)
+                self.assertEqual([i for i in range(1, len(in_view)) if in_view[i] <= in_view[i - 1]], [], lefts)
                 w.screenshot("window-bidi-name.png")
         finally:
             shutil.rmtree(folder, ignore_errors=True)

@@ -4,7 +4,12 @@
 // own memory (the script engine keeps array buffers inside its own cage and refuses memory
 // from elsewhere), instead of travelling through the request a few kilobytes at a time
 // (shared_answer_protocol.h). Only the top frame of the page's own origin gets the function
-// that takes them; a frame showing a document gets nothing.
+// through which the bridge asks for them; a frame showing a document gets nothing.
+//
+// A file is accepted only for a ticket that the current document asked for before it sent its
+// call, and is handed over as it arrives; anything else is closed at once. So nothing is held
+// here for a document that has gone (a reload during a long read) or for a call whose answer
+// nobody asked to take, and no answer memory outlives the copy into the page.
 //
 // Built without the sanitizers of test builds: the web process is WebKit's, not ours.
 #include <errno.h>
@@ -15,7 +20,9 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,23 +38,35 @@ constexpr int kRequiredSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 // Answers from this size on are copied beside the page's thread.
 constexpr std::size_t kReadBesideBytes = std::size_t{1} << 20;
 
-// One page's answers: files that arrived before the bridge asked for them, and the bridge's
-// callbacks waiting for files still on their way.
-struct PageAnswers {
-  std::map<std::string, int> arrived;
-  std::map<std::string, JSCValue*> waiting;
+// The bridge asks for the answers of at most this many calls at a time; past it, the oldest
+// request is given up (its callback gets null), so a page cannot make us hold callbacks
+// without end.
+constexpr std::size_t kMaxAsked = 256;
+
+// One call's answer that the current document asked for: its ticket and the bridge's callback.
+struct Asked {
+  std::string ticket;
+  JSCValue* done;
 };
 
-std::map<guint64, PageAnswers>& pages() {
-  static std::map<guint64, PageAnswers> all;
+// The current document's requests of each page, oldest first.
+std::map<guint64, std::deque<Asked>>& pages() {
+  static std::map<guint64, std::deque<Asked>> all;
   return all;
 }
 
-void forget(PageAnswers& answers) {
-  for (auto& [ticket, fd] : answers.arrived) ::close(fd);
-  for (auto& [ticket, done] : answers.waiting) g_object_unref(done);
-  answers.arrived.clear();
-  answers.waiting.clear();
+void forget(std::deque<Asked>& asked) {
+  for (Asked& a : asked) g_object_unref(a.done);
+  asked.clear();
+}
+
+// The request for `ticket`, taken out of `asked`; null when the document asked for none.
+JSCValue* take_out(std::deque<Asked>& asked, std::string_view ticket) {
+  const auto it = std::find_if(asked.begin(), asked.end(), [&](const Asked& a) { return a.ticket == ticket; });
+  if (it == asked.end()) return nullptr;
+  JSCValue* done = it->done;
+  asked.erase(it);
+  return done;
 }
 
 // Reads the whole file into `data`.
@@ -152,18 +171,22 @@ void deliver(int fd, JSCValue* done) {
   hand_over(delivery);
 }
 
-// kTakeFunction(ticket, done): done(buffer) now, or as soon as the file arrives.
+// kTakeFunction(ticket, done), called by the bridge before it sends a call with `ticket`: the
+// current document asks for that call's answer. done(buffer) follows once the answer's file has
+// arrived; done(null) when the file is unusable or the request is given up for a newer one.
+// kTakeFunction(ticket, null) withdraws the request: the call was answered through its response.
 void take(const char* ticket, JSCValue* done, gpointer page_id) {
-  if (ticket == nullptr || done == nullptr || !jsc_value_is_function(done)) return;
-  PageAnswers& answers = pages()[GPOINTER_TO_SIZE(page_id)];
-  if (auto it = answers.arrived.find(ticket); it != answers.arrived.end()) {
-    const int fd = it->second;
-    answers.arrived.erase(it);
-    return deliver(fd, done);
+  if (ticket == nullptr) return;
+  std::deque<Asked>& asked = pages()[GPOINTER_TO_SIZE(page_id)];
+  if (JSCValue* earlier = take_out(asked, ticket)) g_object_unref(earlier);
+  if (done == nullptr || !jsc_value_is_function(done)) return;
+  asked.push_back({ticket, static_cast<JSCValue*>(g_object_ref(done))});
+  if (asked.size() > kMaxAsked) {
+    // Answered from the main loop, not inside the bridge's own call.
+    auto* given_up = new Delivery{-1, 0, nullptr, nullptr, asked.front().done, false};
+    asked.pop_front();
+    g_idle_add_full(G_PRIORITY_DEFAULT, hand_over, given_up, nullptr);
   }
-  auto [it, fresh] = answers.waiting.emplace(ticket, done);
-  if (!fresh) g_object_unref(it->second);
-  it->second = static_cast<JSCValue*>(g_object_ref(done));
 }
 
 gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
@@ -178,18 +201,11 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   g_variant_get(parameters, protocol::kMessageFormat, &ticket, &handle);
   const int fd = g_unix_fd_list_get(fds, handle, nullptr);
   if (fd >= 0) {
-    PageAnswers& answers = pages()[webkit_web_page_get_id(page)];
-    if (auto it = answers.waiting.find(ticket); it != answers.waiting.end()) {
-      JSCValue* done = it->second;
-      answers.waiting.erase(it);
+    if (JSCValue* done = take_out(pages()[webkit_web_page_get_id(page)], ticket)) {
       deliver(fd, done);
       g_object_unref(done);
     } else {
-      auto [slot, fresh] = answers.arrived.emplace(ticket, fd);
-      if (!fresh) {
-        ::close(slot->second);
-        slot->second = fd;
-      }
+      ::close(fd);  // no call of the current document asked for it
     }
   }
   g_free(const_cast<char*>(ticket));
@@ -205,7 +221,7 @@ bool is_page_address(const char* uri) {
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   const guint64 page_id = webkit_web_page_get_id(page);
-  forget(pages()[page_id]);  // a new document: what the old one left is dropped
+  forget(pages()[page_id]);  // a new document: the old one's requests end with it
   if (!is_page_address(webkit_frame_get_uri(frame))) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* function = jsc_value_new_function(context, protocol::kTakeFunction, G_CALLBACK(take),
