@@ -3,7 +3,7 @@
 // XML, closed after the last block kept. Elements are told apart by what the converter makes of
 // them: properties (a *Pr element such as pPr or rPr, and everything inside it) are only read,
 // while every other element becomes part of the document it builds, and its HTML and layout.
-import { localName, namesProperties, qualifiedName, walkTags, type Tag } from "./xmlTags";
+import { hasLocalName, namesProperties, qualifiedName, walkTags, type Tag } from "./xmlTags";
 
 export interface PartSize {
   /** Bytes of the part, up to where it was measured. */
@@ -90,18 +90,18 @@ export function cutDocumentBody(bytes: Uint8Array, fits: (size: PartSize) => boo
       return stop();
     }
     if (!tag.end && depth === 0) {
-      if (localName(bytes, tag) !== "document") return false;
+      if (!hasLocalName(bytes, tag, "document")) return false;
       root = qualifiedName(bytes, tag);
     }
     counter.count(tag);
     if (body === "") {
-      if (!tag.end && depth === 1 && !tag.empty && localName(bytes, tag) === "body") {
+      if (!tag.end && depth === 1 && !tag.empty && hasLocalName(bytes, tag, "body")) {
         body = qualifiedName(bytes, tag);
         kept = { end: tag.after, size: sizeAt(tag.after) };
       }
       return true;
     }
-    if (!tag.end && !tag.empty && depth === 2 && localName(bytes, tag) === "tbl") table = qualifiedName(bytes, tag);
+    if (!tag.end && !tag.empty && depth === 2 && hasLocalName(bytes, tag, "tbl")) table = qualifiedName(bytes, tag);
     if (table !== "" && tag.end && depth === 4) {
       // A row of the body's table ended.
       const size = sizeAt(tag.after);

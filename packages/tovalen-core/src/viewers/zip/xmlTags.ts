@@ -79,10 +79,12 @@ export function walkTags(bytes: Uint8Array, visit: TagVisitor): "done" | "stoppe
   return "done";
 }
 
-/** The local name of a tag (its name after any prefix). */
-export function localName(bytes: Uint8Array, tag: Tag): string {
-  const colon = bytes.subarray(tag.nameStart, tag.nameEnd).indexOf(0x3a);
-  return new TextDecoder().decode(bytes.subarray(colon < 0 ? tag.nameStart : tag.nameStart + colon + 1, tag.nameEnd));
+/** Whether the tag's local name (its name after any prefix) is `name`, compared as bytes. */
+export function hasLocalName(bytes: Uint8Array, tag: Tag, name: string): boolean {
+  const start = tag.nameEnd - name.length;
+  if (start < tag.nameStart || (start > tag.nameStart && bytes[start - 1] !== 0x3a)) return false;
+  for (let i = 0; i < name.length; i++) if (bytes[start + i] !== name.charCodeAt(i)) return false;
+  return true;
 }
 
 /** The qualified name of a tag, as the text writes it. */
