@@ -16,7 +16,7 @@ import { cutDocumentBody, measurePart } from "./wordPartSize";
 import { PictureBudget, PictureLeftOut, PICTURE_LIMITS, type PictureLimits } from "./wordPictures";
 import { RUBY_STYLE_MAP } from "./wordRuby";
 
-export { DocumentTooLargeError, WORD_COST_LIMIT } from "./wordCost";
+export { DocumentTooLargeError } from "./wordCost";
 
 /** The converted document, and what of it the preview left out. */
 export interface WordConversion {
