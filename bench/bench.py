@@ -202,6 +202,47 @@ def measure_viewers(tv):
     return figures
 
 
+def measure_word_previews(tv):
+    """The Word preview and the picture viewer in the real window: for each document, the seconds
+    from the window's start to the document shown (or refused) and the peak memory of the
+    window's processes together, in MB: {key: (seconds, peak MB, what was shown)}."""
+    sys.path.insert(0, WINDOW_TESTS)
+    os.environ["TOVALEN_BINARY"] = tv
+    import panel_window_test as pw
+    import window_session as ws
+    import word_fixtures as wx
+
+    folder = tempfile.mkdtemp(prefix="tovalen-bench-word-")
+    display = ws.VirtualDisplay()
+    shown = ("(() => { const f = document.querySelector('[data-viewer-failure]'), c = document.querySelector('[data-docx-column]'),"
+             " n = document.querySelector('[data-docx-notice]');"
+             " return f ? 'refused' : c && c.children.length > 0 ? (n ? 'in part' : 'whole') : null; })()")
+
+    def write_giant_png(path):
+        with open(path, "wb") as f:
+            f.write(wx.giant_png())
+    cases = (("report", "报告.docx", wx.write_formatted_report), ("specification", "规格.docx", wx.write_specification),
+             ("photos", "照片.docx", wx.write_photo_report), ("giant_pictures", "大图.docx", wx.write_giant_pictures_docx),
+             ("giant_png", "大图.png", write_giant_png))
+    found = {}
+    try:
+        for key, name, write in cases:
+            path = os.path.join(folder, name)
+            write(path)
+            window = ws.Window(display, binary=tv, args=[path])
+            try:
+                what = pw.wait_until(window, shown, timeout=600)
+                seconds = time.time() - window.started
+                peak = window.peak_memory_mb()
+                found[key] = (seconds, peak["window"] + peak["web"], what)
+            finally:
+                window.close()
+    finally:
+        display.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return found
+
+
 def measure_transfers(tv, reps):
     """A file's bytes from `read_file_bytes` into the page's array buffer, in the real window:
     {MiB: (median ms, longest frame gap in ms, window process peak growth in MB)}."""
@@ -431,6 +472,17 @@ def main():
                 ("xlsx", "Excel of 200,000 cells (20,000 × 10): first sheet (500 rows) shown", "≤ 3 s"),
                 ("xlsx_wide", "Excel of 200,000 cells (500 × 400): all 200,000 cells shown", "—")):
             rows.append(f"| {case} (window) | — | {shown[key]:.0f} ms | — | — | {target} |")
+        print("measuring Word documents and pictures in the window ...", file=sys.stderr)
+        previews = measure_word_previews(tv)
+        for key, case in (
+                ("report", "Word of 3,600 formatted paragraphs (200 pages)"),
+                ("specification", "Word specification of 195 pages"),
+                ("photos", "Word report of 36 photographs, 37 MB"),
+                ("giant_pictures", "Word file of four 20000 × 20000 pictures"),
+                ("giant_png", "PNG of 20000 × 20000 (1.2 MB) in the picture viewer")):
+            seconds, peak, what = previews[key]
+            rows.append(f"| {case}: start to shown ({what}), window's processes' peak (window) | — | {seconds:.1f} s / "
+                        f"{peak:.0f} MB | — | — | ≤ 1.5 GB |")
         dist = os.path.join(os.path.dirname(tv), "apps", "tovalen-desktop", "host", "webview", "dist")
         loads = first_load_sizes(dist)
         listed = " + ".join(f"{os.path.basename(n)} {b / 1024:.1f} KB (gzip {g / 1024:.1f} KB)" for n, b, g in loads)

@@ -16,7 +16,7 @@ const DESKTOP_NAMES =
 // Library (the specifier up to its first "/" after any scope) → the modules that may import it.
 const VIEWER_LIBRARIES: Readonly<Record<string, RegExp>> = {
   "pdfjs-dist": /^\.\/viewers\/(PdfViewer\.tsx|pdf\/pdf\w+\.ts)$/,
-  mammoth: /^\.\/viewers\/(DocxViewer\.tsx|zip\/wordPackage\.ts)$/,
+  mammoth: /^\.\/viewers\/(DocxViewer\.tsx|zip\/word(Package|Ruby)\.ts)$/,
   dompurify: /^\.\/viewers\/docxHtml\.ts$/,
   "@e965/xlsx": /^\.\/viewers\/(SheetViewer\.tsx|sheetRows\.ts)$/,
   fflate: /^\.\/viewers\/(OfficeOutlineViewer\.tsx|zip\/[^/]+\.ts)$/,

@@ -1,10 +1,15 @@
 // An image by its URL, scaled to fit the panel; the overlay box is measured from the drawn
-// image itself and shares its centre, so marks lie exactly over the image's pixels.
-import { useCallback, useEffect, useState, type SyntheticEvent } from "react";
+// image itself and shares its centre, so marks lie exactly over the image's pixels. Its header
+// is read first: a picture that would decode past the pixel bound never reaches the decoder.
+import { useCallback, useEffect, useMemo, useState, type SyntheticEvent } from "react";
 
 import type { RenderSize } from "../document-model";
+import { OpenExternalButton } from "./OpenExternalButton";
+import { pictureRefusal, PictureTooLargeError } from "./pictureBudget";
+import { readPictureSize } from "./pictureHeader";
 import type { ViewerProps } from "./types";
 import { singleUnit, useObjectUrl } from "./util";
+import { failureLine, ViewerFailure } from "./ViewerFailure";
 
 // An object URL is typed from the name: browsers find raster formats from their bytes, but an
 // SVG image shows only under its own type.
@@ -24,8 +29,17 @@ function imageMime(path: string): string {
   return MIME_BY_EXTENSION[path.slice(path.lastIndexOf(".") + 1).toLowerCase()] ?? "application/octet-stream";
 }
 
-export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
-  const url = useObjectUrl(bytes, srcUrl, imageMime(doc.sourcePath));
+/** The failure line for a picture too large to decode, or null for one that may be shown. */
+function refusalOf(bytes: ArrayBuffer): string | null {
+  const size = readPictureSize(new Uint8Array(bytes));
+  const refusal = size && pictureRefusal(size);
+  return refusal ? failureLine("图片解析失败：", new PictureTooLargeError(refusal)) : null;
+}
+
+export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay, openExternal }: ViewerProps) {
+  const refusal = useMemo(() => refusalOf(bytes), [bytes]);
+  // A refused picture gets no address at all, so that nothing can start decoding it.
+  const url = useObjectUrl(bytes, refusal === null ? srcUrl : "", imageMime(doc.sourcePath));
   const [image, setImage] = useState<HTMLImageElement | null>(null);
   const [loaded, setLoaded] = useState(false);
   const [box, setBox] = useState<RenderSize | undefined>(undefined);
@@ -52,6 +66,13 @@ export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsR
     measure();
   };
 
+  if (refusal !== null) {
+    return (
+      <ViewerFailure text={refusal}>
+        <OpenExternalButton openExternal={openExternal} />
+      </ViewerFailure>
+    );
+  }
   const natural = image ? { width: image.naturalWidth, height: image.naturalHeight } : { width: 0, height: 0 };
   return (
     <div className="relative flex min-h-0 flex-1 items-center justify-center overflow-auto bg-black/20 p-4">

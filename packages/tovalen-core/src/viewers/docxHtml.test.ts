@@ -2,7 +2,7 @@
 // The converter's HTML made safe: what stays and what is taken out.
 import { describe, expect, it } from "vitest";
 
-import { docxPlainText, sanitizeDocxHtml } from "./docxHtml";
+import { checkBoxesAsText, docxPlainText, sanitizeDocxHtml } from "./docxHtml";
 
 const PIXEL = "data:image/png;base64,iVBORw0KGgo=";
 
@@ -10,6 +10,8 @@ describe("sanitizeDocxHtml", () => {
   it.each([
     ["the converter's own tags", "<h1>T</h1><p><strong>b</strong> <em>i</em></p><table><tbody><tr><td>c</td></tr></tbody></table><ul><li>l</li></ul>", null],
     ["an inline picture", `<p><img src="${PIXEL}" alt="pic" /></p>`, `<p><img src="${PIXEL}" alt="pic"></p>`],
+    ["a picture left out, its placeholder text kept", '<p><img src="" alt="图片过大未显示：20000×20000 像素" /></p>', '<p><img alt="图片过大未显示：20000×20000 像素"></p>'],
+    ["ruby and its reading", "<p><ruby>张伟<rt>zhāng wěi</rt></ruby></p>", null],
     ["a jump within the document", '<p><a href="#footnote-1" id="footnote-ref-1">[1]</a></p>', null],
     ["a javascript: link", '<p><a href="javascript:alert(1)">x</a></p>', "<p><a>x</a></p>"],
     ["a file: link", '<p><a href="file:///etc/passwd">x</a></p>', "<p><a>x</a></p>"],
@@ -30,6 +32,13 @@ describe("sanitizeDocxHtml", () => {
     ["data, aria, width and title attributes", '<p data-x="1" aria-label="y" title="z"><img src="' + PIXEL + '" width="9000" height="9000"></p>', `<p><img src="${PIXEL}"></p>`],
   ])("%s", (_, html, expected) => {
     expect(sanitizeDocxHtml(html)).toBe(expected ?? html);
+  });
+});
+
+describe("checkBoxesAsText", () => {
+  it("turns the converter's check boxes into the characters Word shows, and nothing else", () => {
+    expect(checkBoxesAsText('<p><input type="checkbox" checked="checked" /> a</p><p><input type="checkbox" /> b</p><p>&lt;input type="checkbox" /&gt;</p>'))
+      .toBe('<p>☒ a</p><p>☐ b</p><p>&lt;input type="checkbox" /&gt;</p>');
   });
 });
 

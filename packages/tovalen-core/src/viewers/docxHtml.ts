@@ -1,16 +1,17 @@
 // The Word converter's HTML made safe to insert into the page. Only what the converter itself
 // writes for a document without a style map of its own stays: headings, paragraphs, lists,
-// tables, emphasis, notes, links and inline data: pictures, with the few attributes those carry.
-// Nothing can run, be styled, take input or cover the page; links taken from the document's
-// relationships (javascript:, file:, remote addresses) are no longer links. Jumps within the
-// document stay.
+// tables, emphasis, notes, ruby, links and inline data: pictures, with the few attributes those
+// carry. Nothing can run, be styled, take input or cover the page; links taken from the
+// document's relationships (javascript:, file:, remote addresses) are no longer links. Jumps
+// within the document stay. Check boxes, which the converter writes as input fields, become the
+// characters Word shows for them before anything is sanitised.
 import DOMPurify from "dompurify";
 
 /** The elements the converter writes with its default style map. */
 const DOCX_TAGS = [
   "p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li",
   "table", "thead", "tbody", "tr", "th", "td",
-  "strong", "em", "s", "sub", "sup", "br", "a", "img", "dl", "dt", "dd",
+  "strong", "em", "s", "sub", "sup", "br", "a", "img", "dl", "dt", "dd", "ruby", "rt",
 ];
 /** Their attributes: link targets and anchors, pictures, cell spans. */
 const DOCX_ATTRIBUTES = ["href", "id", "src", "alt", "colspan", "rowspan"];
@@ -25,6 +26,15 @@ purifier.addHook("afterSanitizeAttributes", (node) => {
     node.removeAttribute("src");
   }
 });
+
+// The converter writes a check box, whether a content control or a legacy form field, as exactly
+// one of these two elements; text of the document never comes out as "<".
+const CHECK_BOX = /<input type="checkbox"( checked="checked")? \/>/g;
+
+/** The converter's check boxes as ☒ (checked) and ☐, the characters the document shows. */
+export function checkBoxesAsText(html: string): string {
+  return html.replace(CHECK_BOX, (_, checked: string | undefined) => (checked ? "☒" : "☐"));
+}
 
 export function sanitizeDocxHtml(html: string): string {
   return purifier.sanitize(html, {

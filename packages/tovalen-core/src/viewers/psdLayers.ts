@@ -1,5 +1,6 @@
 // A Photoshop document's layer tree as the flat list of its leaf layers, and the pixels that
 // decoding the document would make, counted from the structure alone.
+import { DOCUMENT_PIXEL_LIMIT } from "./pictureBudget";
 
 export interface FlatLayer {
   name: string;
@@ -40,7 +41,7 @@ export function flattenLayers(layers: readonly LayerNode[], out: FlatLayer[] = [
 }
 
 /** Pixels decoded at most for one document: the composite and every layer and mask together. */
-export const PSD_PIXEL_LIMIT = 100_000_000;
+export const PSD_PIXEL_LIMIT = DOCUMENT_PIXEL_LIMIT;
 
 const area = ({ top = 0, left = 0, bottom = 0, right = 0 }: Bounds) => Math.max(0, right - left) * Math.max(0, bottom - top);
 

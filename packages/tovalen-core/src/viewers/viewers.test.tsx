@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-// The web page and fallback viewers' own markup; image placement is tested in the window.
+// The web page, image and fallback viewers' own markup; image placement is tested in the window.
 import { act, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 import { describe, expect, it, vi } from "vitest";
@@ -7,6 +7,7 @@ import { describe, expect, it, vi } from "vitest";
 import "../testing/renderHook";
 import type { TovalenDocument } from "../document-model";
 import HtmlViewer from "./HtmlViewer";
+import ImageViewer from "./ImageViewer";
 import type { ViewerProps } from "./types";
 import UnsupportedViewer from "./UnsupportedViewer";
 
@@ -35,6 +36,41 @@ describe("HtmlViewer", () => {
     expect(shown.onUnitsResolved).toHaveBeenCalledWith([
       { id: "document:1", kind: "document", index: 0, label: "网页", renderSize: { width: 0, height: 0 } },
     ]);
+    shown.unmount();
+  });
+});
+
+/** The first bytes of a PNG file declaring `width` × `height` pixels. */
+function pngHeader(width: number, height: number): ArrayBuffer {
+  const bytes = new Uint8Array(33);
+  bytes.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+  new DataView(bytes.buffer).setUint32(16, width);
+  new DataView(bytes.buffer).setUint32(20, height);
+  return bytes.buffer;
+}
+
+describe("ImageViewer", () => {
+  it("refuses a picture whose header declares more pixels than the bound, before anything decodes it", () => {
+    const openExternal = vi.fn(() => Promise.resolve());
+    const url = "asset://localhost/%2Fpics%2Fgiant.png";
+    const shown = render(ImageViewer, { doc: docAt("/pics/giant.png", "image"), bytes: pngHeader(20000, 20000), srcUrl: url, openExternal });
+    expect(shown.container.querySelector("img")).toBeNull();
+    expect(shown.container.querySelector("[data-viewer-failure]")!.firstElementChild!.textContent).toBe(
+      "图片解析失败：PictureTooLargeError: 图片 20000×20000 共 400000000 像素，超过预览上限 100000000 像素",
+    );
+    expect(shown.container.querySelector("button")!.textContent).toBe("用默认程序打开");
+    expect(shown.onUnitsResolved).not.toHaveBeenCalled();
+    shown.unmount();
+  });
+
+  it.each([
+    ["a picture at the bound", pngHeader(10000, 10000)],
+    ["bytes of no known picture format", new TextEncoder().encode("<svg/>").buffer],
+  ])("shows %s by its URL", (_, bytes) => {
+    const url = "asset://localhost/%2Fpics%2Fa.png";
+    const shown = render(ImageViewer, { doc: docAt("/pics/a.png", "image"), bytes, srcUrl: url });
+    expect(shown.container.querySelector("img")!.getAttribute("src")).toBe(url);
+    expect(shown.container.querySelector("[data-viewer-failure]")).toBeNull();
     shown.unmount();
   });
 });

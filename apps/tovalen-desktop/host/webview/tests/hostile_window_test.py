@@ -25,6 +25,7 @@ from typing import Callable
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hostile_fixtures as hx  # noqa: E402
+import word_fixtures as wx  # noqa: E402
 from panel_window_test import record_figure, show_markup, wait_until  # noqa: E402
 from window_session import Window, memory_mb, module_display, peak_resident_mb  # noqa: E402
 
@@ -104,12 +105,38 @@ def docx_in_column(text, extra=None):
     return outcome
 
 
+def docx_notice(*parts):
+    """The Word preview shows what fits of the document, under a notice that holds `parts`."""
+    def outcome(test, w):
+        text = wait_until(w, "(() => { const f = document.querySelector('[data-viewer-failure]'), n = document.querySelector('[data-docx-notice]');"
+                             " return f ? 'failure: ' + f.textContent : n && document.querySelector('[data-docx-column]') && n.textContent; })()",
+                          timeout=90)
+        for part in parts:
+            test.assertIn(part, text)
+    return outcome
+
+
+def docx_placeholders(count, placeholder):
+    """Every picture of the document is left out as a box that says why; the text around it is shown."""
+    def outcome(test, w):
+        docx_notice(f"{count} 张图片过大或超出预览总量，以占位框代替")(test, w)
+        pictures = w.run("return Array.from(document.querySelectorAll('[data-docx-column] img'), (i) => [i.getAttribute('src'), i.alt]);")
+        test.assertEqual(pictures, [[None, placeholder]] * count)
+        test.assertIn("报告结束。", w.run("return document.querySelector('[data-docx-column]').textContent;"))
+    return outcome
+
+
 def check_button_keeps_its_label(test, w):
     button = "document.querySelector('[data-tovalen-check]')"
     test.assertEqual(w.run(f"return {button}.textContent;"), "开始真实 AI 检查")
     test.assertEqual(w.run(f"return [getComputedStyle({button}, '::before').content, getComputedStyle({button}, '::after').content];"),
                      ["none", "none"])
     test.assertNotEqual(w.run(f"return getComputedStyle({button}).fontSize;"), "0px")
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def shown_path(w):
@@ -225,13 +252,18 @@ HOSTILE = [
     Hostile("click-layer.docx", lambda path: hx.write_docx_with_style_map(
         path, [("Layer", "点击任意处继续")], "p[style-name='Layer'] => div.fixed.inset-0.z-50:fresh"),
         docx_in_column("点击任意处继续")),
-    # The converter's input past what it converts within about 1 GB is refused.
+    # The converter's input past what it converts within about 1 GB: the paragraphs that fit
+    # are shown under a notice; a first paragraph that does not fit is refused.
     Hostile("docx-bomb-one-paragraph.docx", lambda path: hx.write_docx_body(path, hx.one_paragraph(64 << 20)),
             failure_line("Word 解析失败：DocumentTooLargeError: ")),
     Hostile("docx-bomb-paragraphs.docx", lambda path: hx.write_docx_body(path, hx.paragraphs(2_000_000)),
-            failure_line("Word 解析失败：DocumentTooLargeError: ")),
+            docx_notice("文档较大，预览只显示开头的")),
     Hostile("docx-bomb-empty-paragraphs.docx", lambda path: hx.write_docx_body(path, hx.empty_paragraphs(500_000)),
-            failure_line("Word 解析失败：DocumentTooLargeError: ")),
+            docx_notice("文档较大，预览只显示开头的")),
+    # Pictures of 20000 × 20000 pixels (1.2 MB each, 1.6 GB once decoded) are never decoded:
+    # refused by the picture viewer, left out of a Word document of 50 KB as placeholders.
+    Hostile("20000x20000.png", lambda path: write_bytes(path, wx.giant_png()), failure_line("图片解析失败：PictureTooLargeError: ")),
+    Hostile("giant-pictures.docx", wx.write_giant_pictures_docx, docx_placeholders(4, "图片过大未显示：20000×20000 像素")),
     # Three pictures of 1 GiB each: the outline reads the slides only.
     Hostile("media-bomb.pptx", hx.write_pptx_media_bomb, outline_shown("第一页", 2)),
     # A converted document's style attributes are gone, and with them what they would load.

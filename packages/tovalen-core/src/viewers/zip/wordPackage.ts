@@ -1,36 +1,39 @@
-// The package of a Word document as the converter reads it, and the conversion through it. The
-// converter builds a tree of every XML element it reads, the page then lays out every paragraph
-// it writes, and every picture becomes a copy in text: its cost in memory follows what it reads,
-// not the package's size (a 160 KB file whose document part inflates to 64 MiB took the page to
-// gigabytes). So each part is inflated only when the converter asks for it, and its cost is
-// estimated first, from its bytes and, for a part read as text (XML), from its markup (each "<"
-// opens or closes an element). Past a bound the conversion fails with DocumentTooLargeError.
+// The package of a Word document as the converter reads it, and the conversion through it. Each
+// part is inflated only when the converter asks for it, and its cost in page memory is estimated
+// before the converter sees it (wordCost). A main document part past the bound is cut after the
+// blocks that fit, so that a long document shows its start; pictures are bounded on their own
+// (wordPictures) and one that does not fit becomes a placeholder. Only a document of which not
+// even the first block fits fails, with DocumentTooLargeError.
 /// <reference path="./mammothUnzip.d.ts" />
 import { inflateSync } from "fflate";
 import mammoth from "mammoth";
 import converterUnzip from "mammoth/lib/unzip.js";
 
+import { readPictureSize } from "../pictureHeader";
 import { entryBytes, type ZipDirectoryEntry } from "./centralDirectory";
-import { mib } from "./officePackage";
+import { CostAccount, partCost, WORD_COST_LIMIT } from "./wordCost";
+import { cutDocumentBody, measurePart } from "./wordPartSize";
+import { PictureBudget, PictureLeftOut, PICTURE_LIMITS, type PictureLimits } from "./wordPictures";
+import { RUBY_STYLE_MAP } from "./wordRuby";
 
-// Page memory per byte the converter reads, text or picture alike, and per "<" of the text, as
-// measured in the window (web process, over the page's own): 16 and 32 MiB of text in one
-// paragraph +353 and +500 to +580 MB; pictures of 16 and 64 MiB +310 and +920 MB; 100,000
-// one-letter paragraphs (600,000 "<") +1.24 GB; 800,000 empty paragraphs +1.9 GB; 50,000 table
-// cells (410,000 "<") +1.0 GB; 400,000 runs in one paragraph (1.6 million "<") +2.35 GB.
-const COST_PER_BYTE = 20;
-const COST_PER_MARKUP = 2560;
-/**
- * Estimated page memory past which a document is not converted: with the page's own, a
- * document at the bound is converted and shown in about a gigabyte (32 MiB of text or pictures,
- * or about 260,000 elements).
- */
-export const WORD_COST_LIMIT = 640 * 1024 * 1024;
+export { DocumentTooLargeError } from "./wordCost";
 
-/** The document needs more of the converter than the preview gives it. */
-export class DocumentTooLargeError extends Error {
-  override name = "DocumentTooLargeError";
+/** The converted document, and what of it the preview left out. */
+export interface WordConversion {
+  html: string;
+  /** Set when the main document was cut: the blocks of its body shown, and their share of its bytes. */
+  cut?: { blocks: number; shownFraction: number };
+  /** Pictures shown as placeholders. */
+  picturesLeftOut: number;
 }
+
+export interface WordLimits {
+  /** Estimated page memory for the whole document: text, structure and pictures. */
+  cost: number;
+  pictures: PictureLimits;
+}
+
+const LIMITS: WordLimits = { cost: WORD_COST_LIMIT, pictures: PICTURE_LIMITS };
 
 /** What the converter asks of an opened package. */
 interface WordPackage {
@@ -46,13 +49,6 @@ converterUnzip.openZip = (options) => ("file" in options ? Promise.resolve(optio
 
 // The part where the converter looks for a style map of the file's own; the reader never offers it.
 const STYLE_MAP_PART = "mammoth/style-map";
-const LESS_THAN = 0x3c;
-
-function markupIn(bytes: Uint8Array): number {
-  let count = 0;
-  for (let i = 0; i < bytes.length; i++) if (bytes[i] === LESS_THAN) count++;
-  return count;
-}
 
 function base64(bytes: Uint8Array): string {
   const pieces: string[] = [];
@@ -65,52 +61,86 @@ function base64(bytes: Uint8Array): string {
 
 /**
  * The package over `bytes`, whose `entries` have been checked to inflate to their recorded
- * sizes. A read that takes the estimated cost past `limit` rejects with DocumentTooLargeError:
- * by its bytes before anything is inflated, by its markup before the text is decoded.
+ * sizes, and the report of what it left out. A part read as text is charged by its bytes and
+ * elements: past the bound a main document is cut, any other part (or a main document of which
+ * no block fits) rejects with DocumentTooLargeError. A picture read (as bytes or base64) that
+ * does not fit rejects with PictureLeftOut.
  */
-function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[], limit: number): WordPackage {
+function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[], limits: WordLimits) {
   const byName = new Map(entries.filter((entry) => entry.name !== STYLE_MAP_PART).map((entry) => [entry.name, entry]));
-  let cost = 0;
-  const charge = (amount: number, name: string) => {
-    cost += amount;
-    if (cost > limit) {
-      throw new DocumentTooLargeError(`转换该文档预计至少需要 ${mib(cost)} 内存，超过预览上限 ${mib(limit)}（在部件 ${name} 处）`);
+  const account = new CostAccount(limits.cost);
+  const pictures = new PictureBudget(account, limits.pictures);
+  const report: Omit<WordConversion, "html"> = { picturesLeftOut: 0 };
+
+  const inflate = (entry: ZipDirectoryEntry) => {
+    const stored = entryBytes(bytes, entry);
+    return entry.method === 0 ? stored.slice() : inflateSync(stored, { out: new Uint8Array(entry.size) });
+  };
+
+  const readText = (name: string, data: Uint8Array, encoding: string): string => {
+    const size = measurePart(data);
+    // A part whose markup cannot be followed is charged for the most elements its bytes can hold.
+    const cost = partCost(size ?? { bytes: data.byteLength, elements: data.byteLength / 4, properties: 0 });
+    if (account.fits(cost)) {
+      account.charge(cost);
+      return new TextDecoder(encoding).decode(data);
+    }
+    const cut = cutDocumentBody(data, (kept) => account.fits(partCost(kept)));
+    if (cut === null || cut.blocks === 0) throw account.tooLarge(cost, name);
+    account.charge(partCost(cut.size));
+    report.cut = { blocks: cut.blocks, shownFraction: cut.end / data.byteLength };
+    return new TextDecoder(encoding).decode(data.subarray(0, cut.end)) + cut.closing;
+  };
+
+  const readPicture = (entry: ZipDirectoryEntry, encoding?: string): Uint8Array | string => {
+    try {
+      pictures.admitData(entry.size);
+      const data = inflate(entry);
+      pictures.admit(data.byteLength, readPictureSize(data));
+      return encoding === "base64" ? base64(data) : data;
+    } finally {
+      report.picturesLeftOut = pictures.leftOut;
     }
   };
-  return {
+
+  const file: WordPackage = {
     exists: (name) => byName.has(name),
     read: async (name, encoding) => {
       const entry = byName.get(name);
       if (!entry) throw new Error(`找不到部件 ${name}`);
-      charge(entry.size * COST_PER_BYTE, name);
-      const stored = entryBytes(bytes, entry);
-      const data = entry.method === 0 ? stored.slice() : inflateSync(stored, { out: new Uint8Array(entry.size) });
-      if (encoding === undefined) return data;
-      if (encoding === "base64") return base64(data);
-      charge(markupIn(data) * COST_PER_MARKUP, name);
-      return new TextDecoder(encoding).decode(data);
+      if (encoding === undefined || encoding === "base64") return readPicture(entry, encoding);
+      return readText(name, inflate(entry), encoding);
     },
   };
+  return { file, report };
 }
 
+// Pictures as inline data URLs, as the converter writes them by default; one left out becomes a
+// picture without an address (the sanitiser drops the empty one) whose alternative text says
+// why, which the column draws as a box.
+const convertImage = mammoth.images.imgElement(async (image) => {
+  try {
+    return { src: `data:${image.contentType};base64,${await image.readAsBase64String()}` };
+  } catch (failure) {
+    if (failure instanceof PictureLeftOut) return { src: "", alt: failure.placeholder };
+    throw failure;
+  }
+});
+
 /**
- * The document in the package as the converter's HTML, every part read through
- * openWordPackage. A style map of the file's own is never read. Rejects with DocumentTooLargeError
- * past a bound.
+ * The document in the package as the converter's HTML, every part read through openWordPackage
+ * under `limits`, and what was left out. A style map of the file's own is never read. Rejects
+ * with DocumentTooLargeError when not even the document's first block fits.
  */
 export async function convertWordPackage(
   bytes: Uint8Array,
   entries: readonly ZipDirectoryEntry[],
-  limit: number = WORD_COST_LIMIT,
-): Promise<string> {
+  limits: WordLimits = LIMITS,
+): Promise<WordConversion> {
+  const { file, report } = openWordPackage(bytes, entries, limits);
   // The converter's type declarations know only its documented inputs. Its option for the
   // file's own style map is off as well.
-  const input = { file: openWordPackage(bytes, entries, limit) } as unknown as { arrayBuffer: ArrayBuffer };
-  const result = await mammoth.convertToHtml(input, { includeEmbeddedStyleMap: false });
-  // The converter leaves out a picture it cannot read, with a message; one past the bound
-  // fails the document instead.
-  for (const message of result.messages) {
-    if (message.type === "error" && message.error instanceof DocumentTooLargeError) throw message.error;
-  }
-  return result.value;
+  const input = { file } as unknown as { arrayBuffer: ArrayBuffer };
+  const result = await mammoth.convertToHtml(input, { includeEmbeddedStyleMap: false, styleMap: RUBY_STYLE_MAP, convertImage });
+  return { html: result.value, ...report };
 }

@@ -1,0 +1,241 @@
+"""Word documents and pictures for the Word preview and the picture viewer: ordinary long
+documents as office programs write them (a report of formatted paragraphs, a specification of
+headings, lists and tables, a report of photographs), a document with check boxes, ruby, lists
+and footnotes, and pictures whose headers declare gigantic sizes. Written with python-docx, the
+standard library and GdkPixbuf (for JPEG photographs); nothing is downloaded."""
+import io
+import random
+import struct
+import zipfile
+import zlib
+from xml.sax.saxutils import escape
+
+W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+NAMESPACES = (f'xmlns:w="{W_NS}" '
+              'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" '
+              'xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml"')
+WORDS = ("系统 应当 在 收到 请求 后 校验 参数 并 返回 结果 the service shall validate each field "
+         "before it is stored 数据 记录 保存 日志 审计 接口 版本 兼容 性能 安全").split()
+
+
+def sentence(rnd, words):
+    return " ".join(rnd.choice(WORDS) for _ in range(words))
+
+
+def rewrite_package(path, source, parts, extra=None):
+    """Saves the python-docx `source` document to `path` with `parts` (name → bytes) in place
+    of its own and `extra` parts added."""
+    made = io.BytesIO()
+    source.save(made)
+    with zipfile.ZipFile(made) as package, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for item in package.infolist():
+            out.writestr(item.filename, parts.get(item.filename, package.read(item.filename)))
+        for name, data in (extra or {}).items():
+            out.writestr(name, data)
+
+
+def document_xml(body):
+    return (f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document {NAMESPACES}>'
+            f"<w:body>{body}<w:sectPr/></w:body></w:document>").encode()
+
+
+def write_docx_body(path, body):
+    """A Word package (python-docx's template: styles, numbering, settings) whose body is `body`."""
+    import docx
+
+    rewrite_package(path, docx.Document(), {"word/document.xml": document_xml(body)})
+
+
+# ---- long documents as an office program writes them -----------------------------------
+
+# The properties a word processor repeats on every paragraph and run: fonts for each script,
+# sizes, languages, spacing and indents, as LibreOffice writes them.
+RUN_PROPERTIES = ('<w:rFonts w:ascii="Liberation Serif" w:hAnsi="Liberation Serif" w:eastAsia="Noto Serif CJK SC" '
+                  'w:cs="Lohit Devanagari"/>{extra}<w:color w:val="000000"/><w:sz w:val="24"/><w:szCs w:val="24"/>'
+                  '<w:lang w:val="en-US" w:eastAsia="zh-CN" w:bidi="hi-IN"/>')
+PARAGRAPH_PROPERTIES = ('<w:pPr><w:pStyle w:val="Normal"/><w:widowControl/><w:spacing w:before="0" w:after="140" '
+                        'w:line="276" w:lineRule="auto"/><w:ind w:left="0" w:right="0" w:firstLine="480"/>'
+                        '<w:jc w:val="both"/><w:rPr>' + RUN_PROPERTIES.format(extra="") + '</w:rPr></w:pPr>')
+
+
+def formatted_paragraph(rnd, runs, style="Normal", words=4):
+    """A paragraph of `runs` runs, each with its full run properties, some bold or italic."""
+    body = []
+    for i in range(runs):
+        extra = ("<w:b/><w:bCs/>", "<w:i/><w:iCs/>", "", "")[i % 4]
+        body.append(f'<w:r><w:rPr>{RUN_PROPERTIES.format(extra=extra)}</w:rPr>'
+                    f'<w:t xml:space="preserve">{escape(sentence(rnd, words))} </w:t></w:r>')
+    return f"<w:p>{PARAGRAPH_PROPERTIES.replace('Normal', style)}{''.join(body)}</w:p>"
+
+
+def write_formatted_report(path, paragraphs=3600, runs=10, seed=1):
+    """About 200 pages of formatted paragraphs, every run carrying its own properties."""
+    rnd = random.Random(seed)
+    write_docx_body(path, "".join(formatted_paragraph(rnd, runs) for _ in range(paragraphs)))
+
+
+def write_specification(path, pages=195, seed=2):
+    """A specification as a word processor saves it, its phrases repeating so that it packs
+    small: per page a heading, formatted paragraphs, a numbered and a bulleted list and, every
+    other page, a table."""
+    rnd = random.Random(seed)
+    phrases = [random.Random(seed + i) for i in range(12)]
+    body = []
+    for page in range(pages):
+        # Each page draws its sentences from a dozen repeating sources, as boilerplate does.
+        rnd = phrases[page % len(phrases)]
+        rnd.seed(page % len(phrases))
+        body.append(formatted_paragraph(rnd, 1, "Heading1" if page % 10 == 0 else "Heading2", 3))
+        body.extend(formatted_paragraph(rnd, 3, words=8) for _ in range(14))
+        body.extend(formatted_paragraph(rnd, 2, "ListNumber", 6) for _ in range(4))
+        body.extend(formatted_paragraph(rnd, 2, "ListBullet", 6) for _ in range(2))
+        if page % 2 == 0:
+            cells = "".join(f"<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>{formatted_paragraph(rnd, 1, words=2)}</w:tc>"
+                            for _ in range(4))
+            body.append('<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="8000" w:type="dxa"/></w:tblPr>'
+                        + f"<w:tr>{cells}</w:tr>" * 4 + "</w:tbl>")
+    write_docx_body(path, "".join(body))
+
+
+def photo_jpeg(width, height, seed, quality=80):
+    """A JPEG that compresses like a photograph (smooth areas and grain): about 1.1 MB at
+    2400 × 1800."""
+    import gi
+    gi.require_version("GdkPixbuf", "2.0")
+    from gi.repository import GdkPixbuf, GLib
+
+    rnd = random.Random(seed)
+    small_w, small_h = width // 16, height // 16
+    base = GdkPixbuf.Pixbuf.new_from_bytes(GLib.Bytes.new(rnd.randbytes(small_w * small_h * 3)),
+                                           GdkPixbuf.Colorspace.RGB, False, 8, small_w, small_h, small_w * 3)
+    photo = base.scale_simple(width, height, GdkPixbuf.InterpType.BILINEAR)
+    grain_w, grain_h = width // 2, height // 2
+    grain = GdkPixbuf.Pixbuf.new_from_bytes(GLib.Bytes.new(rnd.randbytes(grain_w * grain_h * 3)),
+                                            GdkPixbuf.Colorspace.RGB, False, 8, grain_w, grain_h, grain_w * 3)
+    grain.composite(photo, 0, 0, width, height, 0, 0, 2, 2, GdkPixbuf.InterpType.NEAREST, 40)
+    return photo.save_to_bufferv("jpeg", ["quality"], [str(quality)])[1]
+
+
+def write_pictures_docx(path, pictures, caption="图"):
+    """A paragraph of text before each picture (bytes) and a caption after it; the pictures
+    are drawn 6 inches wide."""
+    import docx
+    from docx.shared import Inches
+
+    document = docx.Document()
+    document.add_heading("图片报告", level=1)
+    for i, picture in enumerate(pictures):
+        document.add_paragraph(f"第 {i + 1} 节的说明文字。")
+        document.add_picture(io.BytesIO(picture), width=Inches(6))
+        document.add_paragraph(f"{caption} {i + 1}")
+    document.add_paragraph("报告结束。")
+    document.save(path)
+
+
+def write_photo_report(path, photos=36, width=2400, height=1800):
+    """A report of `photos` distinct photographs of about 1.1 MB each (40 MB for 36)."""
+    write_pictures_docx(path, [photo_jpeg(width, height, seed) for seed in range(photos)], caption="照片")
+
+
+# ---- what the preview must show of a document ------------------------------------------
+
+def check_box(checked, label):
+    """A check box as a content control, as Word writes one: its character in the content."""
+    mark = "☒" if checked else "☐"
+    return ('<w:p><w:sdt><w:sdtPr><w14:checkbox>'
+            f'<w14:checked w14:val="{int(checked)}"/><w14:checkedState w14:val="2612" w14:font="MS Gothic"/>'
+            '<w14:uncheckedState w14:val="2610" w14:font="MS Gothic"/></w14:checkbox></w:sdtPr>'
+            f'<w:sdtContent><w:r><w:t>{mark}</w:t></w:r></w:sdtContent></w:sdt>'
+            f'<w:r><w:t xml:space="preserve"> {label}</w:t></w:r></w:p>')
+
+
+def legacy_check_box(checked, label):
+    """A check box as a legacy form field (FORMCHECKBOX), which holds no character."""
+    state = "<w:checked/>" if checked else ""
+    return ('<w:p><w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:name w:val="Check"/><w:enabled/>'
+            f'<w:checkBox><w:sizeAuto/><w:default w:val="0"/>{state}</w:checkBox></w:ffData></w:fldChar></w:r>'
+            '<w:r><w:instrText xml:space="preserve"> FORMCHECKBOX </w:instrText></w:r>'
+            '<w:r><w:fldChar w:fldCharType="end"/></w:r>'
+            f'<w:r><w:t xml:space="preserve"> {label}</w:t></w:r></w:p>')
+
+
+def ruby(base, reading):
+    return (f'<w:r><w:ruby><w:rubyPr><w:rubyAlign w:val="center"/><w:hps w:val="10"/></w:rubyPr>'
+            f'<w:rt><w:r><w:t>{reading}</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>{base}</w:t></w:r></w:rubyBase></w:ruby></w:r>')
+
+
+def text_paragraph(text, style=None):
+    properties = f'<w:pPr><w:pStyle w:val="{style}"/></w:pPr>' if style else ""
+    return f'<w:p>{properties}<w:r><w:t xml:space="preserve">{text}</w:t></w:r></w:p>'
+
+
+FOOTNOTES = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+             f'<w:footnotes {NAMESPACES}>'
+             '<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>'
+             '<w:footnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/></w:r></w:p></w:footnote>'
+             '<w:footnote w:id="1"><w:p><w:r><w:t>第一条脚注。</w:t></w:r></w:p></w:footnote>'
+             '<w:footnote w:id="2"><w:p><w:r><w:t>第二条脚注。</w:t></w:r></w:p></w:footnote>'
+             '</w:footnotes>').encode()
+
+
+def footnote_reference(number):
+    return f'<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:footnoteReference w:id="{number}"/></w:r>'
+
+
+def write_markup_docx(path):
+    """Check boxes (content controls and legacy fields, checked and not), a name with its
+    ruby, a numbered and a bulleted list, and two footnotes."""
+    import docx
+
+    source = docx.Document()
+    body = "".join([
+        text_paragraph("入职材料清单"),
+        check_box(True, "已签署劳动合同"), check_box(False, "已提交体检报告"),
+        legacy_check_box(True, "已领取工牌"), legacy_check_box(False, "已开通邮箱"),
+        f'<w:p><w:r><w:t>姓名注音：</w:t></w:r>{ruby("张", "zhāng")}{ruby("伟", "wěi")}</w:p>',
+        text_paragraph("第一步：填写表格", "ListNumber"), text_paragraph("第二步：提交材料", "ListNumber"),
+        text_paragraph("第三步：等待审核", "ListNumber"),
+        text_paragraph("带上身份证", "ListBullet"), text_paragraph("带上照片", "ListBullet"),
+        f'<w:p><w:r><w:t>正文引用脚注</w:t></w:r>{footnote_reference(1)}<w:r><w:t>和另一条</w:t></w:r>{footnote_reference(2)}</w:p>',
+    ])
+    made = io.BytesIO()
+    source.save(made)
+    with zipfile.ZipFile(made) as package:
+        relationships = package.read("word/_rels/document.xml.rels").decode()
+        content_types = package.read("[Content_Types].xml").decode()
+    relationships = relationships.replace(
+        "</Relationships>",
+        '<Relationship Id="rIdFootnotes" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes" '
+        'Target="footnotes.xml"/></Relationships>')
+    content_types = content_types.replace(
+        "</Types>",
+        '<Override PartName="/word/footnotes.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml"/></Types>')
+    rewrite_package(path, source, {"word/document.xml": document_xml(body),
+                                   "word/_rels/document.xml.rels": relationships.encode(),
+                                   "[Content_Types].xml": content_types.encode()},
+                    extra={"word/footnotes.xml": FOOTNOTES})
+
+
+# ---- pictures whose headers declare gigantic sizes -------------------------------------
+
+def giant_png(width=20000, height=20000):
+    """An RGB PNG of one colour: about 1.2 MB at 20000 × 20000, 1.2 GB of pixels once decoded."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    row = b"\x00" + bytes((0x4a, 0x90, 0xe2)) * width
+    squeeze = zlib.compressobj(9)
+    rows_at_once = max(1, (8 << 20) // len(row))
+    block = row * rows_at_once
+    pieces = []
+    for start in range(0, height, rows_at_once):
+        pieces.append(squeeze.compress(block if start + rows_at_once <= height else row * (height - start)))
+    pieces.append(squeeze.flush())
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", b"".join(pieces)) + chunk(b"IEND", b""))
+
+
+def write_giant_pictures_docx(path, count=4):
+    """A small Word file of `count` pictures of 20000 × 20000 pixels."""
+    picture = giant_png()
+    write_pictures_docx(path, [picture] * count)

@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""The Word preview in the real window: what a document says shown as Word shows it (check
+boxes, ruby, list numbers and bullets, footnote numbers), long ordinary documents shown whole,
+and a report of photographs shown within the preview's pixel bound, the pictures past it as
+placeholders under a notice. Each document's peak memory across the window's processes goes to
+<artifacts>/word-memory.json.
+
+Run by ctest, one class per test entry:  python3 word_window_test.py WordPreviewTests
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import word_fixtures as wx  # noqa: E402
+from panel_window_test import record_figure, wait_until  # noqa: E402
+from window_session import Window, module_display  # noqa: E402
+
+# As in the hostile table: the window's processes stay under about 1.5 GB, held here with a
+# wide margin for the sanitizer build on a shared machine.
+MEMORY_BOUND_MB = 3072
+# Converting a long document holds the page for a while; this is no timing, only how long a
+# test waits.
+CONVERSION_WAIT_S = 240
+
+display = None
+
+
+setUpModule, tearDownModule = module_display(__name__)
+
+COLUMN = "document.querySelector('[data-docx-column]')"
+
+
+def column_shows(w, text, timeout=CONVERSION_WAIT_S):
+    """Waits until the Word column holds `text` (or a failure line is shown, which fails)."""
+    found = wait_until(w, f"document.querySelector('[data-viewer-failure]') || ({COLUMN} && {COLUMN}.textContent.includes(arguments[0]))",
+                       text, timeout=timeout)
+    if found is not True:
+        raise AssertionError(w.run("return document.querySelector('[data-viewer-failure]').textContent;"))
+
+
+def notice(w):
+    return w.run("const n = document.querySelector('[data-docx-notice]'); return n && n.textContent;")
+
+
+def record_memory(w, name, path):
+    peak = w.peak_memory_mb()
+    figures = {"file_bytes": os.path.getsize(path), "window_peak_mb": round(peak["window"]), "web_peak_mb": round(peak["web"])}
+    record_figure("word-memory.json", name, figures)
+    return figures
+
+
+class WordTestCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-word-"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+
+class WordPreviewTests(WordTestCase):
+    def test_check_boxes_ruby_list_markers_and_footnote_numbers_are_shown(self):
+        path = self.path("入职清单.docx")
+        wx.write_markup_docx(path)
+        with Window(display, args=[path]) as w:
+            column_shows(w, "第一条脚注")
+            shown = w.run(f"return {COLUMN}.innerText;")
+            for line in ("☒ 已签署劳动合同", "☐ 已提交体检报告", "☒ 已领取工牌", "☐ 已开通邮箱"):
+                self.assertIn(line, shown)
+            # The base text of each ruby, with its reading set over it.
+            rubies = w.run(f"return Array.from({COLUMN}.querySelectorAll('ruby'), (r) => r.innerHTML);")
+            self.assertEqual(rubies, ["张<rt>zhāng</rt>伟<rt>wěi</rt>"])
+            base = w.run(f"const r = {COLUMN}.querySelector('ruby').getBoundingClientRect(); const t = {COLUMN}.querySelector('rt').getBoundingClientRect();"
+                         "return {base: r.height, readingAbove: t.bottom <= r.bottom && t.height > 0};")
+            self.assertTrue(base["readingAbove"], base)
+            # Lists and the footnotes keep their markers, drawn inside the column.
+            markers = w.run(f"""
+                const column = {COLUMN}.getBoundingClientRect();
+                return Array.from({COLUMN}.querySelectorAll('li'), (li) => {{
+                  const s = getComputedStyle(li), list = li.parentElement.getBoundingClientRect();
+                  return [li.parentElement.tagName, s.display, s.listStyleType, li.textContent.trim().slice(0, 5),
+                          li.getBoundingClientRect().left - list.left >= 16 && list.left >= column.left];
+                }});""")
+            self.assertEqual(markers, [
+                ["OL", "list-item", "decimal", "第一步：填", True], ["OL", "list-item", "decimal", "第二步：提", True],
+                ["OL", "list-item", "decimal", "第三步：等", True],
+                ["UL", "list-item", "disc", "带上身份证", True], ["UL", "list-item", "disc", "带上照片", True],
+                ["OL", "list-item", "decimal", "第一条脚注", True], ["OL", "list-item", "decimal", "第二条脚注", True],
+            ])
+            self.assertEqual(w.run(f"return Array.from({COLUMN}.querySelectorAll('sup a'), (a) => a.textContent);"), ["[1]", "[2]"])
+            # The page's own lists outside the column keep the page's base style.
+            self.assertEqual(w.run("return Array.from(document.querySelectorAll('ul, ol')).filter((l) => !l.closest('[data-docx-column]'))"
+                                   ".map((l) => getComputedStyle(l).listStyleType).filter((t) => t !== 'none');"), [])
+            self.assertIsNone(notice(w))
+            w.screenshot("word-markup.png")
+
+
+class WordLongDocumentTests(WordTestCase):
+    def test_long_ordinary_documents_are_shown_whole(self):
+        report = self.path("报告 3600 段.docx")
+        wx.write_formatted_report(report)
+        specification = self.path("规格说明 195 页.docx")
+        wx.write_specification(specification)
+        for path, name in ((report, "formatted-report-3600"), (specification, "specification-195")):
+            with zipfile.ZipFile(path) as package:
+                paragraphs = package.read("word/document.xml").count(b"<w:p>")
+            with self.subTest(name):
+                with Window(display, args=[path]) as w:
+                    wait_until(w, f"document.querySelector('[data-viewer-failure]') || ({COLUMN} && {COLUMN}.children.length > 0)",
+                               timeout=CONVERSION_WAIT_S)
+                    self.assertIsNone(w.run("const f = document.querySelector('[data-viewer-failure]'); return f && f.textContent;"))
+                    # Every paragraph (headings, list items and table cells included) is there, and
+                    # nothing was left out.
+                    self.assertEqual(w.run(f"return {COLUMN}.querySelectorAll('p, h1, h2, li').length;"), paragraphs)
+                    self.assertIsNone(notice(w))
+                    figures = record_memory(w, name, path)
+                    w.screenshot(f"word-{name}.png")
+                self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
+
+
+class WordPictureTests(WordTestCase):
+    def test_a_report_of_photographs_shows_those_within_the_pixel_bound_and_placeholders_after(self):
+        path = self.path("照片报告.docx")
+        wx.write_photo_report(path)
+        self.assertGreater(os.path.getsize(path), 32 << 20)
+        with Window(display, args=[path]) as w:
+            column_shows(w, "报告结束。")
+            pictures = w.run(f"""return Array.from({COLUMN}.querySelectorAll('img'), (img) =>
+                img.hasAttribute('src') ? (img.complete && img.naturalWidth > 0 ? 'shown' : 'loading') : img.alt);""")
+            shown = pictures.count("shown") + pictures.count("loading")
+            left_out = len(pictures) - shown
+            # 2400 × 1800 each: 23 fit in 100 million pixels.
+            self.assertEqual(len(pictures), 36)
+            self.assertEqual(shown, 23, pictures)
+            self.assertEqual(set(pictures[shown:]), {"图片未显示：文档的图片超出预览总量"})
+            self.assertIn(f"{left_out} 张图片过大或超出预览总量，以占位框代替", notice(w))
+            # Every picture drawn once, then the memory.
+            for _ in range(80):
+                if w.run(f"const s = {COLUMN}.parentElement; s.scrollTop += s.clientHeight; return s.scrollTop + s.clientHeight >= s.scrollHeight;"):
+                    break
+                time.sleep(0.1)
+            w.run(f"{COLUMN}.querySelectorAll('img')[{shown - 1}].scrollIntoView();")
+            time.sleep(1)
+            figures = record_memory(w, "photo-report-36", path)
+            w.screenshot("word-photo-report.png")
+        self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
