@@ -9,7 +9,8 @@ import type { RenderSize, TovalenAnnotation, TovalenDocument } from "./document-
 import type { TovalenHost } from "./host-adapter";
 import { usePanelDocument } from "./panel/usePanelDocument";
 import { UnitSwitcher } from "./UnitSwitcher";
-import { detectFormat, loadViewer } from "./viewers/registry";
+import { detectFormat, failurePrefix, loadViewer } from "./viewers/registry";
+import { ViewerBoundary } from "./viewers/ViewerFailure";
 
 export interface TovalenPanelProps {
   host: TovalenHost;
@@ -87,17 +88,19 @@ export function TovalenPanel({
         </div>
       )}
       <div className="relative flex min-h-0 flex-1 flex-col">
-        <Suspense fallback={<div className="p-3 text-xs text-gray-400">渲染中…</div>}>
-          <Viewer
-            doc={doc}
-            bytes={bytes}
-            srcUrl={host.getSrcUrl?.(path)}
-            activeUnitId={activeUnitId}
-            onUnitsResolved={onUnitsResolved}
-            renderOverlay={renderOverlay}
-            openExternal={openExternal}
-          />
-        </Suspense>
+        <ViewerBoundary prefix={failurePrefix(format)}>
+          <Suspense fallback={<div className="p-3 text-xs text-gray-400">渲染中…</div>}>
+            <Viewer
+              doc={doc}
+              bytes={bytes}
+              srcUrl={host.getSrcUrl?.(path)}
+              activeUnitId={activeUnitId}
+              onUnitsResolved={onUnitsResolved}
+              renderOverlay={renderOverlay}
+              openExternal={openExternal}
+            />
+          </Suspense>
+        </ViewerBoundary>
       </div>
       {showSend && (
         <div className="border-t border-white/10 p-2">

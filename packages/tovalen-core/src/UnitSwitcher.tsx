@@ -1,8 +1,9 @@
-// The unit strip: one button per unit in the record's order, in a single row that scrolls
-// sideways when the buttons do not fit. Only the buttons in view, and a margin of them either
-// side, are in the page: a file of a million units would otherwise make a million buttons. The
-// row is as wide as all its buttons together, each one's width measured once it has been drawn
-// (a row too wide for the layout engine is scrolled in proportion, see stripScroll).
+// The unit strip: one button per unit in the record's order, in a single row 32 px high that
+// scrolls sideways when the buttons do not fit; the scroll bar then takes its room below the row.
+// Only the buttons in view, and a margin of them either side, are in the page: a file of a
+// million units would otherwise make a million buttons. The row is as wide as all its buttons
+// together, each one's width measured once it has been drawn (a row too wide for the layout
+// engine is scrolled in proportion, see stripScroll).
 // Buttons are memoised, so a switch redraws only the two that change.
 import { memo, useLayoutEffect, useRef, useState } from "react";
 
@@ -118,8 +119,8 @@ export function UnitSwitcher({ units, activeUnitId, onChange }: UnitSwitcherProp
   }, [activeUnitId, layout, scroller]);
 
   return (
-    <div ref={scrollerRef} data-unit-strip="" className="h-8 shrink-0 overflow-x-auto overflow-y-hidden border-b border-white/10 text-[11px]">
-      <div className="relative h-full" style={{ width: scroll.track }}>
+    <div ref={scrollerRef} data-unit-strip="" className="shrink-0 overflow-x-auto overflow-y-hidden border-b border-white/10 text-[11px]">
+      <div className="relative h-8" style={{ width: scroll.track }}>
         <div ref={row} className="absolute inset-y-0 flex items-center gap-1" style={{ left: rowLeft }}>
           {units.slice(from, to).map((unit, k) => (
             <UnitButton key={from + k} id={unit.id} label={unit.label} active={unit.id === activeUnitId} onChange={onChange} />

@@ -1,12 +1,12 @@
 // A PDF, one page at a time: the active page drawn into one canvas at 1.5 pixels per point,
 // with the overlay exactly over it. pdf.js parses in its worker, a module script on the page's
 // own origin; it never evaluates strings as code.
-import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy, type RenderTask } from "pdfjs-dist";
-import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
+import { getDocument, type PDFDocumentProxy, type RenderTask } from "pdfjs-dist";
 import { useEffect, useRef, useState } from "react";
 
 import type { RenderSize, TovalenUnit } from "../document-model";
 import { EmbeddedPdfDataFactory } from "./pdf/pdfBinaryData";
+import { pageWorker } from "./pdf/pdfWorker";
 import type { ViewerProps } from "./types";
 import { numberedUnitId, numberedUnitIndex } from "./util";
 import { failureLine, ViewerFailure } from "./ViewerFailure";
@@ -14,17 +14,8 @@ import { failureLine, ViewerFailure } from "./ViewerFailure";
 const SCALE = 1.5;
 
 // The worker starts when this module is first evaluated (the panel fetches the viewer while the
-// file's bytes are read), so its script is loaded and compiled before the first document comes;
-// every document of the page then uses it.
-function startWorker(): void {
-  if (GlobalWorkerOptions.workerPort !== null || typeof Worker === "undefined") return;
-  try {
-    GlobalWorkerOptions.workerPort = new Worker(workerUrl, { type: "module" });
-  } catch {
-    GlobalWorkerOptions.workerSrc = workerUrl;
-  }
-}
-startWorker();
+// file's bytes are read), so its script is loaded and compiled before the first document comes.
+if (typeof Worker !== "undefined") pageWorker();
 
 export function pageUnits(count: number): TovalenUnit[] {
   return Array.from({ length: count }, (_, i) => ({ id: numberedUnitId("page", i), kind: "page", index: i, label: `第 ${i + 1} 页` }));
@@ -45,11 +36,13 @@ export default function PdfViewer({ bytes, activeUnitId, onUnitsResolved, render
     setFailure(null);
     // pdf.js hands the buffer it gets over to its worker: it gets a copy. Character maps and
     // standard fonts come from the page's own chunks through the factory, not by the worker's fetch.
+    // The page's worker is handed over, so that destroying this task ends only its document.
     const task = getDocument({
       data: new Uint8Array(bytes.slice(0)),
       isEvalSupported: false,
       useWorkerFetch: false,
       BinaryDataFactory: EmbeddedPdfDataFactory,
+      worker: pageWorker(),
     });
     task.promise.then(
       (opened) => {
@@ -63,7 +56,8 @@ export default function PdfViewer({ bytes, activeUnitId, onUnitsResolved, render
     );
     return () => {
       current = false;
-      void task.destroy();
+      // Ends this load, or the document it opened, in the worker; the worker stays for the next.
+      task.destroy().catch(() => undefined);
     };
   }, [bytes, onUnitsResolved]);
 
