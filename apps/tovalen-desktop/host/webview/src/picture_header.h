@@ -26,7 +26,10 @@ struct PictureHeader {
   std::uint64_t height = 0;
 
   bool is_picture() const { return !format.empty(); }
-  std::uint64_t area() const { return width * height; }
+  // Width times height, or the largest number when that overflows.
+  std::uint64_t area() const {
+    return width != 0 && height > ~std::uint64_t{0} / width ? ~std::uint64_t{0} : width * height;
+  }
 };
 
 // The format and size of the picture whose bytes `read_at` gives. The size is the largest one

@@ -200,6 +200,13 @@ TEST(PictureHeader, CutOrLyingHeadersAreAPictureOfUnknownSize) {
   }
 }
 
+TEST(PictureHeader, AnAreaPastWhatANumberHoldsIsTheLargestNumber) {
+  const PictureHeader found = header_of(bigtiff(5'000'000'000ull, 5'000'000'000ull));
+  ASSERT_TRUE(found.measured);
+  EXPECT_EQ(found.area(), ~std::uint64_t{0});
+  EXPECT_EQ(header_of(psd(1, 30000, 30000)).area(), 900'000'000u);
+}
+
 TEST(PictureHeader, BytesOfNoPictureAreNoPicture) {
   for (const std::string& bytes : {""s, "<!DOCTYPE html>"s, std::string(4096, '\0'), "RIFF\0\0\0\0WAVEfmt "s,
                                    box("ftyp", "heic"s + be32(0) + "mif1heic"), "%PDF-1.7"s, "PK\3\4"s, "\x89PNG\r\n"s,
