@@ -289,7 +289,8 @@ PictureHeader read_picture_header(const ReadAt& read_at) {
   if (h.starts_with(kPngSignature)) return png("PNG", h);
   if (h.starts_with("\xFF\xD8\xFF")) return jpeg(read_at);
   if (h.starts_with("GIF87a") || h.starts_with("GIF89a")) return gif(read_at);
-  if (h.starts_with("BM")) return bmp("BMP", h);
+  // "BM" begins many a text too; only a header size a bitmap decoder reads makes it a picture.
+  if (h.starts_with("BM") && h.size() >= 18 && le32(h, 14) >= 12 && le32(h, 14) <= 124) return bmp("BMP", h);
   if (h.starts_with(std::string_view("\0\0\1\0", 4)) || h.starts_with(std::string_view("\0\0\2\0", 4))) {
     return icon(read_at);
   }

@@ -174,7 +174,7 @@ TEST(PictureHeader, CutOrLyingHeadersAreAPictureOfUnknownSize) {
       {"jpeg of fill bytes only", "\xFF\xD8"s + std::string(100, '\xFF'), "JPEG"},
       {"gif cut before its first frame", gif(10, 10, "\x21\xFE\x40" + std::string(20, 'c')), "GIF"},
       {"gif whose extensions outrun what is read", gif(10, 10, "\x21\xFE" + std::string(70000, '\x01')), "GIF"},
-      {"bmp of an unknown header", "BM"s + le32(70) + le32(0) + le32(54) + le32(7) + std::string(40, '\0'), "BMP"},
+      {"bmp of an unknown header", "BM"s + le32(70) + le32(0) + le32(54) + le32(14) + std::string(40, '\0'), "BMP"},
       {"bmp cut short", bmp_info(10, 10).substr(0, 20), "BMP"},
       {"icon of no images", "\0\0\1\0\0\0"s, "ICO"},
       {"icon whose image lies past the file",
@@ -210,7 +210,8 @@ TEST(PictureHeader, AnAreaPastWhatANumberHoldsIsTheLargestNumber) {
 TEST(PictureHeader, BytesOfNoPictureAreNoPicture) {
   for (const std::string& bytes : {""s, "<!DOCTYPE html>"s, std::string(4096, '\0'), "RIFF\0\0\0\0WAVEfmt "s,
                                    box("ftyp", "heic"s + be32(0) + "mif1heic"), "%PDF-1.7"s, "PK\3\4"s, "\x89PNG\r\n"s,
-                                   "GIF90a"s, "\xFF\xD8"s}) {
+                                   "GIF90a"s, "\xFF\xD8"s, "BMW is a maker of cars."s,
+                                   "BM"s + le32(70) + le32(0) + le32(54) + le32(7) + std::string(40, '\0')}) {
     EXPECT_FALSE(header_of(bytes).is_picture()) << bytes.substr(0, 16);
   }
 }
