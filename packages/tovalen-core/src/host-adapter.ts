@@ -22,8 +22,8 @@ export interface TovalenHost {
   openExternal?(path: string): Promise<void>;
   /**
    * A URL under which the host serves the file itself, usable as an image's or a frame's source.
-   * Each call may give another URL (the desktop makes each a preview of its own, with a budget of
-   * its own): the panel asks once each time it shows a file.
+   * Each call may give another URL (a host may hold each to bounds of its own): the panel asks
+   * once each time it shows a file.
    */
   getSrcUrl?(path: string): string;
 }
