@@ -139,6 +139,8 @@ std::string refusal_text(PreviewRefusal refusal, const PictureHeader& picture) {
   switch (refusal) {
     case PreviewRefusal::TooManyBytes:
       return "more than a preview may load in all (" + std::to_string(kPreviewBytes >> 20) + " MiB)";
+    case PreviewRefusal::AnswerTooLarge:
+      return "a file larger than a preview loads beside its first (" + std::to_string(kPreviewAnswerBytes >> 20) + " MiB)";
     case PreviewRefusal::TextTooLarge:
       return "a text larger than a preview lays out (" + std::to_string(kPreviewTextBytes >> 20) + " MiB)";
     case PreviewRefusal::PictureTooLarge:

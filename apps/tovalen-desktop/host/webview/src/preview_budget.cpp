@@ -34,6 +34,7 @@ PreviewRefusal PreviewBudgets::charge(std::string_view id, const PreviewAnswer& 
   Account alone;
   Account& held = id.empty() ? alone : account(id);
   if (answer.text && answer.bytes > kPreviewTextBytes) return PreviewRefusal::TextTooLarge;
+  if (held.answers > 0 && answer.bytes > kPreviewAnswerBytes) return PreviewRefusal::AnswerTooLarge;
   std::uint64_t area = 0;
   if (answer.picture) {
     if (!answer.measured) return PreviewRefusal::PictureUnmeasured;
@@ -42,6 +43,7 @@ PreviewRefusal PreviewBudgets::charge(std::string_view id, const PreviewAnswer& 
     if (area > kPreviewPictureArea - held.area) return PreviewRefusal::PicturesTooLarge;
   }
   if (answer.bytes > kPreviewBytes - held.bytes) return PreviewRefusal::TooManyBytes;
+  ++held.answers;
   held.bytes += answer.bytes;
   if (area > 0) {
     held.area += area;

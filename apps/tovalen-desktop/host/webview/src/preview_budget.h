@@ -16,6 +16,10 @@ namespace tovalen::webview {
 
 // Bytes served to one preview in all.
 inline constexpr std::uint64_t kPreviewBytes = std::uint64_t{256} << 20;
+// Bytes of any one answer to a preview but its first (the file the panel shows): the web view
+// digests a file in pieces of a few kilobytes whose cost grows with what came before, so a
+// 60 MB picture keeps it busy for some 4 s of processor time, and a 200 MB one for 30 s.
+inline constexpr std::uint64_t kPreviewAnswerBytes = std::uint64_t{64} << 20;
 // Decoded picture area of one preview in all, and so of any one picture: about 400 MB once
 // decoded. The page's own picture viewer holds a picture to the same figure.
 inline constexpr std::uint64_t kPreviewPictureArea = 100'000'000;
@@ -27,6 +31,7 @@ inline constexpr std::uint64_t kPreviewTextBytes = std::uint64_t{8} << 20;
 enum class PreviewRefusal {
   None,
   TooManyBytes,       // the preview's bytes would pass kPreviewBytes
+  AnswerTooLarge,     // an answer after the preview's first larger than kPreviewAnswerBytes
   TextTooLarge,       // one text answer larger than kPreviewTextBytes
   PictureTooLarge,    // one picture larger than kPreviewPictureArea
   PicturesTooLarge,   // the preview's pictures would pass kPreviewPictureArea
@@ -47,7 +52,8 @@ class PreviewBudgets {
  public:
   // Charges `answer` to the preview `id` and answers None, or leaves the preview's account as it
   // was and answers why the answer is refused. A picture's area is charged once per address.
-  // An empty `id` (an address of no preview) holds the answer to the bounds of one answer alone.
+  // An empty `id` (an address of no preview) holds the answer to the bounds of a preview's
+  // first answer alone.
   PreviewRefusal charge(std::string_view id, const PreviewAnswer& answer);
 
   // The folder address from which a document of the preview `id`, whose own folder address is
@@ -62,6 +68,7 @@ class PreviewBudgets {
  private:
   struct Account {
     std::string folder;  // of the preview's first answer
+    std::uint64_t answers = 0;
     std::uint64_t bytes = 0;
     std::uint64_t area = 0;
     std::unordered_set<std::string> pictures;  // addresses whose area has been charged

@@ -39,10 +39,15 @@ TEST(PreviewBudget, OnePreviewIsHeldToItsBytesAndPictureAreaInAll) {
       {"p1", PreviewAnswer{"e.png", 10, false, true, false, 0}, R::PictureUnmeasured},
       // Another preview has an account of its own.
       {"p2", picture("b.png", 9000, 9000), R::None},
-      // Bytes count every answer, the same address again too; a refusal charges nothing.
-      {"p3", file("big.bin", 200 * kMiB), R::None},
-      {"p3", file("big.bin", 200 * kMiB), R::TooManyBytes},
-      {"p3", file("rest.bin", 56 * kMiB), R::None},
+      // The file the panel shows may be large; what it loads beside it is held to a bound of
+      // its own per answer. Bytes count every answer, the same address again too, and a
+      // refusal charges nothing.
+      {"p3", file("shown.png", 100 * kMiB), R::None},
+      {"p3", file("big.bin", kPreviewAnswerBytes + 1), R::AnswerTooLarge},
+      {"p3", file("rest.bin", kPreviewAnswerBytes), R::None},
+      {"p3", file("rest.bin", kPreviewAnswerBytes), R::None},
+      {"p3", file("rest.bin", kPreviewAnswerBytes), R::TooManyBytes},
+      {"p3", file("last.bin", 28 * kMiB), R::None},
       {"p3", file("one-more-byte", 1), R::TooManyBytes},
       {"p3", picture("tiny.png", 1, 1, 1), R::TooManyBytes},
       // One text answer is held to its own bound.
@@ -58,7 +63,7 @@ TEST(PreviewBudget, OnePreviewIsHeldToItsBytesAndPictureAreaInAll) {
   }
 }
 
-TEST(PreviewBudget, AnAddressOfNoPreviewIsHeldToTheBoundsOfOneAnswer) {
+TEST(PreviewBudget, AnAddressOfNoPreviewIsHeldToTheBoundsOfAPreviewsFirstAnswer) {
   PreviewBudgets budgets;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(budgets.charge("", file("big.bin", 200 * kMiB)), PreviewRefusal::None);

@@ -130,9 +130,11 @@ def wait_in_preview(w, script, timeout=60):
 
 
 def page_drawn_without_what_it_names(test, w):
-    """The page is shown (its control picture drawn) and none of what it names is."""
-    wait_in_preview(w, "return document.readyState === 'complete' && document.getElementById('control').naturalWidth === 7;")
-    time.sleep(1)  # what the page asked for has been answered or refused
+    """The page is shown (its control picture drawn) and none of what it names is. What the
+    preview still streams is left streaming: the window must answer and open the next file
+    meanwhile."""
+    wait_in_preview(w, "return document.getElementById('control') && document.getElementById('control').naturalWidth === 7;")
+    time.sleep(1)  # what the page asked for has been answered, refused or begun
     widths = in_preview(w, "return Array.from(document.images).filter((i) => i.id !== 'control').map((i) => i.naturalWidth);")
     test.assertTrue(widths and not any(widths), widths)
 
