@@ -14,6 +14,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import asset_scheme  # noqa: E402
 import bench_inputs  # noqa: E402
 
 GNU_TIME = "/usr/bin/time"
@@ -463,6 +464,13 @@ def main():
             rows.append(f"| `read_file_bytes` {mib} MiB into the page's array buffer (window) | — | {ms:.0f} ms "
                         f"({mib * 1.048576 / ms * 1000:.0f} MB/s), longest frame gap {gap:.0f} ms, window process "
                         f"+{growth:.0f} MB | — | — | 64 MiB ≤ 0.5 s; gaps ≤ 250 ms; ≤ file + 64 MiB |")
+        print("measuring local files into the page ...", file=sys.stderr)
+        for case, (ms, rate, gap, call, window_cpu, web_cpu) in asset_scheme.measure_asset_scheme(
+                tv, WINDOW_TESTS, max(3, reps // 2)).items():
+            rows.append(f"| a {case} picture from the local-file origin into an image of the page (window) | — | "
+                        f"{ms:.0f} ms ({rate:.0f} MB/s), longest frame gap {gap:.0f} ms, a call answered within "
+                        f"{call:.0f} ms, CPU {window_cpu:.2f} s window + {web_cpu:.2f} s web process | — | — | "
+                        f"the rate of `read_file_bytes`; gaps ≤ 250 ms; calls ≤ 2 s |")
         print("measuring the viewers in the window ...", file=sys.stderr)
         shown = measure_viewers(tv)
         for key, case, target in (

@@ -71,6 +71,20 @@ describe("TovalenPanel", () => {
     expect(container.querySelector("[data-tovalen-overlay]")!.getAttribute("data-tovalen-overlay")).toBe("document:2");
   });
 
+  it("asks the host for the file's URL once per showing, however often it renders", async () => {
+    const getSrcUrl = vi.fn((path: string) => `url ${getSrcUrl.mock.calls.length} of ${path}`);
+    const shared = host({ getSrcUrl });
+    await show({ host: shared });
+    act(() => container.querySelector<HTMLButtonElement>('[data-unit-id="document:2"]')!.click());
+    expect(getSrcUrl.mock.calls).toEqual([[PATH]]);
+    // Another file, then the first again: each showing is asked for anew.
+    for (const path of ["/docs/other.md", PATH]) {
+      act(() => root!.render(<TovalenPanel host={shared} path={path} fileName="x.md" />));
+      await settle();
+    }
+    expect(getSrcUrl.mock.calls.map(([path]) => path)).toEqual([PATH, "/docs/other.md", PATH]);
+  });
+
   it("has no strip for a file of one unit", async () => {
     await show({ host: host({ inspectDocument: undefined }) });
     expect(container.querySelector("[data-unit-id]")).toBeNull();

@@ -38,6 +38,8 @@ export function TovalenPanel({
   const Viewer = useMemo(() => loadViewer(format), [format]);
   const { bytes, doc, err, activeUnitId, setActiveUnitId, onUnitsResolved } = usePanelDocument(host, path, format);
   const { annotations, persistError, storeNotice, addAnnotation, removeAnnotation, exportText } = useAnnotations(host, doc);
+  // Asked once per showing of a file: the host may make each address a preview of its own.
+  const srcUrl = useMemo(() => (bytes === undefined ? undefined : host.getSrcUrl?.(path)), [host, path, bytes]);
 
   useEffect(() => {
     if (focusUnitId && doc?.units.some((unit) => unit.id === focusUnitId)) setActiveUnitId(focusUnitId);
@@ -93,7 +95,7 @@ export function TovalenPanel({
             <Viewer
               doc={doc}
               bytes={bytes}
-              srcUrl={host.getSrcUrl?.(path)}
+              srcUrl={srcUrl}
               activeUnitId={activeUnitId}
               onUnitsResolved={onUnitsResolved}
               renderOverlay={renderOverlay}

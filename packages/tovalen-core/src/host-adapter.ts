@@ -24,7 +24,11 @@ export interface TovalenHost {
   sendToAgent?(text: string): Promise<void>;
   /** Opens the file with the system's default program. */
   openExternal?(path: string): Promise<void>;
-  /** A URL under which the host serves the file itself, usable as an image's or a frame's source. */
+  /**
+   * A URL under which the host serves the file itself, usable as an image's or a frame's source.
+   * Each call may give another URL (a host may hold each to bounds of its own): the panel asks
+   * once each time it shows a file.
+   */
   getSrcUrl?(path: string): string;
 }
 

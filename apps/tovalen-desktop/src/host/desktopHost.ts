@@ -3,7 +3,7 @@
 // commands. It holds no state of its own.
 import type { TovalenHost } from "tovalen-core";
 
-import { convertFileSrc, invoke as bridgeInvoke, openPath, type Invoke } from "../bridge";
+import { invoke as bridgeInvoke, newPreviewFileSrc, openPath, type Invoke } from "../bridge";
 import { ACTION, call as coreCall, errorText, type Call, type Snapshot } from "../core";
 import { snapshotDocument } from "./snapshotDocument";
 
@@ -42,5 +42,5 @@ export const desktopHost: TovalenHost = createDesktopHost({
   invoke: bridgeInvoke,
   call: coreCall,
   openPath,
-  fileUrl: convertFileSrc,
+  fileUrl: newPreviewFileSrc,
 });

@@ -6,7 +6,7 @@ import { describe, expect, it, vi } from "vitest";
 
 import "../testing/renderHook";
 import type { TovalenDocument } from "../document-model";
-import HtmlViewer from "./HtmlViewer";
+import HtmlViewer, { HTML_PREVIEW_MAX_BYTES } from "./HtmlViewer";
 import ImageViewer from "./ImageViewer";
 import type { ViewerProps } from "./types";
 import UnsupportedViewer from "./UnsupportedViewer";
@@ -71,6 +71,32 @@ describe("ImageViewer", () => {
     const shown = render(ImageViewer, { doc: docAt("/pics/a.png", "image"), bytes, srcUrl: url });
     expect(shown.container.querySelector("img")!.getAttribute("src")).toBe(url);
     expect(shown.container.querySelector("[data-viewer-failure]")).toBeNull();
+    shown.unmount();
+  });
+});
+
+describe("HtmlViewer past its bound", () => {
+  const page = (size: number) => {
+    const bytes = new Uint8Array(size).fill(0x61);
+    bytes.set(new TextEncoder().encode("<p>大网页</p>"));
+    return bytes.buffer;
+  };
+
+  it.each([
+    ["exactly the bound is framed", HTML_PREVIEW_MAX_BYTES, false],
+    ["a byte more is shown as text", HTML_PREVIEW_MAX_BYTES + 1, true],
+  ])("%s", (_, size, asText) => {
+    const shown = render(HtmlViewer, { doc: docAt("/docs/big.html", "html"), srcUrl: "asset://localhost/x", bytes: page(size) });
+    expect(shown.container.querySelector("iframe") === null).toBe(asText);
+    if (asText) {
+      expect(shown.container.querySelector("[data-page-as-text]")!.textContent).toBe(
+        "网页过大（9 MB），超过网页预览上限 8 MB，以下按文本显示。",
+      );
+      const text = shown.container.querySelector("pre")!.textContent!;
+      expect(text.startsWith("<p>大网页</p>aaa")).toBe(true);
+      expect(text.endsWith("…（文件过大，仅显示前 256KB）")).toBe(true);
+      expect(shown.onUnitsResolved).toHaveBeenCalledWith([{ id: "document:1", kind: "document", index: 0, label: "文本" }]);
+    }
     shown.unmount();
   });
 });

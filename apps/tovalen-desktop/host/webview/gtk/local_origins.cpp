@@ -1,6 +1,5 @@
 #include "local_origins.h"
 
-#include <gio/gunixinputstream.h>
 #include <string.h>
 
 #include <algorithm>
@@ -16,7 +15,9 @@
 #include "origins.h"
 #include "page_call.h"
 #include "page_serving.h"
+#include "picture_header.h"
 #include "platform/local_file.h"
+#include "preview_budget.h"
 #include "shared_answer_protocol.h"
 #include "text_charset.h"
 
@@ -133,33 +134,61 @@ std::string mime_type_of(const std::string& path) {
   return type;
 }
 
+// Why a preview is refused an answer, as the text of the refusal.
+std::string refusal_text(PreviewRefusal refusal, const PictureHeader& picture) {
+  switch (refusal) {
+    case PreviewRefusal::TooManyBytes:
+      return "more than a preview may load in all (" + std::to_string(kPreviewBytes >> 20) + " MiB)";
+    case PreviewRefusal::AnswerTooLarge:
+      return "a file larger than a preview loads beside its first (" + std::to_string(kPreviewAnswerBytes >> 20) + " MiB)";
+    case PreviewRefusal::TextTooLarge:
+      return "a text larger than a preview lays out (" + std::to_string(kPreviewTextBytes >> 20) + " MiB)";
+    case PreviewRefusal::PictureTooLarge:
+      return "a picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+             " pixels, more than a preview decodes (" + std::to_string(kPreviewPictureArea) + ")";
+    case PreviewRefusal::PicturesTooLarge:
+      return "more pictures than a preview decodes in all (" + std::to_string(kPreviewPictureArea) + " pixels)";
+    case PreviewRefusal::PictureUnmeasured:
+      return "a picture whose size its header does not tell";
+    case PreviewRefusal::None:
+      break;
+  }
+  return {};
+}
+
 void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
-  const DesktopApp& app = *static_cast<DesktopApp*>(data);
+  DesktopApp& app = *static_cast<DesktopApp*>(data);
   const std::optional<Address> address = address_of(request);
   if (!address || address->host != kOriginHost) return finish_request(request, plain(404, "not found"));
-  const LocalFileRequestPath named = local_file_request_path(address->path);
+  const LocalFileAddress named = parse_local_file_address(address->path);
   if (named.status != 200) return finish_request(request, plain(named.status, named.error));
   const std::string& path = named.path;
   if (!path_in_scope(app.context->local_file_scope, path)) return finish_request(request, plain(403, "forbidden"));
 
   platform::OpenedLocalFile file = platform::open_regular_file(path);
   if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
+  const int fd = file.fd;
   const std::string mime = mime_type_of(path);
-  const std::string leading = is_text_type(mime) ? platform::read_leading_bytes(file.fd, static_cast<std::size_t>(std::min<std::uint64_t>(kCharsetSniffBytes, file.size))) : "";
+  const std::string leading =
+      is_text_type(mime) ? platform::read_bytes_at(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(kCharsetSniffBytes, file.size))) : "";
   const std::string type = local_file_content_type(mime, leading, leading.size() == file.size);
-  const LocalFileAnswer answer =
-      answer_local_file(header(request, "Range"), file.size, type, containing_folder(path, platform::current_folder()));
+  const LocalFileAnswer answer = answer_local_file(header(request, "Range"), file.size, type,
+                                                   app.previews.scope_folder(named.preview, named.folder));
   if (answer.status != 200 && answer.status != 206) {
     return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
   }
-  if (answer.first > 0 && !platform::seek_to(file.fd, answer.first)) {
-    return finish_request(request, plain(500, "cannot seek"));
-  }
+  // Whatever the name says, bytes the web view would decode as a picture are measured first.
+  const PictureHeader picture = read_picture_header(
+      [fd](std::uint64_t offset, std::size_t count) { return platform::read_bytes_at(fd, offset, count); });
+  const PreviewRefusal refusal =
+      app.previews.charge(named.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), answer.length,
+                                                       is_text_type(mime), picture.is_picture(), picture.measured,
+                                                       picture.area()});
+  if (refusal != PreviewRefusal::None) return finish_request(request, plain(404, refusal_text(refusal, picture)));
+
   // Never more than the file reported at the open: a file that grows, or lies about its size,
   // cannot stream without end.
-  GInputStream* whole = g_unix_input_stream_new(file.release(), TRUE);
-  GInputStream* stream = bounded_input_stream_new(whole, answer.length);
-  g_object_unref(whole);
+  GInputStream* stream = file_slice_stream_new(file.release(), answer.first, answer.length);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.length));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());

@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "origins.h"
-#include "percent_encoding.h"
 
 namespace tovalen::webview {
 namespace {
@@ -70,13 +68,13 @@ std::string page_csp_header(std::string_view policy, std::span<const std::string
   return header;
 }
 
-std::string local_file_policy(std::string_view folder) {
-  const std::string below = std::string(kLocalFileOrigin) + "/" + percent_encode_component(folder);
+std::string local_file_policy(std::string_view folder_address) {
+  const std::string sources = folder_address.empty() ? "data:" : std::string(folder_address) + " data:";
   std::string policy = "default-src 'none'";
   for (std::string_view directive : {"img-src", "style-src", "font-src", "media-src"}) {
     policy += "; ";
     policy += directive;
-    policy += " " + below + " data:";
+    policy += " " + sources;
     if (directive == "style-src") policy += " 'unsafe-inline'";
   }
   return policy + "; base-uri 'none'; form-action 'none'";

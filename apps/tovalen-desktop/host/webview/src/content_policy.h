@@ -31,11 +31,12 @@ inline constexpr std::string_view kContentSecurityPolicy =
 std::string page_csp_header(std::string_view policy, std::span<const std::string_view> script_hashes);
 
 // The policy sent with every local-file response. A document shown from a local file (the
-// web-page preview's frame) loads images, styles, fonts and media only from local-file
-// addresses of `folder` (absolute, ending in "/") and below, and from data: URLs; nothing from
-// the network, no script, frame, plug-in or connection. The folder is written percent-encoded
-// like a file's address: the web view decodes a source's path before comparing it, and a path
-// ending in "/" admits every address path that begins with it.
-std::string local_file_policy(std::string_view folder);
+// web-page preview's frame) loads images, styles, fonts and media only from `folder_address`
+// (the local-file address of its own folder, ending in "/", each segment percent-encoded) and
+// below, and from data: URLs; nothing from the network, no script, frame, plug-in or
+// connection. The web view decodes a source's path before comparing it, and a path ending in
+// "/" admits every address path that begins with it. Without a folder address (a document
+// under the one-component form) it loads local files from nowhere.
+std::string local_file_policy(std::string_view folder_address);
 
 }  // namespace tovalen::webview

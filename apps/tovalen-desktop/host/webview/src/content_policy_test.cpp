@@ -38,16 +38,17 @@ TEST(ContentPolicy, ScriptHashesJoinScriptSrcAfterSelf) {
 }
 
 TEST(ContentPolicy, ALocalFileLoadsOnlyFromItsFolderAndBelowAndFromDataUrls) {
-  EXPECT_EQ(local_file_policy("/home/u/报告 #1/"),
+  EXPECT_EQ(local_file_policy("asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/"),
             "default-src 'none'; "
-            "img-src asset://localhost/%2Fhome%2Fu%2F%E6%8A%A5%E5%91%8A%20%231%2F data:; "
-            "style-src asset://localhost/%2Fhome%2Fu%2F%E6%8A%A5%E5%91%8A%20%231%2F data: 'unsafe-inline'; "
-            "font-src asset://localhost/%2Fhome%2Fu%2F%E6%8A%A5%E5%91%8A%20%231%2F data:; "
-            "media-src asset://localhost/%2Fhome%2Fu%2F%E6%8A%A5%E5%91%8A%20%231%2F data:; "
+            "img-src asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/ data:; "
+            "style-src asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/ data: 'unsafe-inline'; "
+            "font-src asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/ data:; "
+            "media-src asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/ data:; "
             "base-uri 'none'; form-action 'none'");
-  // Characters that end a source or a directive never reach the policy as themselves.
-  const std::string odd = local_file_policy("/a;b,c d'e*f(g)\\h\n/");
-  EXPECT_NE(odd.find("asset://localhost/%2Fa%3Bb%2Cc%20d%27e%2Af%28g%29%5Ch%0A%2F data:"), std::string::npos) << odd;
+  // A document whose folder has no address of its own loads no local file.
+  EXPECT_EQ(local_file_policy(""),
+            "default-src 'none'; img-src data:; style-src data: 'unsafe-inline'; font-src data:; media-src data:; "
+            "base-uri 'none'; form-action 'none'");
 }
 
 }  // namespace

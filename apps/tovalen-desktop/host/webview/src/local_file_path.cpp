@@ -2,65 +2,79 @@
 
 #include <vector>
 
+#include "origins.h"
 #include "percent_encoding.h"
+#include "utf8_sequence.h"
 
 namespace tovalen::webview {
 namespace {
 
-std::vector<std::string_view> components(std::string_view path) {
+std::vector<std::string_view> split(std::string_view path) {
   std::vector<std::string_view> parts;
-  while (!path.empty()) {
+  for (;;) {
     const std::size_t slash = path.find('/');
     parts.push_back(path.substr(0, slash));
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (slash == std::string_view::npos) return parts;
+    path.remove_prefix(slash + 1);
   }
-  return parts;
 }
 
-LocalFileRequestPath refused(int status, std::string error) {
-  LocalFileRequestPath answer;
+LocalFileAddress refused(int status, std::string error) {
+  LocalFileAddress answer;
   answer.status = status;
   answer.error = std::move(error);
   return answer;
 }
 
-}  // namespace
+bool is_preview(std::string_view segment) {
+  if (segment.size() != 17 || (segment[0] != 'p' && segment[0] != 'w')) return false;
+  for (const char c : segment.substr(1)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
 
-LocalFileRequestPath local_file_request_path(std::string_view encoded) {
-  if (encoded.starts_with('/')) encoded.remove_prefix(1);
-  LocalFileRequestPath answer;
+LocalFileAddress one_component(std::string_view encoded) {
+  LocalFileAddress answer;
   answer.path = percent_decode(encoded);
   if (answer.path.empty()) return refused(404, "not found");
   if (answer.path.find('\0') != std::string::npos) return refused(400, "a path with a NUL byte");
   if (answer.path.starts_with('/')) {
-    for (std::string_view part : components(answer.path)) {
+    for (std::string_view part : split(answer.path)) {
       if (part == "..") return refused(403, "an absolute path with \"..\"");
     }
   }
   return answer;
 }
 
-std::string containing_folder(std::string_view path, std::string_view current_folder) {
-  std::vector<std::string_view> kept;
-  const auto walk = [&kept](std::string_view text) {
-    for (std::string_view part : components(text)) {
-      if (part.empty() || part == ".") continue;
-      if (part == "..") {
-        if (!kept.empty()) kept.pop_back();
-      } else {
-        kept.push_back(part);
-      }
-    }
-  };
-  if (!path.starts_with('/')) walk(current_folder);
-  walk(path);
-  if (!kept.empty()) kept.pop_back();  // the file's own name
-  std::string folder = "/";
-  for (std::string_view part : kept) {
-    folder += part;
-    folder += '/';
+LocalFileAddress segments(std::string_view preview, const std::vector<std::string_view>& encoded) {
+  LocalFileAddress answer;
+  answer.preview = preview;
+  answer.folder = std::string(kLocalFileOrigin) + "/" + answer.preview + "/";
+  if (preview[0] == 'p') answer.path = "/";
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    const std::string segment = percent_decode(encoded[i]);
+    if (segment.find('\0') != std::string::npos) return refused(400, "a path with a NUL byte");
+    if (segment == "." || segment == "..") return refused(403, "a \".\" or \"..\" segment");
+    if (segment.find_first_of("/\\") != std::string::npos) return refused(403, "a segment holding \"/\" or \"\\\"");
+    if (!is_utf8(segment, false)) return refused(403, "a segment that is not UTF-8");
+    if (i > 0) answer.path += '/';
+    answer.path += segment;
+    if (i + 1 < encoded.size()) answer.folder += percent_encode_component(segment) + "/";
   }
-  return folder;
+  if (answer.path.empty()) return refused(404, "not found");
+  return answer;
+}
+
+}  // namespace
+
+LocalFileAddress parse_local_file_address(std::string_view encoded) {
+  if (encoded.starts_with('/')) encoded.remove_prefix(1);
+  const std::size_t slash = encoded.find('/');
+  if (slash == std::string_view::npos) return one_component(encoded);
+  const std::string_view preview = encoded.substr(0, slash);
+  if (!is_preview(preview)) return refused(404, "not a local-file address");
+  return segments(preview, split(encoded.substr(slash + 1)));
 }
 
 }  // namespace tovalen::webview

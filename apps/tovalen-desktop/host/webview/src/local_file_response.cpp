@@ -9,7 +9,7 @@
 namespace tovalen::webview {
 
 LocalFileAnswer answer_local_file(std::optional<std::string_view> range_header, std::uint64_t size,
-                                  std::string_view content_type, std::string_view folder) {
+                                  std::string_view content_type, std::string_view folder_address) {
   LocalFileAnswer answer;
   const RangeAnswer range = answer_range(range_header, size);
   if (range.kind == RangeAnswer::Unsatisfiable) {
@@ -27,7 +27,7 @@ LocalFileAnswer answer_local_file(std::optional<std::string_view> range_header, 
   answer.headers = {{"Content-Type", std::string(content_type)},
                     {"Accept-Ranges", "bytes"},
                     {"Access-Control-Allow-Origin", std::string(kPageOrigin)},
-                    {"Content-Security-Policy", local_file_policy(folder)}};
+                    {"Content-Security-Policy", local_file_policy(folder_address)}};
   if (range.kind == RangeAnswer::Partial) {
     answer.status = 206;
     answer.first = range.first;

@@ -25,10 +25,11 @@ struct LocalFileAnswer {
 
 // For a file that reported `size` bytes when it was opened: the bytes to serve and the headers:
 // Content-Type, Accept-Ranges, Access-Control-Allow-Origin (the page's origin), the
-// local-file policy of `folder` (the folder holding the file) and, for 206 and 416,
-// Content-Range. A whole file larger than kLocalFileAnswerLimit is 404; a range is cut there
-// (media elements ask for ranges and ask again for the rest).
+// local-file policy of `folder_address` (the address of the folder holding the file, or empty
+// when it has none) and, for 206 and 416, Content-Range. A whole file larger than
+// kLocalFileAnswerLimit is 404; a range is cut there (media elements ask for ranges and ask
+// again for the rest).
 LocalFileAnswer answer_local_file(std::optional<std::string_view> range_header, std::uint64_t size,
-                                  std::string_view content_type, std::string_view folder);
+                                  std::string_view content_type, std::string_view folder_address);
 
 }  // namespace tovalen::webview

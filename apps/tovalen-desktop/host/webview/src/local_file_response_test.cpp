@@ -35,7 +35,7 @@ TEST(LocalFileResponse, EveryServedAnswerCarriesThePolicyOfTheFilesFolderAndNoMo
       {"bytes=21474836000-", 20ull << 30, 206, 21474836000, 480, "bytes 21474836000-21474836479/21474836480"},
   };
   for (const Case& c : cases) {
-    const LocalFileAnswer answer = answer_local_file(c.range, c.size, "text/html; charset=utf-8", "/tmp/a b/");
+    const LocalFileAnswer answer = answer_local_file(c.range, c.size, "text/html; charset=utf-8", "asset://localhost/p0123456789abcdef/tmp/a%20b/");
     const auto headers = headers_of(answer);
     const std::string label = std::string(c.range.value_or("<none>"));
     EXPECT_EQ(answer.status, c.status) << label;
@@ -51,7 +51,7 @@ TEST(LocalFileResponse, EveryServedAnswerCarriesThePolicyOfTheFilesFolderAndNoMo
     EXPECT_EQ(headers.at("Content-Type"), "text/html; charset=utf-8") << label;
     EXPECT_EQ(headers.at("Accept-Ranges"), "bytes") << label;
     EXPECT_EQ(headers.at("Access-Control-Allow-Origin"), "tovalen://localhost") << label;
-    EXPECT_NE(headers.at("Content-Security-Policy").find("img-src asset://localhost/%2Ftmp%2Fa%20b%2F data:"),
+    EXPECT_NE(headers.at("Content-Security-Policy").find("img-src asset://localhost/p0123456789abcdef/tmp/a%20b/ data:"),
               std::string::npos)
         << label;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "html_encoding_prescan.h"
 #include "utf8_sequence.h"
 
 namespace tovalen::webview {
@@ -16,25 +17,22 @@ std::string lower_ascii(std::string_view bytes) {
   return lower;
 }
 
-bool has_meta_charset(std::string_view lower) {
-  for (std::size_t at = lower.find("<meta"); at != std::string_view::npos; at = lower.find("<meta", at + 1)) {
-    const std::size_t end = lower.find('>', at);
-    if (lower.substr(at, end == std::string_view::npos ? end : end - at).find("charset") != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
+bool is_xml_type(std::string_view mime) {
+  return mime == "text/xml" || mime == "application/xml" || mime.ends_with("+xml");
 }
 
-bool declares_charset(std::string_view bytes) {
+// Whether the file names its own charset where the web view looks for one of its type: an HTML
+// page in the meta elements of its first 1,024 bytes, an XML file in its declaration, a style
+// sheet in an @charset rule at its very start.
+bool declares_charset(std::string_view mime, std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  if (bytes.starts_with("@charset \"")) return true;
-  const std::string lower = lower_ascii(bytes);
-  if (lower.starts_with("<?xml")) {
-    const std::size_t end = lower.find("?>");
-    if (std::string_view(lower).substr(0, end).find("encoding") != std::string_view::npos) return true;
+  if (mime == "text/html") return prescan_html_encoding(bytes).has_value();
+  if (mime == "text/css") return bytes.starts_with("@charset \"");
+  if (is_xml_type(mime)) {
+    const std::string lower = lower_ascii(bytes.substr(0, bytes.find("?>")));
+    return lower.starts_with("<?xml") && lower.find("encoding") != std::string::npos;
   }
-  return has_meta_charset(lower);
+  return false;
 }
 
 }  // namespace
@@ -48,7 +46,7 @@ bool is_text_type(std::string_view mime) {
 
 std::string local_file_content_type(std::string_view mime, std::string_view leading_bytes, bool whole_file) {
   std::string type(mime);
-  if (is_text_type(mime) && is_utf8(leading_bytes, !whole_file) && !declares_charset(leading_bytes)) {
+  if (is_text_type(mime) && is_utf8(leading_bytes, !whole_file) && !declares_charset(mime, leading_bytes)) {
     type += "; charset=utf-8";
   }
   return type;

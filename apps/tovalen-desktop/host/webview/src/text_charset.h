@@ -14,8 +14,9 @@ inline constexpr std::size_t kCharsetSniffBytes = 64 * 1024;
 bool is_text_type(std::string_view mime);
 
 // `mime`, with "; charset=utf-8" added for a text type (text/*, XML, JavaScript, JSON) whose
-// `leading_bytes` are UTF-8 and declare no charset of their own (a meta element naming one, an
-// XML declaration's encoding, a style sheet's @charset). The web view reads an undeclared page
+// `leading_bytes` are UTF-8 and declare no charset of their own where the web view looks for one
+// (an HTML page's meta elements as browsers prescan them, an XML declaration's encoding, a style
+// sheet's leading @charset). The web view reads an undeclared page
 // as windows-1252, while a charset in the header would override the page's own declaration.
 // `whole_file`: the bytes are the whole file, so a sequence cut at their end is no longer UTF-8.
 std::string local_file_content_type(std::string_view mime, std::string_view leading_bytes, bool whole_file);

@@ -32,6 +32,16 @@ TEST(TextCharset, UndeclaredUtf8TextIsNamedUtf8AndADeclarationIsLeftToThePage) {
       {"application/xhtml+xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><html/>", true, false},
       {"image/svg+xml", "\xEF\xBB\xBF<?xml version='1.0' encoding='gbk'?><svg/>", true, false},
       {"text/css", "@charset \"gbk\"; p{}", true, false},
+      // What only mentions a charset, or declares one where the web view does not look, is no
+      // declaration: the undeclared UTF-8 page is named UTF-8.
+      {"text/html", "<meta name=\"description\" content=\"a charset demo\"><p>静态", true, true},
+      {"text/html", "<!-- <meta charset=\"utf-8\"> --><p>静态", true, true},
+      {"text/html", "<meta name=x content=\"charset\"><p>静态", true, true},
+      {"text/html", std::string(1100, ' ') + "<meta charset=gbk><p>静态", true, true},
+      {"text/html", "<?xml version=\"1.0\" encoding=\"gbk\"?><p>静态", true, true},
+      {"text/html", "<meta charset=\"utf8x\"><p>静态", true, true},
+      {"text/plain", "<meta charset=gbk> 静态", true, true},
+      {"text/css", "p{} @charset \"gbk\";", true, true},
       // Bytes that are not UTF-8 stay undeclared: the web view's own default applies.
       {"text/html", "<p>" + "静态标题"s.substr(0, 4) + "</p>", true, false},  // a cut character inside
       {"text/html", "<p>\xBE\xB2\xCC\xAC</p>", true, false},                   // GBK

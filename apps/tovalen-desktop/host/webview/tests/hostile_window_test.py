@@ -25,6 +25,7 @@ from typing import Callable
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hostile_fixtures as hx  # noqa: E402
+import preview_hostile as ph  # noqa: E402
 import word_fixtures as wx  # noqa: E402
 from panel_window_test import record_figure, show_markup, wait_until  # noqa: E402
 from window_session import Window, memory_mb, module_display, peak_resident_mb  # noqa: E402
@@ -290,6 +291,19 @@ HOSTILE = [
             bounded_listing(hx.entry_name(100_000 - 1))),
     Hostile("600k-entries.zip", lambda path: hx.write_many_entry_zip(path, 600_000),
             bounded_listing(hx.entry_name(600_000 - 1))),
+    # Web pages: one too large to lay out is shown as text; a small page that names large files
+    # or pictures of its folder, or links to a large text, is held to its preview's budget.
+    Hostile("100mb.html", ph.write_large_page(100 << 20), ph.page_as_text("an ordinary paragraph of a large page")),
+    Hostile("names-500mb-3-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 3),
+            ph.page_drawn_without_what_it_names),
+    Hostile("names-500mb-8-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 8),
+            ph.page_drawn_without_what_it_names),
+    Hostile("names-200mb-8-times.html", ph.write_page_naming("sparse-200mb.bin", ph.sparse(200 << 20), 8),
+            ph.page_drawn_without_what_it_names),
+    Hostile("names-giant-png-4-times.html",
+            ph.write_page_naming("zeros-20000x20000.png", ph.zeros_png(20000, 20000), 4),
+            ph.page_drawn_without_what_it_names),
+    Hostile("links-512mb-text.html", ph.write_page_linking("linked-512mb.txt", 512 << 20), ph.link_refused),
 ]
 
 

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""What a web page shown in the preview may load, in the real window: local files of its own
-folder and below and data: URLs, nothing from the network, no pseudo file, no endless stream;
+"""What a web page shown in the preview may load, in the real window: the files of its own
+folder and below by their relative names (pictures, style sheets, fonts, pages a link leads to)
+and data: URLs, nothing from the network, no pseudo file, no endless stream, nothing beyond its
+folder however the address is written; the pictures of one preview within their decoded area;
 and the charset its text is read in.
 
 Run by ctest, one class per test entry:  python3 preview_window_test.py PreviewHostileTests
@@ -34,14 +36,24 @@ setUpModule, tearDownModule = module_display(__name__)
 
 
 def asset_url(path):
-    """The address the page gives a local file: the whole path as one component."""
+    """A file's address in the one-component form: the whole path as one component."""
     return "asset://localhost/" + urllib.parse.quote(path, safe="-_.!~*'()")
 
 
-def png(width, height):
+def segments_of(path):
+    """An absolute path as the preview's address carries it: each segment encoded on its own."""
+    return "/".join(urllib.parse.quote(segment, safe="-_.!~*'()") for segment in path.split("/")[1:])
+
+
+def preview_url(w):
+    """The address the panel gave the preview's frame: asset://localhost/p<16 hex>/<segments>."""
+    return w.run("const f = document.querySelector(arguments[0]); return f ? f.src : null;", PREVIEW)
+
+
+def png(width, height, colour=b"\x20\x80\x20"):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    rows = b"".join(b"\x00" + b"\x20\x80\x20" * width for _ in range(height))
+    rows = b"".join(b"\x00" + colour * width for _ in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
@@ -62,13 +74,19 @@ def in_preview(w, script, *args):
 
 
 def wait_for_preview(w, path, timeout=30):
-    """Until the preview shows `path` and its document has finished loading."""
-    wait_until(w, "document.querySelector(arguments[0]) && document.querySelector(arguments[0]).src === arguments[1]",
-               PREVIEW, asset_url(path), timeout=timeout)
+    """Until the preview shows `path` (under a preview of its own) and its document has
+    finished loading."""
+    wait_until(w, "document.querySelector(arguments[0]) && /^asset:\\/\\/localhost\\/p[0-9a-f]{16}\\//.test("
+               "document.querySelector(arguments[0]).src) && document.querySelector(arguments[0]).src.endsWith(arguments[1])",
+               PREVIEW, "/" + segments_of(path), timeout=timeout)
+    wait_for_frame_document(w, timeout)
+
+
+def wait_for_frame_document(w, timeout=30):
     end = time.time() + timeout
     while in_preview(w, "return document.readyState;") != "complete":
         if time.time() > end:
-            raise AssertionError(f"the preview of {path} never finished loading")
+            raise AssertionError("the preview never finished loading")
         time.sleep(0.05)
 
 
@@ -121,7 +139,7 @@ p {{ font-family: beacon; }}
 </style></head>
 <body background="{u('body-background')}">
 <p>网络请求</p>
-<img id="control" src="{asset_url(control)}">
+<img id="control" src="{control}">
 <img src="{u('img')}">
 <img srcset="{u('srcset')} 1x">
 <picture><source srcset="{u('picture')}"><img></picture>
@@ -138,9 +156,8 @@ p {{ font-family: beacon; }}
 </body></html>"""
 
 
-def huge_uses(path):
+def huge_uses(url):
     """A huge file as image, background, font and media."""
-    url = asset_url(path)
     return (f"<img id='huge' src='{url}'><div style=\"background:url('{url}');height:9px\"></div>"
             f"<style>@font-face{{font-family:h;src:url('{url}')}}p{{font-family:h}}</style><p>h</p>"
             f"<video src='{url}' preload=auto></video><audio src='{url}' preload=auto></audio>")
@@ -162,7 +179,7 @@ class PreviewTestCase(unittest.TestCase):
 
     def page(self, name, body):
         path = os.path.join(self.site, name)
-        write(path, f"<!DOCTYPE html><meta charset='utf-8'><img id='control' src='{asset_url(self.control)}'>{body}")
+        write(path, f"<!DOCTYPE html><meta charset='utf-8'><img id='control' src='control.png'>{body}")
         return path
 
 
@@ -174,6 +191,7 @@ class PreviewHostileTests(PreviewTestCase):
         super().setUpClass()
         write(os.path.join(cls.site, "图", "below.png"), png(9, 5))
         write(os.path.join(cls.site, "picture-without-extension"), png(11, 5))
+        write(os.path.join(cls.site, "here.png"), png(19, 5))
         write(os.path.join(cls.base, "outside.png"), png(13, 5))
         write(os.path.join(cls.base, "站点 #1 twin", "twin.png"), png(15, 5))
         cls.huge = os.path.join(cls.base, "huge.png")
@@ -211,7 +229,6 @@ class PreviewHostileTests(PreviewTestCase):
 
     def test_hostile_pages_load_nothing_beyond_their_folder_and_the_window_answers(self):
         below = os.path.join(self.site, "图", "below.png")
-        folder_url = asset_url(self.site + "/")
         # The window's command line names the page, so /proc/self/cmdline read as a style sheet
         # would widen the control image.
         drawn_by_cmdline = "proc files{}#control{width:77px}{}.html"
@@ -221,22 +238,33 @@ class PreviewHostileTests(PreviewTestCase):
              f"<img id='pagemap' src='{asset_url('/proc/self/pagemap')}'>"
              f"<div style=\"background:url('{asset_url('/proc/self/pagemap')}');height:9px\"></div>"
              f"<video src='{asset_url('/proc/self/pagemap')}' preload=auto></video>"
-             f"<img id='linked' src='{folder_url}pagemap.png'>", (), ("pagemap", "linked")),
+             "<img id='linked' src='pagemap.png'>", (), ("pagemap", "linked")),
             ("proc files", drawn_by_cmdline,
              f"<img id='environ' src='{asset_url('/proc/self/environ')}'>"
-             f"<link rel=stylesheet href='{folder_url}environ.css'><link rel=stylesheet href='{folder_url}cmdline.css'>",
+             "<link rel=stylesheet href='environ.css'><link rel=stylesheet href='cmdline.css'>",
              (), ("environ",)),
-            ("huge file elsewhere", "huge elsewhere.html", huge_uses(self.huge), (), ("huge",)),
-            ("huge file here", "huge here.html", huge_uses(self.huge_here), (), ("huge",)),
-            ("nul in the path", "nul.html", f"<img id='nul' src='{folder_url}picture-without-extension%00.png'>",
-             (), ("nul",)),
+            ("huge file elsewhere", "huge elsewhere.html", huge_uses("../huge.png"), (), ("huge",)),
+            ("huge file here", "huge here.html", huge_uses("huge%20here.png"), (), ("huge",)),
+            ("nul in the path", "nul.html", "<img id='nul' src='picture-without-extension%00.png'>", (), ("nul",)),
+            # Every way out of the folder, and every address that is not the preview's own.
             ("beyond the folder", "beyond.html",
-             f"<img id='below' src='{asset_url(below)}'>"
-             f"<img id='outside' src='{asset_url(os.path.join(self.base, 'outside.png'))}'>"
-             f"<img id='up' src='{folder_url}..%2Foutside.png'>"
-             f"<img id='twin' src='{asset_url(os.path.join(self.base, '站点 #1 twin', 'twin.png'))}'>"
-             "<img id='relative' src='relative.png'>",
-             ("below",), ("outside", "up", "twin", "relative")),
+             "<img id='below' src='图/below.png'><img id='here' src='./here.png'>"
+             "<img id='outside' src='../outside.png'>"
+             "<img id='up' src='..%2Foutside.png'>"
+             "<img id='dots' src='%2e%2E/outside.png'>"
+             "<img id='dot-dot' src='.%2E/outside.png'>"
+             "<img id='backslash' src='..\\outside.png'>"
+             "<img id='encoded-backslash' src='..%5Coutside.png'>"
+             "<img id='inside-out' src='图/..%2F..%2Foutside.png'>"
+             "<img id='twin' src='../站点 #1 twin/twin.png'>"
+             "<img id='relative' src='relative.png'>"
+             f"<img id='one-component' src='{asset_url(below)}'>"
+             f"<img id='other-preview' src='asset://localhost/p0123456789abcdef/{segments_of(below)}'>"
+             f"<img id='upper-case' src='asset://localhost/P0123456789ABCDEF/{segments_of(below)}'>"
+             f"<img id='no-preview' src='asset://localhost/{segments_of(below)}'>",
+             ("below", "here"),
+             ("outside", "up", "dots", "dot-dot", "backslash", "encoded-backslash", "inside-out", "twin", "relative",
+              "one-component", "other-preview", "upper-case", "no-preview")),
         )
         for name, file_name, body, loaded, refused in rows:
             with self.subTest(name):
@@ -263,6 +291,84 @@ class PreviewHostileTests(PreviewTestCase):
                     shutil.rmtree(home, ignore_errors=True)
 
 
+class PreviewSavedPageTests(PreviewTestCase):
+    """A page saved with its files beside it shows them, and so do the pages its links lead to."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.saved = os.path.join(cls.site, "已保存 page")
+        write(os.path.join(cls.saved, "pic.png"), png(40, 30, b"\x20\x60\xe0"))
+        write(os.path.join(cls.saved, "img", "sub.png"), png(60, 20, b"\xe0\x80\x20"))
+        write(os.path.join(cls.saved, "img", "背景.png"), png(8, 8, b"\x90\x40\xc0"))
+        os.makedirs(os.path.join(cls.saved, "fonts"))
+        shutil.copyfile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", os.path.join(cls.saved, "fonts", "saved.ttf"))
+        write(os.path.join(cls.saved, "css", "style.css"),
+              "@font-face { font-family: SavedFont; src: url('../fonts/saved.ttf'); }\n"
+              "body { background: #fef3c7; }\n"
+              "h1 { font-family: SavedFont; color: rgb(200, 30, 30); }\n"
+              ".band { height: 40px; background-image: url('../img/%E8%83%8C%E6%99%AF.png'); }\n")
+        cls.page_path = os.path.join(cls.saved, "报告 #1.html")
+        write(cls.page_path, "<!DOCTYPE html><html><head><meta charset='utf-8'><title>保存的网页</title>"
+                             "<link rel='stylesheet' href='css/style.css'></head><body>"
+                             "<h1 id='title'>保存的网页 Saved page</h1>"
+                             "<img id='pic' src='pic.png'> <img id='sub' src='img/sub.png'>"
+                             "<div class='band' id='band'></div>"
+                             "<p><a id='next' href='more/第二页.html'>第二页</a></p></body></html>")
+        write(os.path.join(cls.saved, "more", "第二页.html"),
+              "<!DOCTYPE html><meta charset='utf-8'><link rel='stylesheet' href='../css/style.css'>"
+              "<h1>第二页</h1><img id='sub' src='../img/sub.png'><img id='pic' src='../pic.png'>")
+
+    def test_a_saved_page_shows_its_pictures_styles_and_fonts_and_its_links_keep_them(self):
+        with Window(display, args=[self.page_path]) as w:
+            wait_for_preview(w, self.page_path)
+            shown = wait_until_in_preview(w, """
+                const h1 = document.getElementById('title');
+                if (!document.fonts.check('16px SavedFont')) return null;
+                return {pic: document.getElementById('pic').naturalWidth, sub: document.getElementById('sub').naturalWidth,
+                        colour: getComputedStyle(h1).color, font: getComputedStyle(h1).fontFamily,
+                        band: getComputedStyle(document.getElementById('band')).backgroundImage,
+                        fonts: Array.from(document.fonts, (f) => f.status)};""")
+            self.assertEqual((shown["pic"], shown["sub"]), (40, 60), shown)
+            self.assertEqual(shown["colour"], "rgb(200, 30, 30)")
+            self.assertEqual(shown["fonts"], ["loaded"])
+            # Every address the page reached carries the preview it was shown under.
+            preview = preview_url(w)[: len("asset://localhost/p0123456789abcdef/")]
+            self.assertRegex(preview, r"^asset://localhost/p[0-9a-f]{16}/$")
+            self.assertTrue(shown["band"].startswith(f'url("{preview}'), shown["band"])
+            w.screenshot("preview-saved-page.png")
+            # A link within the folder keeps the preview, and the next page its files.
+            w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
+            try:
+                w.session.find_element("id", "next").click()
+            finally:
+                w.session.switch_to.default_content()
+            second = wait_until_in_preview(w, """
+                if (!location.href.includes('more/')) return null;
+                const images = Array.from(document.images, (i) => i.naturalWidth);
+                return images.every((width) => width > 0) && document.readyState === 'complete'
+                    ? {href: location.href, images, colour: getComputedStyle(document.querySelector('h1')).color} : null;""")
+            self.assertTrue(second["href"].startswith(preview), second)
+            self.assertEqual(second["images"], [60, 40])
+            self.assertEqual(second["colour"], "rgb(200, 30, 30)")
+            w.screenshot("preview-saved-page-link.png")
+
+
+def wait_until_in_preview(w, body, timeout=30):
+    """Polls `body` (a script that returns null until it is satisfied) inside the preview."""
+    end = time.time() + timeout
+    while True:
+        try:
+            found = in_preview(w, body)
+        except Exception:  # the frame is between two documents
+            found = None
+        if found:
+            return found
+        if time.time() > end:
+            raise AssertionError(f"timed out in the preview: {body}")
+        time.sleep(0.05)
+
+
 class PreviewPolicyTests(PreviewTestCase):
     """What a previewed page asks the network for, and the charset its text is read in."""
 
@@ -270,7 +376,7 @@ class PreviewPolicyTests(PreviewTestCase):
         server = LoopbackServer()
         try:
             path = os.path.join(self.site, "beacons.html")
-            write(path, beacon_page(server.origin, self.control))
+            write(path, beacon_page(server.origin, "control.png"))
             with Window(display, args=[path]) as w:
                 wait_for_preview(w, path)
                 self.assertEqual(image_widths(w)["control"], 7)
@@ -289,6 +395,11 @@ class PreviewPolicyTests(PreviewTestCase):
             ("declared gbk.html", b"<meta charset='gbk'><p id=t>" + title.encode("gbk"), title, "GBK"),
             # Bytes that are UTF-8 as well: the page's own charset still decides.
             ("declared windows-1252.html", "<meta charset='windows-1252'><p id=t>é".encode(), "Ã©", "windows-1252"),
+            # What only mentions a charset declares none: the page is read as the UTF-8 it is.
+            ("description.html", f"<meta name=\"description\" content=\"a charset demo\"><p id=t>{title}".encode(),
+             title, "UTF-8"),
+            ("commented.html", f"<!-- <meta charset=\"utf-8\"> --><p id=t>{title}".encode(), title, "UTF-8"),
+            ("named charset.html", f"<meta name=x content=\"charset\"><p id=t>{title}".encode(), title, "UTF-8"),
         )
         paths = []
         for name, data, _, _ in cases:

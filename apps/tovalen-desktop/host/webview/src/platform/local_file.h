@@ -35,14 +35,8 @@ bool is_pseudo_file_system(std::int64_t type);
 
 namespace tovalen::webview::platform {
 
-// Moves the descriptor's position to `offset` bytes from the start; false on failure.
-bool seek_to(int fd, std::uint64_t offset);
-
-// Up to `count` bytes from the start of the file, without moving the descriptor's position;
+// Up to `count` bytes of the file from `offset` on, without moving the descriptor's position;
 // fewer at its end or on a read error.
-std::string read_leading_bytes(int fd, std::size_t count);
-
-// The process's working folder, against which relative paths are opened; "/" when unknown.
-std::string current_folder();
+std::string read_bytes_at(int fd, std::uint64_t offset, std::size_t count);
 
 }  // namespace tovalen::webview::platform

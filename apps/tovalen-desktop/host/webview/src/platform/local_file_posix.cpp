@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -83,26 +82,17 @@ OpenedLocalFile open_regular_file(const std::string& path) {
 
 namespace tovalen::webview::platform {
 
-bool seek_to(int fd, std::uint64_t offset) {
-  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
-}
-
-std::string read_leading_bytes(int fd, std::size_t count) {
+std::string read_bytes_at(int fd, std::uint64_t offset, std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t filled = 0;
   while (filled < count) {
-    const ssize_t n = ::pread(fd, bytes.data() + filled, count - filled, static_cast<off_t>(filled));
+    const ssize_t n = ::pread(fd, bytes.data() + filled, count - filled, static_cast<off_t>(offset + filled));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     filled += static_cast<std::size_t>(n);
   }
   bytes.resize(filled);
   return bytes;
-}
-
-std::string current_folder() {
-  char buffer[PATH_MAX];
-  return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("/");
 }
 
 }  // namespace tovalen::webview::platform

@@ -26,17 +26,13 @@ class LocalFile : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(LocalFile, ARegularFileOpensWithItsSizeAndCanBeReadFromAnOffset) {
+TEST_F(LocalFile, ARegularFileOpensWithItsSize) {
   const fs::path file = dir_ / "合同 1.txt";
   std::ofstream(file) << "0123456789";
   OpenedLocalFile opened = open_regular_file(file.string());
   ASSERT_GE(opened.fd, 0) << opened.error;
   EXPECT_EQ(opened.status, 200);
   EXPECT_EQ(opened.size, 10u);
-  ASSERT_TRUE(seek_to(opened.fd, 7));
-  char rest[8] = {};
-  EXPECT_EQ(::read(opened.fd, rest, sizeof rest), 3);
-  EXPECT_STREQ(rest, "789");
 }
 
 TEST_F(LocalFile, NothingButARegularFileIsServed) {
@@ -109,13 +105,16 @@ TEST(PseudoFileSystem, TheKernelsFileSystemsAreKnownByTypeAndDiskFileSystemsAreN
   for (const auto& [type, pseudo] : cases) EXPECT_EQ(is_pseudo_file_system(type), pseudo) << std::hex << type;
 }
 
-TEST_F(LocalFile, LeadingBytesAreReadWithoutMovingThePosition) {
+TEST_F(LocalFile, BytesAreReadFromAnOffsetWithoutMovingThePosition) {
   const fs::path file = dir_ / "text.txt";
   std::ofstream(file) << "0123456789";
   OpenedLocalFile opened = open_regular_file(file.string());
-  ASSERT_TRUE(seek_to(opened.fd, 4));
-  EXPECT_EQ(read_leading_bytes(opened.fd, 3), "012");
-  EXPECT_EQ(read_leading_bytes(opened.fd, 64), "0123456789");
+  ASSERT_EQ(::lseek(opened.fd, 4, SEEK_SET), 4);
+  EXPECT_EQ(read_bytes_at(opened.fd, 0, 3), "012");
+  EXPECT_EQ(read_bytes_at(opened.fd, 7, 64), "789");
+  EXPECT_EQ(read_bytes_at(opened.fd, 0, 64), "0123456789");
+  EXPECT_EQ(read_bytes_at(opened.fd, 10, 4), "");
+  EXPECT_EQ(read_bytes_at(opened.fd, std::uint64_t{1} << 62, 4), "");
   char next = 0;
   EXPECT_EQ(::read(opened.fd, &next, 1), 1);
   EXPECT_EQ(next, '4');

@@ -1,0 +1,307 @@
+#include "picture_header.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace tovalen::webview {
+namespace {
+
+// How far into a file a header is looked for: pictures put their size within the first
+// kilobytes (a JPEG after its metadata segments, a GIF after its extensions).
+constexpr std::uint64_t kHeaderReach = std::uint64_t{64} << 20;
+constexpr std::size_t kGifReach = 64 * 1024;
+constexpr int kMostJpegSegments = 1024;
+constexpr int kMostBoxes = 4096;
+constexpr std::size_t kMostIconImages = 256;
+constexpr std::size_t kMostTiffEntries = 4096;
+
+std::uint32_t byte_at(std::string_view b, std::size_t i) { return static_cast<unsigned char>(b[i]); }
+std::uint32_t be16(std::string_view b, std::size_t i) { return byte_at(b, i) << 8 | byte_at(b, i + 1); }
+std::uint32_t le16(std::string_view b, std::size_t i) { return byte_at(b, i + 1) << 8 | byte_at(b, i); }
+std::uint32_t le24(std::string_view b, std::size_t i) { return le16(b, i) | byte_at(b, i + 2) << 16; }
+std::uint32_t be32(std::string_view b, std::size_t i) { return be16(b, i) << 16 | be16(b, i + 2); }
+std::uint32_t le32(std::string_view b, std::size_t i) { return le16(b, i + 2) << 16 | le16(b, i); }
+std::uint64_t be64(std::string_view b, std::size_t i) { return std::uint64_t{be32(b, i)} << 32 | be32(b, i + 4); }
+std::uint64_t le64(std::string_view b, std::size_t i) { return std::uint64_t{le32(b, i + 4)} << 32 | le32(b, i); }
+
+// A signed 32-bit field's size, whichever way the picture runs.
+std::uint64_t magnitude(std::uint32_t field) {
+  const auto value = static_cast<std::int64_t>(static_cast<std::int32_t>(field));
+  return static_cast<std::uint64_t>(value < 0 ? -value : value);
+}
+
+PictureHeader measured(std::string_view format, std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) return PictureHeader{format};
+  return PictureHeader{format, true, width, height};
+}
+
+PictureHeader unmeasured(std::string_view format) { return PictureHeader{format}; }
+
+// The larger area of two measurements of one picture.
+PictureHeader larger(const PictureHeader& a, const PictureHeader& b) {
+  if (!a.measured) return b;
+  if (!b.measured) return a;
+  return a.area() >= b.area() ? a : b;
+}
+
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+
+PictureHeader png(std::string_view format, std::string_view head) {
+  // The first chunk is IHDR, 13 bytes, width and height first.
+  if (head.size() < 24 || be32(head, 8) != 13 || head.substr(12, 4) != "IHDR") return unmeasured(format);
+  const std::uint32_t width = be32(head, 16);
+  const std::uint32_t height = be32(head, 20);
+  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) return unmeasured(format);
+  return measured(format, width, height);
+}
+
+bool is_jpeg_frame_marker(std::uint32_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+PictureHeader jpeg(const ReadAt& read_at) {
+  constexpr std::string_view kFormat = "JPEG";
+  std::uint64_t at = 2;
+  for (int segment = 0; segment < kMostJpegSegments && at < kHeaderReach; ++segment) {
+    const std::string window = read_at(at, 32);
+    std::size_t i = 0;
+    if (window.empty() || byte_at(window, 0) != 0xFF) return unmeasured(kFormat);
+    while (i < window.size() && byte_at(window, i) == 0xFF) ++i;  // fill bytes before a marker
+    if (i + 1 > window.size() || i > 16) return unmeasured(kFormat);
+    const std::uint32_t marker = byte_at(window, i);
+    if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length of their own
+      at += i + 1;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA || i + 3 > window.size()) return unmeasured(kFormat);
+    const std::uint32_t length = be16(window, i + 1);
+    if (is_jpeg_frame_marker(marker)) {
+      if (length < 8 || i + 8 > window.size()) return unmeasured(kFormat);
+      return measured(kFormat, be16(window, i + 6), be16(window, i + 4));
+    }
+    if (length < 2) return unmeasured(kFormat);
+    at += i + 1 + length;
+  }
+  return unmeasured(kFormat);
+}
+
+PictureHeader gif(const ReadAt& read_at) {
+  constexpr std::string_view kFormat = "GIF";
+  const std::string head = read_at(0, kGifReach);
+  if (head.size() < 13) return unmeasured(kFormat);
+  const std::uint64_t screen_width = le16(head, 6);
+  const std::uint64_t screen_height = le16(head, 8);
+  std::size_t at = 13;
+  if (byte_at(head, 10) & 0x80) at += std::size_t{3} << ((byte_at(head, 10) & 7) + 1);
+  // The first frame widens a canvas smaller than itself, as the web view's decoder lets it.
+  while (at < head.size()) {
+    const std::uint32_t block = byte_at(head, at);
+    if (block == 0x2C) {
+      if (at + 9 > head.size()) return unmeasured(kFormat);
+      return measured(kFormat, std::max<std::uint64_t>(screen_width, le16(head, at + 1) + le16(head, at + 5)),
+                      std::max<std::uint64_t>(screen_height, le16(head, at + 3) + le16(head, at + 7)));
+    }
+    if (block != 0x21) return measured(kFormat, screen_width, screen_height);  // the trailer, or no more frames
+    at += 2;  // the introducer and the extension's label, then its sub-blocks
+    while (at < head.size() && byte_at(head, at) != 0) at += 1 + byte_at(head, at);
+    ++at;
+  }
+  return unmeasured(kFormat);
+}
+
+PictureHeader bmp(std::string_view format, std::string_view head) {
+  if (head.size() < 18) return unmeasured(format);
+  const std::uint32_t header_size = le32(head, 14);
+  if (header_size == 12) {
+    if (head.size() < 22) return unmeasured(format);
+    return measured(format, le16(head, 18), le16(head, 20));
+  }
+  if (header_size < 16 || head.size() < 26) return unmeasured(format);
+  return measured(format, magnitude(le32(head, 18)), magnitude(le32(head, 22)));
+}
+
+PictureHeader icon(const ReadAt& read_at) {
+  constexpr std::string_view kFormat = "ICO";
+  const std::string directory = read_at(0, 6 + 16 * kMostIconImages);
+  const std::size_t count = le16(directory, 4);
+  if (count == 0 || count > kMostIconImages || directory.size() < 6 + 16 * count) return unmeasured(kFormat);
+  PictureHeader largest = unmeasured(kFormat);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    const std::uint32_t listed_width = byte_at(directory, entry) == 0 ? 256 : byte_at(directory, entry);
+    const std::uint32_t listed_height = byte_at(directory, entry + 1) == 0 ? 256 : byte_at(directory, entry + 1);
+    // The image itself, a PNG or a bitmap without its file header, says what is decoded.
+    const std::string image = read_at(le32(directory, entry + 12), 26);
+    PictureHeader found;
+    if (image.starts_with(kPngSignature)) {
+      found = png(kFormat, image);
+    } else if (image.size() >= 12 && le32(image, 0) >= 12) {
+      found = le32(image, 0) == 12 ? measured(kFormat, le16(image, 4), le16(image, 6))
+                                   : measured(kFormat, magnitude(le32(image, 4)), magnitude(le32(image, 8)));
+    }
+    if (!found.measured) return unmeasured(kFormat);
+    largest = larger(larger(largest, found), measured(kFormat, listed_width, listed_height));
+  }
+  return largest;
+}
+
+PictureHeader webp(std::string_view head) {
+  constexpr std::string_view kFormat = "WebP";
+  if (head.size() < 30) return unmeasured(kFormat);
+  const std::string_view chunk = head.substr(12, 4);
+  if (chunk == "VP8 ") {
+    if (head.substr(23, 3) != "\x9D\x01\x2A") return unmeasured(kFormat);
+    return measured(kFormat, le16(head, 26) & 0x3FFF, le16(head, 28) & 0x3FFF);
+  }
+  if (chunk == "VP8L") {
+    if (byte_at(head, 20) != 0x2F) return unmeasured(kFormat);
+    const std::uint32_t bits = le32(head, 21);
+    return measured(kFormat, (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
+  }
+  if (chunk == "VP8X") return measured(kFormat, le24(head, 24) + std::uint64_t{1}, le24(head, 27) + std::uint64_t{1});
+  return unmeasured(kFormat);
+}
+
+// One box of an ISO media file (AVIF): its type and where its contents lie.
+struct Box {
+  std::string type;
+  std::uint64_t contents = 0;
+  std::uint64_t end = 0;
+};
+
+std::optional<Box> box_at(const ReadAt& read_at, std::uint64_t at, std::uint64_t limit) {
+  const std::string head = read_at(at, 16);
+  if (head.size() < 8) return std::nullopt;
+  std::uint64_t size = be32(head, 0);
+  std::uint64_t header = 8;
+  if (size == 1) {
+    if (head.size() < 16) return std::nullopt;
+    size = be64(head, 8);
+    header = 16;
+  } else if (size == 0) {
+    size = limit - at;  // to the end of what holds it
+  }
+  if (size < header || size > limit - at) return std::nullopt;
+  return Box{head.substr(4, 4), at + header, at + size};
+}
+
+bool has_avif_brand(std::string_view head) {
+  const std::uint64_t ftyp_size = std::min<std::uint64_t>(be32(head, 0), head.size());
+  for (std::uint64_t at = 8; at + 4 <= ftyp_size; at += 4) {
+    if (at == 12) continue;  // the minor version
+    const std::string_view brand = head.substr(at, 4);
+    if (brand == "avif" || brand == "avis") return true;
+  }
+  return false;
+}
+
+PictureHeader avif(const ReadAt& read_at) {
+  constexpr std::string_view kFormat = "AVIF";
+  constexpr std::uint64_t kWholeFile = ~std::uint64_t{0} >> 1;
+  // meta (a full box) → iprp → ipco → every ispe (a full box: width, height).
+  struct Level {
+    std::uint64_t at, end;
+    std::string_view wanted;
+  };
+  std::vector<Level> path{{0, kWholeFile, "meta"}};
+  PictureHeader largest = unmeasured(kFormat);
+  for (int steps = 0; steps < kMostBoxes && !path.empty(); ++steps) {
+    Level& level = path.back();
+    if (level.at >= level.end) {
+      path.pop_back();
+      continue;
+    }
+    const std::optional<Box> box = box_at(read_at, level.at, level.end);
+    if (!box) {
+      if (level.end == kWholeFile) break;  // the end of the file
+      return unmeasured(kFormat);
+    }
+    level.at = box->end;
+    if (box->type != level.wanted) continue;
+    if (box->type == "meta") {
+      path.push_back({box->contents + 4, box->end, "iprp"});
+    } else if (box->type == "iprp") {
+      path.push_back({box->contents, box->end, "ipco"});
+    } else if (box->type == "ipco") {
+      path.push_back({box->contents, box->end, "ispe"});
+    } else {
+      const std::string spatial = read_at(box->contents, 12);
+      if (spatial.size() < 12 || box->end - box->contents < 12) return unmeasured(kFormat);
+      const PictureHeader found = measured(kFormat, be32(spatial, 4), be32(spatial, 8));
+      if (!found.measured) return unmeasured(kFormat);
+      largest = larger(largest, found);
+    }
+  }
+  return largest;
+}
+
+PictureHeader tiff(const ReadAt& read_at, std::string_view head) {
+  constexpr std::string_view kFormat = "TIFF";
+  const bool little = head[0] == 'I';
+  const auto u16 = [little](std::string_view b, std::size_t i) { return little ? le16(b, i) : be16(b, i); };
+  const auto u32 = [little](std::string_view b, std::size_t i) { return little ? le32(b, i) : be32(b, i); };
+  const auto u64 = [little](std::string_view b, std::size_t i) { return little ? le64(b, i) : be64(b, i); };
+  const bool big = u16(head, 2) == 43;
+  if (big && (head.size() < 16 || u16(head, 4) != 8)) return unmeasured(kFormat);
+  const std::uint64_t directory = big ? u64(head, 8) : u32(head, 4);
+  const std::size_t count_size = big ? 8 : 2;
+  const std::size_t entry_size = big ? 20 : 12;
+  const std::string counted = read_at(directory, count_size);
+  if (counted.size() < count_size) return unmeasured(kFormat);
+  const std::uint64_t count = big ? u64(counted, 0) : u16(counted, 0);
+  if (count > kMostTiffEntries) return unmeasured(kFormat);
+  const std::string entries = read_at(directory + count_size, count * entry_size);
+  if (entries.size() < count * entry_size) return unmeasured(kFormat);
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  for (std::size_t at = 0; at < entries.size(); at += entry_size) {
+    const std::uint32_t tag = u16(entries, at);
+    if (tag != 256 && tag != 257) continue;
+    const std::uint32_t type = u16(entries, at + 2);
+    const std::size_t value = at + (big ? 12 : 8);
+    std::uint64_t size = 0;
+    if (type == 3) {
+      size = u16(entries, value);
+    } else if (type == 4) {
+      size = u32(entries, value);
+    } else if (type == 16 && big) {
+      size = u64(entries, value);
+    } else {
+      return unmeasured(kFormat);
+    }
+    (tag == 256 ? width : height) = size;
+  }
+  return measured(kFormat, width, height);
+}
+
+PictureHeader psd(std::string_view head) {
+  constexpr std::string_view kFormat = "PSD";
+  if (head.size() < 22 || (be16(head, 4) != 1 && be16(head, 4) != 2)) return unmeasured(kFormat);
+  return measured(kFormat, be32(head, 18), be32(head, 14));
+}
+
+}  // namespace
+
+PictureHeader read_picture_header(const ReadAt& read_at) {
+  const std::string head = read_at(0, 64);
+  const std::string_view h = head;
+  if (h.starts_with(kPngSignature)) return png("PNG", h);
+  if (h.starts_with("\xFF\xD8\xFF")) return jpeg(read_at);
+  if (h.starts_with("GIF87a") || h.starts_with("GIF89a")) return gif(read_at);
+  // "BM" begins many a text too; only a header size a bitmap decoder reads makes it a picture.
+  if (h.starts_with("BM") && h.size() >= 18 && le32(h, 14) >= 12 && le32(h, 14) <= 124) return bmp("BMP", h);
+  if (h.starts_with(std::string_view("\0\0\1\0", 4)) || h.starts_with(std::string_view("\0\0\2\0", 4))) {
+    return icon(read_at);
+  }
+  if (h.size() >= 14 && h.starts_with("RIFF") && h.substr(8, 6) == "WEBPVP") return webp(h);
+  if (h.size() >= 12 && h.substr(4, 4) == "ftyp" && has_avif_brand(h)) return avif(read_at);
+  if (h.size() >= 8 && (h.starts_with(std::string_view("II*\0", 4)) || h.starts_with(std::string_view("MM\0*", 4)) ||
+                        h.starts_with(std::string_view("II+\0", 4)) || h.starts_with(std::string_view("MM\0+", 4)))) {
+    return tiff(read_at, h);
+  }
+  if (h.starts_with("8BPS")) return psd(h);
+  return {};
+}
+
+}  // namespace tovalen::webview

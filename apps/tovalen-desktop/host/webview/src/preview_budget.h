@@ -1,0 +1,82 @@
+// What the local-file origin has served to one preview: a file shown in the panel, the page it
+// is, everything that page loads and every page reached from it by a link. Each preview is
+// held to a total of bytes and of decoded picture area, so that a small page cannot make the
+// window stream and decode without end by naming large files, or one file many times; and its
+// pages load files from the folder of the file shown and below.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tovalen::webview {
+
+// Bytes served to one preview in all.
+inline constexpr std::uint64_t kPreviewBytes = std::uint64_t{256} << 20;
+// Bytes of any one answer to a preview but its first (the file the panel shows): the web view
+// digests a file in pieces of a few kilobytes whose cost grows with what came before, so a
+// 60 MB picture keeps it busy for some 4 s of processor time, and a 200 MB one for 30 s.
+inline constexpr std::uint64_t kPreviewAnswerBytes = std::uint64_t{64} << 20;
+// Decoded picture area of one preview in all, and so of any one picture: about 400 MB once
+// decoded. The page's own picture viewer holds a picture to the same figure.
+inline constexpr std::uint64_t kPreviewPictureArea = 100'000'000;
+// The most bytes of one text answer (a page, a style sheet) served to a preview: laid out, a
+// page of paragraphs costs the web view some 75 times its bytes. The web-page viewer shows a
+// larger page as text.
+inline constexpr std::uint64_t kPreviewTextBytes = std::uint64_t{8} << 20;
+
+enum class PreviewRefusal {
+  None,
+  TooManyBytes,       // the preview's bytes would pass kPreviewBytes
+  AnswerTooLarge,     // an answer after the preview's first larger than kPreviewAnswerBytes
+  TextTooLarge,       // one text answer larger than kPreviewTextBytes
+  PictureTooLarge,    // one picture larger than kPreviewPictureArea
+  PicturesTooLarge,   // the preview's pictures would pass kPreviewPictureArea
+  PictureUnmeasured,  // a picture whose size its header does not tell
+};
+
+// One answer as the budget sees it.
+struct PreviewAnswer {
+  std::string_view address;  // the request's address: a picture asked for again is not decoded again
+  std::uint64_t bytes = 0;   // what the answer carries
+  bool text = false;         // a text type, which the web view parses or lays out
+  bool picture = false;      // bytes the web view would decode as a picture
+  bool measured = false;     // the picture's size is known
+  std::uint64_t area = 0;    // its width times its height
+};
+
+class PreviewBudgets {
+ public:
+  // Charges `answer` to the preview `id` and answers None, or leaves the preview's account as it
+  // was and answers why the answer is refused. A picture's area is charged once per address.
+  // An empty `id` (an address of no preview) holds the answer to the bounds of a preview's
+  // first answer alone.
+  PreviewRefusal charge(std::string_view id, const PreviewAnswer& answer);
+
+  // The folder address from which a document of the preview `id`, whose own folder address is
+  // `folder`, may load files: the folder of the preview's first answer (the file the panel
+  // shows) when `folder` lies within it, so that a page reached by a link loads its site's files
+  // as the first page does ("../css/site.css" from a page in a sub-folder); else `folder`.
+  std::string scope_folder(std::string_view id, std::string_view folder);
+
+  // How many previews are remembered; the least recently charged is forgotten first.
+  static constexpr std::size_t kRemembered = 64;
+
+ private:
+  struct Account {
+    std::string folder;  // of the preview's first answer
+    std::uint64_t answers = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t area = 0;
+    std::unordered_set<std::string> pictures;  // addresses whose area has been charged
+  };
+  Account& account(std::string_view id);
+
+  std::list<std::string> order_;  // most recently charged first
+  std::unordered_map<std::string, std::pair<Account, std::list<std::string>::iterator>> accounts_;
+};
+
+}  // namespace tovalen::webview

@@ -1,0 +1,164 @@
+"""Rows of the hostile table for previewed web pages: pages too large to lay out, and small pages
+that name large files or large pictures of their folder, or link to them. Each writer makes the
+page at the path it is given and the files it names beside it; each outcome waits for what the
+window must show and checks it."""
+import os
+import struct
+import time
+import zlib
+
+from panel_window_test import wait_until
+
+PREVIEW = "iframe[title='html-preview']"
+
+
+# ---- writers ------------------------------------------------------------------------------
+
+def write_large_page(size):
+    """A page of `size` bytes of ordinary paragraphs."""
+    def write(path):
+        line = "<p>这是一段普通的网页文字 an ordinary paragraph of a large page.</p>\n".encode()
+        with open(path, "wb") as f:
+            f.write(b"<!DOCTYPE html><meta charset=utf-8><title>large</title>\n")
+            block = line * ((4 << 20) // len(line))
+            left = size - f.tell()
+            while left > 0:
+                f.write(block[:left])
+                left -= len(block)
+    return write
+
+
+def write_png_of_zeros(path, width, height):
+    """A valid PNG of `width` × `height` black pixels: small on disk, huge once decoded."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    packer = zlib.compressobj(9)
+    row = bytes(1 + 3 * width)
+    idat = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+
+def control_png():
+    """A 7 × 5 picture every page shows, so that an outcome knows the page was drawn."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    rows = b"".join(b"\x00" + b"\x20\x80\x20" * 7 for _ in range(5))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 7, 5, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def uses_of(name, times):
+    """`name` named `times` times, each time another address and another use: the web view asks
+    for every one."""
+    uses = (
+        lambda url, i: f"<img id='use{i}' src='{url}'>",
+        lambda url, i: f"<div style=\"background:url('{url}');height:9px\"></div>",
+        lambda url, i: f"<style>@font-face{{font-family:f{i};src:url('{url}')}}b{{font-family:f{i}}}</style><b>x</b>",
+        lambda url, i: f"<input type=image id='use{i}' src='{url}'>",
+        lambda url, i: f"<picture><source srcset='{url}'><img id='use{i}'></picture>",
+        lambda url, i: f"<link rel=stylesheet href='{url}'>",
+        lambda url, i: f"<svg width=9 height=9><image href='{url}' width=9 height=9 /></svg>",
+        lambda url, i: f"<table background='{url}'><tr><td>t</td></tr></table>",
+    )
+    return "".join(uses[i % len(uses)](f"{name}?{i}", i) for i in range(times))
+
+
+def write_page_naming(file_name, make_file, times):
+    """A small page that names the file `file_name` of its folder `times` times; `make_file`
+    writes that file (once for all rows that share it)."""
+    def write(path):
+        folder = os.path.dirname(path)
+        with open(os.path.join(folder, "control.png"), "wb") as f:
+            f.write(control_png())
+        named = os.path.join(folder, file_name)
+        if not os.path.exists(named):
+            make_file(named)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(f"<!DOCTYPE html><meta charset=utf-8><img id=control src=control.png>{uses_of(file_name, times)}")
+    return write
+
+
+def sparse(size):
+    def make(path):
+        with open(path, "wb") as f:
+            f.truncate(size)
+    return make
+
+
+def zeros_png(width, height):
+    return lambda path: write_png_of_zeros(path, width, height)
+
+
+def write_page_linking(file_name, size):
+    """A small page with one link to a text file of `size` bytes (holes) of its folder."""
+    def write(path):
+        folder = os.path.dirname(path)
+        with open(os.path.join(folder, "control.png"), "wb") as f:
+            f.write(control_png())
+        sparse(size)(os.path.join(folder, file_name))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("<!DOCTYPE html><meta charset=utf-8><img id=control src=control.png>"
+                    f"<p><a id=big href='{file_name}' style='font-size:40px'>一个很大的文本文件</a></p>")
+    return write
+
+
+# ---- outcomes -----------------------------------------------------------------------------
+
+def in_preview(w, script, *args):
+    w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
+    try:
+        return w.run(script, *args)
+    finally:
+        w.session.switch_to.default_content()
+
+
+def wait_in_preview(w, script, timeout=60):
+    """Polls `script` inside the preview until it answers something true."""
+    end = time.time() + timeout
+    while True:
+        try:
+            found = in_preview(w, script)
+        except Exception:  # no frame yet, or the frame between two documents
+            found = None
+        if found:
+            return found
+        if time.time() > end:
+            raise AssertionError(f"timed out in the preview: {script}")
+        time.sleep(0.1)
+
+
+def page_drawn_without_what_it_names(test, w):
+    """The page is shown (its control picture drawn) and none of what it names is. What the
+    preview still streams is left streaming: the window must answer and open the next file
+    meanwhile."""
+    wait_in_preview(w, "return document.getElementById('control') && document.getElementById('control').naturalWidth === 7;")
+    time.sleep(1)  # what the page asked for has been answered, refused or begun
+    widths = in_preview(w, "return Array.from(document.images).filter((i) => i.id !== 'control').map((i) => i.naturalWidth);")
+    test.assertTrue(widths and not any(widths), widths)
+
+
+def page_as_text(words):
+    """The page is not laid out: the notice, and `words` of its text through the text viewer."""
+    def outcome(test, w):
+        notice = wait_until(w, "document.querySelector('[data-page-as-text]') && document.querySelector('[data-page-as-text]').textContent",
+                            timeout=60)
+        test.assertRegex(notice, r"^网页过大（\d+ MB），超过网页预览上限 \d+ MB，以下按文本显示。$")
+        wait_until(w, "Array.from(document.querySelectorAll('pre')).some((p) => p.textContent.includes(arguments[0]))",
+                   words, timeout=60)
+        test.assertIsNone(w.run("return document.querySelector(arguments[0]);", PREVIEW))
+    return outcome
+
+
+def link_refused(test, w):
+    """A click on the link shows the refusal in the preview instead of laying the file out."""
+    wait_in_preview(w, "return document.readyState === 'complete' && document.getElementById('control').naturalWidth === 7;")
+    w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
+    try:
+        w.session.find_element("id", "big").click()
+    finally:
+        w.session.switch_to.default_content()
+    shown = wait_in_preview(w, "return document.readyState === 'complete' && !document.getElementById('big') "
+                               "&& document.body && document.body.textContent;")
+    test.assertIn("larger than a preview lays out", shown)
