@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "hostile/hostile_case.h"
+#include "hostile/hostile_inputs.h"
 #include "hostile/zip_bytes.h"
 #include "lib/utf8.h"
 
@@ -20,22 +21,6 @@ namespace fs = std::filesystem;
 
 // 报告 ("report") in GBK.
 const std::string kGbk = "\xB1\xA8\xB8\xE6";
-
-std::string notes_md() { return "# Notes\n\nOne paragraph of notes.\n"; }
-std::string other_notes_md() { return "# Notes\n\nAnother paragraph.\n"; }
-
-std::string report_docx() {
-  return build_zip(
-      {deflated_record("[Content_Types].xml", "<Types/>"),
-       deflated_record("word/document.xml",
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
-                       "main\"><w:body><w:p><w:r><w:t>hello world</w:t></w:r></w:p></w:body></w:document>")});
-}
-
-std::string report_patch() {
-  return R"({"version": 1, "changes": [{"op": "replace_text", "old": "hello world", "new": "goodbye"}]})";
-}
 
 std::string bundle_zip() { return build_zip({stored_record("readme.txt", "read me\n")}); }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "hostile/hostile_case.h"
+#include "hostile/hostile_inputs.h"
 #include "hostile/zip_bytes.h"
 #include "review/apply_test_support.h"
 
@@ -22,22 +23,7 @@ namespace fs = std::filesystem;
 
 // --- inputs -----------------------------------------------------------------------------------
 
-std::string notes_md() { return "# Notes\n\nOne paragraph of notes.\n"; }
-std::string other_notes_md() { return "# Notes\n\nAnother paragraph.\n"; }
 std::string someone_elses() { return "someone else's file\n"; }
-
-std::string report_docx() {
-  return build_zip(
-      {deflated_record("[Content_Types].xml", "<Types/>"),
-       deflated_record("word/document.xml",
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
-                       "main\"><w:body><w:p><w:r><w:t>hello world</w:t></w:r></w:p></w:body></w:document>")});
-}
-
-std::string report_patch() {
-  return R"({"version": 1, "changes": [{"op": "replace_text", "old": "hello world", "new": "goodbye"}]})";
-}
 
 // document.inspect of the case folder's notes.md (the run starts in its "cwd" folder).
 std::string inspect_notes_params() { return R"({"path": "../notes.md"})"; }

@@ -7,6 +7,19 @@ namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Calls `visit` with each part of `name` split on "/" and "\" (empty parts included) until it
+// answers false.
+template <class Visit>
+void for_each_part(std::string_view name, Visit visit) {
+  std::size_t pos = 0;
+  while (pos <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", pos);
+    if (end == std::string_view::npos) end = name.size();
+    if (!visit(name.substr(pos, end - pos))) return;
+    pos = end + 1;
+  }
+}
+
 }  // namespace
 
 EntryPath split_entry_name(std::string_view name) {
@@ -16,22 +29,22 @@ EntryPath split_entry_name(std::string_view name) {
     return out;
   }
   bool first = true;
-  std::size_t pos = 0;
-  while (pos <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", pos);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view part = name.substr(pos, end - pos);
-    pos = end + 1;
+  bool escapes = false;
+  for_each_part(name, [&](std::string_view part) {
     // Windows reads "C:x" and "C:\x" as a drive prefix, wherever the name is extracted.
     const bool drive = first && part.size() >= 2 && is_ascii_letter(part[0]) && part[1] == ':';
     first = false;
     if (drive || part == "..") {
-      out.verdict = EntryPathVerdict::Escapes;
-      out.components.clear();
-      return out;
+      escapes = true;
+      return false;
     }
-    if (part.empty() || part == ".") continue;
-    out.components.emplace_back(part);
+    if (!part.empty() && part != ".") out.components.emplace_back(part);
+    return true;
+  });
+  if (escapes) {
+    out.verdict = EntryPathVerdict::Escapes;
+    out.components.clear();
+    return out;
   }
   out.verdict = out.components.empty() ? EntryPathVerdict::NoName : EntryPathVerdict::Inside;
   return out;
@@ -44,16 +57,12 @@ bool names_directory(std::string_view name) {
 std::string entry_path_key(std::string_view name) {
   std::string key;
   if (!name.empty() && (name.front() == '/' || name.front() == '\\')) key.push_back('/');
-  std::size_t pos = 0;
-  while (pos <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", pos);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view part = name.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty() || part == ".") continue;
+  for_each_part(name, [&](std::string_view part) {
+    if (part.empty() || part == ".") return true;
     if (!key.empty() && key.back() != '/') key.push_back('/');
     key.append(part);
-  }
+    return true;
+  });
   return key;
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/limited_child.h"
+#include "platform/spawn_setup_posix.h"
 
 extern char** environ;
 
@@ -80,48 +81,26 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return out;
 }
 
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    actions_ok_ = ::posix_spawn_file_actions_init(&actions_) == 0;
-    attr_ok_ = ::posix_spawnattr_init(&attr_) == 0;
-  }
-  ~SpawnSetup() {
-    if (actions_ok_) ::posix_spawn_file_actions_destroy(&actions_);
-    if (attr_ok_) ::posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  // 0 or an errno value. Every source descriptor is above 3 (lift_above_child_streams).
-  int prepare(int input, int null_device, int answer) {
-    if (!actions_ok_ || !attr_ok_) return ENOMEM;
-    int rc = ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
-    if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, null_device, STDOUT_FILENO);
-    if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, null_device, STDERR_FILENO);
-    if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, answer, kAnswerFd);
-    // Everything else, close-on-exec or not, so that nothing another thread or a library holds
-    // open at this moment lives on in the child.
-    if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, kAnswerFd + 1);
-    sigset_t none;
-    sigemptyset(&none);
-    if (rc == 0) rc = ::posix_spawnattr_setsigmask(&attr_, &none);
-    sigset_t all;
-    sigfillset(&all);
-    if (rc == 0) rc = ::posix_spawnattr_setsigdefault(&attr_, &all);
-    if (rc == 0) rc = ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    return rc;
-  }
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attr() const { return &attr_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  posix_spawnattr_t attr_{};
-  bool actions_ok_ = false;
-  bool attr_ok_ = false;
-};
+// Fills `setup` for the child; 0 or an errno value. Every source descriptor is above 3
+// (lift_above_child_streams).
+int prepare(SpawnSetup& setup, int input, int null_device, int answer) {
+  if (!setup.ok()) return ENOMEM;
+  int rc = ::posix_spawn_file_actions_adddup2(setup.actions(), input, STDIN_FILENO);
+  if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(setup.actions(), null_device, STDOUT_FILENO);
+  if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(setup.actions(), null_device, STDERR_FILENO);
+  if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(setup.actions(), answer, kAnswerFd);
+  // Everything else, close-on-exec or not, so that nothing another thread or a library holds
+  // open at this moment lives on in the child.
+  if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), kAnswerFd + 1);
+  sigset_t none;
+  sigemptyset(&none);
+  if (rc == 0) rc = ::posix_spawnattr_setsigmask(setup.attr(), &none);
+  sigset_t all;
+  sigfillset(&all);
+  if (rc == 0) rc = ::posix_spawnattr_setsigdefault(setup.attr(), &all);
+  if (rc == 0) rc = ::posix_spawnattr_setflags(setup.attr(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  return rc;
+}
 
 // Starts the child; on success `pid` is set and `answer` is our read end of its answer pipe.
 int start_child(const ChildProgram& program, const ChildLimits& limits, std::string_view input, pid_t& pid,
@@ -137,7 +116,7 @@ int start_child(const ChildProgram& program, const ChildLimits& limits, std::str
     if (!lift_above_child_streams(*end)) return errno;
   }
   SpawnSetup setup;
-  if (const int rc = setup.prepare(input_file.fd(), null_device.fd(), write_end.fd()); rc != 0) return rc;
+  if (const int rc = prepare(setup, input_file.fd(), null_device.fd(), write_end.fd()); rc != 0) return rc;
 
   std::vector<std::string> args{program.path};
   args.insert(args.end(), program.args.begin(), program.args.end());

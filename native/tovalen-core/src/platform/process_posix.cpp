@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/process.h"
+#include "platform/spawn_setup_posix.h"
 
 extern char** environ;
 
@@ -32,54 +33,31 @@ void set_non_blocking(const PipeEnd& end) {
   if (flags >= 0) ::fcntl(end.fd(), F_SETFL, flags | O_NONBLOCK);
 }
 
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    actions_ok_ = ::posix_spawn_file_actions_init(&actions_) == 0;
-    attr_ok_ = ::posix_spawnattr_init(&attr_) == 0;
+// Fills `setup` for the child; 0 or an errno value.
+int prepare(SpawnSetup& setup, const PipePair& in, const PipePair& out, const PipePair& err, const std::string& cwd) {
+  if (!setup.ok()) return ENOMEM;
+  int rc = ::posix_spawn_file_actions_adddup2(setup.actions(), in.read.fd(), STDIN_FILENO);
+  if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(setup.actions(), out.write.fd(), STDOUT_FILENO);
+  if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(setup.actions(), err.write.fd(), STDERR_FILENO);
+  // Nothing else of ours, close-on-exec or not: a descriptor a library left open (a file
+  // lock, another child's pipe) would otherwise live on in the program and all it starts.
+  if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), STDERR_FILENO + 1);
+  if (rc == 0) rc = ::posix_spawn_file_actions_addchdir_np(setup.actions(), cwd.c_str());
+  // Its own group, so that stopping it reaches what it started; and a clean signal state,
+  // whatever the calling thread blocks or the process ignores.
+  if (rc == 0) rc = ::posix_spawnattr_setpgroup(setup.attr(), 0);
+  sigset_t none;
+  sigemptyset(&none);
+  if (rc == 0) rc = ::posix_spawnattr_setsigmask(setup.attr(), &none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  if (rc == 0) rc = ::posix_spawnattr_setsigdefault(setup.attr(), &defaults);
+  if (rc == 0) {
+    rc = ::posix_spawnattr_setflags(setup.attr(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
-  ~SpawnSetup() {
-    if (actions_ok_) ::posix_spawn_file_actions_destroy(&actions_);
-    if (attr_ok_) ::posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  // 0 or an errno value.
-  int prepare(const PipePair& in, const PipePair& out, const PipePair& err, const std::string& cwd) {
-    if (!actions_ok_ || !attr_ok_) return ENOMEM;
-    int rc = ::posix_spawn_file_actions_adddup2(&actions_, in.read.fd(), STDIN_FILENO);
-    if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, out.write.fd(), STDOUT_FILENO);
-    if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, err.write.fd(), STDERR_FILENO);
-    // Nothing else of ours, close-on-exec or not: a descriptor a library left open (a file
-    // lock, another child's pipe) would otherwise live on in the program and all it starts.
-    if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
-    if (rc == 0) rc = ::posix_spawn_file_actions_addchdir_np(&actions_, cwd.c_str());
-    // Its own group, so that stopping it reaches what it started; and a clean signal state,
-    // whatever the calling thread blocks or the process ignores.
-    if (rc == 0) rc = ::posix_spawnattr_setpgroup(&attr_, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    if (rc == 0) rc = ::posix_spawnattr_setsigmask(&attr_, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    if (rc == 0) rc = ::posix_spawnattr_setsigdefault(&attr_, &defaults);
-    if (rc == 0) {
-      rc = ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    return rc;
-  }
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attr() const { return &attr_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  posix_spawnattr_t attr_{};
-  bool actions_ok_ = false;
-  bool attr_ok_ = false;
-};
+  return rc;
+}
 
 }  // namespace
 
@@ -91,7 +69,7 @@ std::variant<ChildProcess, IoError> start_process(const std::string& program, co
   if (auto e = make_pipe(err)) return *e;
 
   SpawnSetup setup;
-  if (const int rc = setup.prepare(in, out, err, cwd); rc != 0) return IoError{rc};
+  if (const int rc = prepare(setup, in, out, err, cwd); rc != 0) return IoError{rc};
 
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);

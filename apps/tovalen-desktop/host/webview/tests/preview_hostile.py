@@ -107,6 +107,7 @@ def write_page_linking(file_name, size):
 # ---- outcomes -----------------------------------------------------------------------------
 
 def in_preview(w, script, *args):
+    """Runs `script` inside the preview's sandboxed frame (WebDriver may; the page may not)."""
     w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
     try:
         return w.run(script, *args)

@@ -23,6 +23,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import record_timing, wait_until  # noqa: E402
+from preview_hostile import in_preview  # noqa: E402
 from window_session import Window, module_display  # noqa: E402
 
 PREVIEW = "iframe[title='html-preview']"
@@ -62,15 +63,6 @@ def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data.encode("utf-8") if isinstance(data, str) else data)
-
-
-def in_preview(w, script, *args):
-    """Runs `script` inside the preview's sandboxed frame (WebDriver may; the page may not)."""
-    w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
-    try:
-        return w.run(script, *args)
-    finally:
-        w.session.switch_to.default_content()
 
 
 def wait_for_preview(w, path, timeout=30):
