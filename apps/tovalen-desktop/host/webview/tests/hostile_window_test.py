@@ -6,8 +6,11 @@ column, a bounded strip or list), stay within the memory bound across its proces
 another file by the dialog afterwards. The peak memory of each file and the time the window
 took to answer go to <artifacts>/hostile-memory.json.
 
-Run by ctest:  python3 hostile_window_test.py HostileFileTests
-One row:       python3 hostile_window_test.py HostileFileTests.test_docx_bomb_one_paragraph
+Run by ctest, as two groups that may run side by side: the Office documents and pictures, and
+the rest (texts, archives, web pages):
+               python3 hostile_window_test.py HostileOfficeFileTests
+               python3 hostile_window_test.py HostileFileTests
+One row:       python3 hostile_window_test.py HostileOfficeFileTests.test_docx_bomb_one_paragraph
 
 A row is one entry of HOSTILE below: the file's name, its writer and the outcome to wait for.
 """
@@ -360,8 +363,8 @@ def open_another_file(w, after):
     return time.time() - started
 
 
-class HostileFileTests(unittest.TestCase):
-    """One test per row of HOSTILE (see the module's note)."""
+class HostileRows(unittest.TestCase):
+    """One test per row of HOSTILE (see the module's note), in the two groups below."""
 
     @classmethod
     def setUpClass(cls):
@@ -460,9 +463,21 @@ def row_test(row):
     return test
 
 
+class HostileFileTests(HostileRows):
+    """The rows of texts, archives and web pages."""
+
+
+class HostileOfficeFileTests(HostileRows):
+    """The rows of Office documents and pictures."""
+
+
+# Each group opens a window per row; apart, neither comes near its time limit on a small machine.
+OFFICE_AND_PICTURES = (".docx", ".pptx", ".xlsx", ".png", ".jpg", ".psd")
+
 for _row in HOSTILE:
     _slug = "".join(c if c.isalnum() else "_" for c in os.path.splitext(_row.name)[0]).strip("_").lower()
-    setattr(HostileFileTests, f"test_{_slug}", row_test(_row))
+    _group = HostileOfficeFileTests if _row.name.endswith(OFFICE_AND_PICTURES) else HostileFileTests
+    setattr(_group, f"test_{_slug}", row_test(_row))
 
 
 if __name__ == "__main__":

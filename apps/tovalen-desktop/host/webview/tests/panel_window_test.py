@@ -7,6 +7,7 @@ Run by ctest, one class per test entry:  python3 panel_window_test.py PanelImage
 Timings are printed and written to <artifacts>/panel-timings.json; they are figures for
 the reader, not checks (the suite shares its machine; bench/run measures them).
 """
+import fcntl
 import hashlib
 import json
 import os
@@ -62,14 +63,18 @@ def record_figure(file_name, name, value):
     """Adds one figure under `name` to the JSON file `file_name` among the test artefacts."""
     os.makedirs(ARTIFACTS, exist_ok=True)
     path = os.path.join(ARTIFACTS, file_name)
-    try:
-        with open(path, encoding="utf-8") as f:
-            figures = json.load(f)
-    except (OSError, ValueError):
-        figures = {}
-    figures[name] = value
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(figures, f, ensure_ascii=False, indent=2)
+    # Groups run side by side and may add to one file: one writer at a time, each file whole.
+    with open(path + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        try:
+            with open(path, encoding="utf-8") as f:
+                figures = json.load(f)
+        except (OSError, ValueError):
+            figures = {}
+        figures[name] = value
+        with open(path + ".new", "w", encoding="utf-8") as f:
+            json.dump(figures, f, ensure_ascii=False, indent=2)
+        os.replace(path + ".new", path)
     print(f"\n{name}: {value}", file=sys.stderr)
 
 
