@@ -222,7 +222,7 @@ def measure_word_previews(tv):
     def write_giant_png(path):
         with open(path, "wb") as f:
             f.write(wx.giant_png())
-    cases = (("report", "报告.docx", wx.write_formatted_report), ("specification", "规格.docx", wx.write_specification),
+    cases = (("report", "报告.docx", wx.write_formatted_report), ("manual", "手册.docx", wx.write_manual),
              ("photos", "照片.docx", wx.write_photo_report), ("giant_pictures", "大图.docx", wx.write_giant_pictures_docx),
              ("giant_png", "大图.png", write_giant_png))
     found = {}
@@ -484,7 +484,7 @@ def main():
         previews = measure_word_previews(tv)
         for key, case in (
                 ("report", "Word of 3,600 formatted paragraphs (200 pages)"),
-                ("specification", "Word specification of 195 pages"),
+                ("manual", "Word manual of 195 pages"),
                 ("photos", "Word report of 36 photographs, 37 MB"),
                 ("giant_pictures", "Word file of four 20000 × 20000 pictures"),
                 ("giant_png", "PNG of 20000 × 20000 (1.2 MB) in the picture viewer")):

@@ -1,5 +1,5 @@
 """Word documents and pictures for the Word preview and the picture viewer: ordinary long
-documents as office programs write them (a report of formatted paragraphs, a specification of
+documents as office programs write them (a report of formatted paragraphs, a technical manual of
 headings, lists and tables, a report of photographs), a document with check boxes, ruby, lists
 and footnotes, and pictures whose headers declare gigantic sizes. Written with python-docx, the
 standard library and GdkPixbuf (for JPEG photographs); nothing is downloaded."""
@@ -74,8 +74,8 @@ def write_formatted_report(path, paragraphs=3600, runs=10, seed=1):
     write_docx_body(path, "".join(formatted_paragraph(rnd, runs) for _ in range(paragraphs)))
 
 
-def write_specification(path, pages=195, seed=2):
-    """A specification as a word processor saves it, its phrases repeating so that it packs
+def write_manual(path, pages=195, seed=2):
+    """A technical manual as a word processor saves it, its phrases repeating so that it packs
     small: per page a heading, formatted paragraphs, a numbered and a bulleted list and, every
     other page, a table."""
     rnd = random.Random(seed)

@@ -108,9 +108,9 @@ class WordLongDocumentTests(WordTestCase):
     def test_long_ordinary_documents_are_shown_whole(self):
         report = self.path("报告 3600 段.docx")
         wx.write_formatted_report(report)
-        specification = self.path("规格说明 195 页.docx")
-        wx.write_specification(specification)
-        for path, name in ((report, "formatted-report-3600"), (specification, "specification-195")):
+        manual = self.path("技术手册 195 页.docx")
+        wx.write_manual(manual)
+        for path, name in ((report, "formatted-report-3600"), (manual, "manual-195")):
             with zipfile.ZipFile(path) as package:
                 paragraphs = package.read("word/document.xml").count(b"<w:p>")
             with self.subTest(name):

@@ -12,7 +12,7 @@ import type { PartSize } from "./wordPartSize";
 // pPr, rPr and their kin), which is only read: 16 MiB of text in one paragraph +322 MiB; 50,000
 // one-letter paragraphs (150,000 elements) +752 MiB; 200,000 empty paragraphs +645 MiB; 20,000
 // table cells (81,000 elements) +476 MiB; 3,600 formatted paragraphs of ten runs (75,600
-// elements, 295,000 properties, 13.6 MB) +1,072 MiB; a 195-page specification (32,000 elements,
+// elements, 295,000 properties, 13.6 MB) +1,072 MiB; a 195-page manual (32,000 elements,
 // 157,000 properties, 7 MB) +548 MiB.
 export const COST_PER_BYTE = 20;
 export const COST_PER_ELEMENT = 6000;
