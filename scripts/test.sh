@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test,
-# then runs each libFuzzer target for about 20 seconds (any crash, leak or hang fails the run).
+# Builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and the standard library's
+# bounds checks, runs every test, then runs each libFuzzer target for about 20 seconds (any
+# crash, leak or hang fails the run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"

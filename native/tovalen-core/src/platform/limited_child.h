@@ -65,6 +65,11 @@ struct ChildOutcome {
 // an empty signal mask and default signal handling.
 ChildOutcome run_limited_child(const ChildProgram& program, const ChildLimits& limits, std::string_view input);
 
+// Whether `pid` is a child that run_limited_child started and has not reaped yet. Such a child
+// belongs to the call that waits for it: a process tree that stops what an agent left behind
+// (every child of ours started after the agent) leaves it alone.
+bool is_limited_child(pid_t pid);
+
 // While a scope lives, run_limited_child on the thread that made it ends its child as soon as
 // `stop` is raised (ChildEnd::Stopped), and starts none once it has been. Another thread raises
 // it to abandon work that nobody waits for any more. Scopes nest; the innermost one counts.
@@ -94,7 +99,6 @@ class ChildOutput {
 
 // What run_limited_child handed the program, read from its environment.
 struct LimitedChildStart {
-  pid_t parent = 0;
   ChildLimits limits;  // memory_bytes and cpu_seconds; the others are kept by the parent
 };
 

@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
+#include "platform/files.h"
 #include "platform/limited_child.h"
 #include "platform/spawn_setup_posix.h"
 
@@ -48,12 +51,7 @@ bool lift_above_child_streams(PipeEnd& end) {
 int input_memory_file(std::string_view bytes, PipeEnd& out) {
   PipeEnd file(::memfd_create("tovalen-child-input", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!file.is_open()) return errno;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<std::size_t>(n);
-  }
+  if (const std::optional<IoError> error = write_all(file.fd(), bytes)) return error->code;
   if (::lseek(file.fd(), 0, SEEK_SET) != 0) return errno;
   if (::fcntl(file.fd(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return errno;
   out = std::move(file);
@@ -102,6 +100,17 @@ int prepare(SpawnSetup& setup, int input, int null_device, int answer) {
   return rc;
 }
 
+std::mutex& limited_children_lock() {
+  static std::mutex m;
+  return m;
+}
+
+// The children started and not reaped yet; guarded by limited_children_lock().
+std::set<pid_t>& limited_children() {
+  static std::set<pid_t> children;
+  return children;
+}
+
 // Starts the child; on success `pid` is set and `answer` is our read end of its answer pipe.
 int start_child(const ChildProgram& program, const ChildLimits& limits, std::string_view input, pid_t& pid,
                 PipeEnd& answer) {
@@ -123,20 +132,31 @@ int start_child(const ChildProgram& program, const ChildLimits& limits, std::str
   std::vector<std::string> env = child_environment(limits);
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
+  // Registered under the lock the spawn is made under: a tree stopping its orphans asks about
+  // this child only once it has been told of it.
+  std::lock_guard guard(limited_children_lock());
   const int rc = ::posix_spawn(&pid, program.path.c_str(), setup.actions(), setup.attr(), argv.data(), envp.data());
   if (rc != 0) return rc;
+  limited_children().insert(pid);
   answer = std::move(read_end);
   return 0;  // our copies of the child's ends close here
 }
 
-// The child's status, or none when it was reaped by someone else (a process tree of an agent
-// run stops every child of ours started after its root).
+// The child's status, or none when it was reaped by someone else; it is no longer ours to
+// keep from process trees either way.
 std::optional<int> wait_for(pid_t pid) {
   int status = 0;
+  std::optional<int> found;
   for (;;) {
-    if (::waitpid(pid, &status, 0) >= 0) return status;
-    if (errno != EINTR) return std::nullopt;
+    if (::waitpid(pid, &status, 0) >= 0) {
+      found = status;
+      break;
+    }
+    if (errno != EINTR) break;
   }
+  std::lock_guard guard(limited_children_lock());
+  limited_children().erase(pid);
+  return found;
 }
 
 bool parse_number(const char*& cursor, unsigned long long& out) {
@@ -167,6 +187,11 @@ std::uint64_t address_space_bytes() {
 }
 
 }  // namespace
+
+bool is_limited_child(pid_t pid) {
+  std::lock_guard guard(limited_children_lock());
+  return limited_children().contains(pid);
+}
 
 ChildStopScope::ChildStopScope(const StopSignal& stop) : outer_(t_stop) { t_stop = &stop; }
 
@@ -258,7 +283,6 @@ std::optional<LimitedChildStart> enter_limited_child() {
   // A caller that stops reading must not kill the child with SIGPIPE mid-write: it sees EPIPE.
   ::signal(SIGPIPE, SIG_IGN);
   LimitedChildStart start;
-  start.parent = static_cast<pid_t>(parent);
   start.limits.memory_bytes = memory;
   start.limits.cpu_seconds = static_cast<std::uint32_t>(cpu);
   return start;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/limited_child.h"
 #include "platform/process_tree.h"
 
 namespace tovalen::platform {
@@ -158,7 +159,8 @@ void ProcessTree::stop() {
       std::lock_guard guard(TreeRegistry::lock());
       members = closure(processes, [&](const ProcessInfo& p) {
         if (TreeRegistry::attached(*this, p)) return true;
-        return p.parent == self && p.start >= root_start_ && !TreeRegistry::claimed_by_another(*this, p);
+        return p.parent == self && p.start >= root_start_ && !is_limited_child(p.pid) &&
+               !TreeRegistry::claimed_by_another(*this, p);
       });
     }
     bool more = false;

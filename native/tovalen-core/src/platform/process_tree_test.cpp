@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/limited_child.h"
 #include "platform/process.h"
 
 namespace tovalen::platform {
@@ -139,6 +140,30 @@ TEST_F(ProcessTreeTest, StopsARunningTreeWithEveryGeneration) {
   EXPECT_TRUE(ended(std::to_string(root)));
   EXPECT_TRUE(ended(grandchild));
   EXPECT_EQ(::kill(root, 0), -1) << "the root is reaped";
+}
+
+// A limited child (a PDF being parsed beside an agent run) belongs to the call that waits for
+// it: an agent's tree stopped meanwhile leaves it to finish and answer.
+TEST_F(ProcessTreeTest, LeavesALimitedChildStartedAfterTheRootToItsCaller) {
+  const pid_t root = start("exec sleep 30");
+  ProcessTree tree(root);
+  std::this_thread::sleep_for(50ms);  // start times are counted in ticks of 10 ms
+  ChildLimits limits;
+  limits.wall = 30s;
+  const fs::path started = dir_ / "started";
+  ChildOutcome outcome;
+  std::thread call([&] {
+    const std::string script = "touch '" + started.string() + "'; sleep 1; printf answer >&3";
+    outcome = run_limited_child(ChildProgram{"/bin/sh", {"-c", script}}, limits, "");
+  });
+  for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(10ms);
+
+  tree.stop();
+  call.join();
+
+  EXPECT_EQ(outcome.end, ChildEnd::Exited);
+  EXPECT_EQ(outcome.output, "answer");
+  EXPECT_EQ(::kill(root, 0), -1) << "the root is stopped and reaped";
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
       .then(
         (notice) => {
           if (!mountedRef.current) return;
-          setPersistError(undefined);
+          // A write of a document left behind clears no failure of the one shown now.
+          if (identityRef.current === identity) setPersistError(undefined);
           if (typeof notice === "string" && notice !== "") setStoreNotice(notice);
         },
         (failure: unknown) => {

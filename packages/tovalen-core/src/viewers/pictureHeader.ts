@@ -150,12 +150,16 @@ const readWebp: Reader = (bytes, view) => {
 // The largest counts.
 const AVIF_CONTAINERS: Readonly<Record<string, number>> = { meta: 4, iprp: 0, ipco: 0, moov: 0, trak: 0 };
 
+const FTYP_REACH = 4096;
+
 const readAvif: Reader = (bytes, view) => {
-  // The brands: the major one and the compatible ones after the minor version.
-  const typeEnd = Math.min(bytes.length, view.byteLength >= 4 ? view.getUint32(0) : 0);
-  const brands = [ascii(bytes, 8, 4)];
-  for (let at = 16; at + 4 <= typeEnd; at += 4) brands.push(ascii(bytes, at, 4));
-  if (!brands.includes("avif") && !brands.includes("avis")) return null;
+  // The brands: the major one and the compatible ones after the minor version, looked at no
+  // further than a type box of real files reaches (a few brands), whatever its size claims.
+  const typeEnd = Math.min(bytes.length, FTYP_REACH, view.byteLength >= 4 ? view.getUint32(0) : 0);
+  const isAvif = (at: number) => ["avif", "avis"].includes(ascii(bytes, at, 4));
+  let branded = isAvif(8);
+  for (let at = 16; !branded && at + 4 <= typeEnd; at += 4) branded = isAvif(at);
+  if (!branded) return null;
   let best: { width: number; height: number } | null = null;
   const consider = (width: number, height: number) => {
     if (width > 0 && height > 0 && (!best || width * height > best.width * best.height)) best = { width, height };

@@ -7,8 +7,8 @@
 namespace tovalen::webview {
 namespace {
 
-// How far into a file a header is looked for: pictures put their size within the first
-// kilobytes (a JPEG after its metadata segments, a GIF after its extensions).
+// How far into a file a header is looked for: a JPEG's segments are walked at most this far
+// (kMostJpegSegments of the largest size); the other formats say their size near the start.
 constexpr std::uint64_t kHeaderReach = std::uint64_t{64} << 20;
 constexpr std::size_t kGifReach = 64 * 1024;
 constexpr int kMostJpegSegments = 1024;
@@ -124,6 +124,7 @@ PictureHeader bmp(std::string_view format, std::string_view head) {
 PictureHeader icon(const ReadAt& read_at) {
   constexpr std::string_view kFormat = "ICO";
   const std::string directory = read_at(0, 6 + 16 * kMostIconImages);
+  if (directory.size() < 6) return unmeasured(kFormat);
   const std::size_t count = le16(directory, 4);
   if (count == 0 || count > kMostIconImages || directory.size() < 6 + 16 * count) return unmeasured(kFormat);
   PictureHeader largest = unmeasured(kFormat);

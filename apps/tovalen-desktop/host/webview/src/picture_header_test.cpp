@@ -177,6 +177,7 @@ TEST(PictureHeader, CutOrLyingHeadersAreAPictureOfUnknownSize) {
       {"bmp of an unknown header", "BM"s + le32(70) + le32(0) + le32(54) + le32(14) + std::string(40, '\0'), "BMP"},
       {"bmp cut short", bmp_info(10, 10).substr(0, 20), "BMP"},
       {"icon of no images", "\0\0\1\0\0\0"s, "ICO"},
+      {"icon cut inside its directory", "\0\0\1\0"s, "ICO"},
       {"icon whose image lies past the file",
        "\0\0\1\0\1\0"s + "\x10\x10\0\0"s + le16(1) + le16(32) + le32(100) + le32(5000), "ICO"},
       {"icon of too many images", "\0\0\1\0"s + le16(300) + std::string(16 * 300, '\x10'), "ICO"},

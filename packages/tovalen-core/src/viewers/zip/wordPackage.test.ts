@@ -61,6 +61,15 @@ describe("convertWordPackage", () => {
     });
   });
 
+  it("reads no part more once nobody waits for the conversion", async () => {
+    const bytes = wordPackage(paragraph(run("a")) + paragraph(picture("rPic1")));
+    let asked = 0;
+    const stillWanted = () => ++asked <= 1;
+    const failure = await failureOf(convertWordPackage(bytes, readZipDirectory(bytes), { cost: 1 << 30, pictures: PICTURE_LIMITS }, stillWanted));
+    expect(failure?.message).toBe("转换已被新的预览取代");
+    expect(asked).toBe(2);
+  });
+
   it("leaves the file's own style map unread", async () => {
     const styleMap = "p[style-name='Banner'] => div.fixed.inset-0[style='position:fixed']:fresh";
     const { html } = await convert(wordPackage(paragraph(run("Tovalen 安全提示"), "Banner"), { styleMap }));

@@ -66,7 +66,7 @@ function base64(bytes: Uint8Array): string {
  * no block fits) rejects with DocumentTooLargeError. A picture read (as bytes or base64) that
  * does not fit rejects with PictureLeftOut.
  */
-function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[], limits: WordLimits) {
+function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[], limits: WordLimits, isCurrent: () => boolean) {
   const byName = new Map(entries.filter((entry) => entry.name !== STYLE_MAP_PART).map((entry) => [entry.name, entry]));
   const account = new CostAccount(limits.cost);
   const pictures = new PictureBudget(account, limits.pictures);
@@ -106,6 +106,8 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
   const file: WordPackage = {
     exists: (name) => byName.has(name),
     read: async (name, encoding) => {
+      // A conversion nobody waits for any more reads, inflates and encodes nothing more.
+      if (!isCurrent()) throw new Error("转换已被新的预览取代");
       const entry = byName.get(name);
       if (!entry) throw new Error(`找不到部件 ${name}`);
       if (encoding === undefined || encoding === "base64") return readPicture(entry, encoding);
@@ -130,14 +132,16 @@ const convertImage = mammoth.images.imgElement(async (image) => {
 /**
  * The document in the package as the converter's HTML, every part read through openWordPackage
  * under `limits`, and what was left out. A style map of the file's own is never read. Rejects
- * with DocumentTooLargeError when not even the document's first block fits.
+ * with DocumentTooLargeError when not even the document's first block fits, and at its next
+ * read of a part once `isCurrent` answers false (the user has moved on).
  */
 export async function convertWordPackage(
   bytes: Uint8Array,
   entries: readonly ZipDirectoryEntry[],
   limits: WordLimits = LIMITS,
+  isCurrent: () => boolean = () => true,
 ): Promise<WordConversion> {
-  const { file, report } = openWordPackage(bytes, entries, limits);
+  const { file, report } = openWordPackage(bytes, entries, limits, isCurrent);
   // The converter's type declarations know only its documented inputs. Its option for the
   // file's own style map is off as well.
   const input = { file } as unknown as { arrayBuffer: ArrayBuffer };

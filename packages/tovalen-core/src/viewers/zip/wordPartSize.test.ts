@@ -29,6 +29,9 @@ describe("cutDocumentBody", () => {
       document(p("a") + '<w:tbl><w:tblPr/><w:tr><w:tc>' + p("r1") + "</w:tc></w:tr></w:tbl>")],
     ["a table whose first row does not fit, before the table",
       document(p("a") + '<w:tbl><w:tr><w:tc>' + p("STOP") + "</w:tc></w:tr></w:tbl>"), 1, document(p("a"))],
+    ["a table with its own properties whose first row does not fit, before the table",
+      document(p("a") + '<w:tbl><w:tblPr><w:tblW w:w="0"/></w:tblPr><w:tblGrid><w:gridCol/></w:tblGrid><w:tr><w:tc>' + p("STOP") +
+        "</w:tc></w:tr></w:tbl>"), 1, document(p("a"))],
     ["empty paragraphs", document("<w:p/><w:p/><w:p>STOP</w:p>"), 2, document("<w:p/><w:p/>")],
     ["a page background before the body", document(p("a") + p("STOP"), '<w:background w:color="FF0000"/>'), 1,
       document(p("a"), '<w:background w:color="FF0000"/>')],

@@ -102,7 +102,7 @@ export function cutDocumentBody(bytes: Uint8Array, fits: (size: PartSize) => boo
       return true;
     }
     if (!tag.end && !tag.empty && depth === 2 && hasLocalName(bytes, tag, "tbl")) table = qualifiedName(bytes, tag);
-    if (table !== "" && tag.end && depth === 4) {
+    if (table !== "" && tag.end && depth === 4 && hasLocalName(bytes, tag, "tr")) {
       // A row of the body's table ended.
       const size = sizeAt(tag.after);
       if (!fits(size)) return stop();

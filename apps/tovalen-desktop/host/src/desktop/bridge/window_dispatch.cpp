@@ -27,10 +27,12 @@ TextDispatcher window_dispatcher(std::chrono::milliseconds settle) {
   auto turns = std::make_shared<InspectionTurns>(settle);
   return [whole = std::move(whole), turns](std::string_view action, const json& params, const TextSink& out) {
     if (action != action::id::kDocumentInspect) return whole(action, params, out);
-    const bool current = turns->run(inspected_file(params), [&](const InspectionTurns::Turn& turn) {
+    // `turn` is the inspection's turn among those of its file, none for a call that names no
+    // file: dispatch refuses it at once, and it must not supersede another file's inspection.
+    const auto inspect = [&](const InspectionTurns::Turn* turn) {
       // Once given up, nothing more of the answer is written: nobody will take it.
       const TextSink pieces = [&](std::string_view piece) {
-        if (!turn.superseded()) out(piece);
+        if (turn == nullptr || !turn->superseded()) out(piece);
       };
       DispatchText answer = dispatch_text(action, params, &pieces, &kWindowSnapshotCeiling);
       // A failure is answered as compact text like every other small answer; so is a snapshot
@@ -39,7 +41,10 @@ TextDispatcher window_dispatcher(std::chrono::milliseconds settle) {
       const bool ok = answer.envelope.value("ok", false);
       if (!ok || answer.text == "{}") return pieces(resolve_json(answer.envelope).text);
       pieces(answer.text);
-    });
+    };
+    const std::string file = inspected_file(params);
+    if (file.empty()) return inspect(nullptr);
+    const bool current = turns->run(file, [&](const InspectionTurns::Turn& turn) { inspect(&turn); });
     if (!current) throw CallCancelled{};
   };
 }

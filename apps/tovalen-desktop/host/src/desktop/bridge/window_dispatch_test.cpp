@@ -11,6 +11,7 @@
 
 #include "action/dispatch.h"
 #include "desktop/bridge/answer_text.h"
+#include "desktop/bridge/tovalen_call.h"
 #include "desktop/desktop_state.h"
 #include "desktop/desktop_test_support.h"
 #include "testing/process_probe.h"
@@ -132,6 +133,37 @@ TEST(WindowDispatchTurns, AnInspectionOfAFileLeftIsCancelledAndItsChildEnded) {
             json::parse(R"({"error": {"class": "internal", "code": "desktop_worker_failed",
                                       "message": "后台任务异常终止：task 1 was cancelled"}, "ok": false})"));
   EXPECT_TRUE(tovalen::testing::has_ended(*reader));
+}
+
+// A call that names no file is refused at once and gives up no other file's inspection.
+TEST(WindowDispatchTurns, AnInspectionNamingNoFileLeavesTheRunningOneAlone) {
+  tovalen::testing::TempDir home;
+  const std::string slow = home.write("slow.pdf", tovalen::testing::slow_pdf());
+  const TextDispatcher dispatch_in_window = window_dispatcher(std::chrono::milliseconds(100));
+  std::string slow_answer;
+  std::thread running([&] {
+    try {
+      dispatch_in_window("document.inspect", json{{"path", slow}}, [&](std::string_view piece) { slow_answer += piece; });
+    } catch (const CallCancelled&) {
+      slow_answer = "cancelled";
+    }
+  });
+  const std::optional<pid_t> reader = tovalen::testing::wait_for_child(::getpid(), "tovalen-pdf-rea");
+  ASSERT_TRUE(reader);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  for (const json& params : {json::object(), json{{"path", 7}}}) {
+    std::string refused;
+    dispatch_in_window("document.inspect", params, [&](std::string_view piece) { refused += piece; });
+    EXPECT_EQ(json::parse(refused)["ok"], false) << refused;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(tovalen::testing::has_ended(*reader));
+
+  // Another file ends the slow one's inspection, as a user's next opening does.
+  dispatch_in_window("document.inspect", json{{"path", home.write("notes.txt", "一\n")}}, [](std::string_view) {});
+  running.join();
+  EXPECT_EQ(slow_answer, "cancelled");
 }
 
 }  // namespace

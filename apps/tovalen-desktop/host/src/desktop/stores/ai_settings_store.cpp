@@ -27,15 +27,16 @@ Outcome<json> AiSettingsStore::save(const AiSettingsInput& input) const {
   if (auto err = files_.create_folders(folder)) return Rejection{"创建 AI 配置目录失败：" + err->text()};
   const std::optional<std::string> text = ai_settings_file_text(input.settings);
   if (!text) return Rejection{"序列化 AI 配置失败：字符串不是有效的 UTF-8"};
+  // A damaged file is moved aside only once its replacement is complete: a save that cannot
+  // write leaves it where it is, to be told of by the next save.
+  if (auto message = write_tmp(settings_path_, *text, platform::FileAccess::Shared)) return Rejection{*message};
   std::optional<std::string> notice;
   if (settings_file_damaged()) {
     std::variant<std::string, platform::FsError> moved = set_aside(files_, settings_path_);
     if (auto* err = std::get_if<platform::FsError>(&moved)) return Rejection{"保留损坏的 AI 配置失败：" + err->text()};
     notice = "AI 配置文件已损坏，无法读取，原文件已保留为 " + std::get<std::string>(moved);
   }
-  if (auto message = replace_file_via_tmp(settings_path_, *text, platform::FileAccess::Shared)) {
-    return Rejection{*message};
-  }
+  if (auto message = publish_tmp(settings_path_)) return Rejection{*message};
   if (input.clearApiKey) {
     if (files_.kind(key_path_) != platform::EntryKind::Missing) {
       if (auto err = files_.remove(key_path_)) return Rejection{"清除 API 密钥失败：" + err->text()};
@@ -52,7 +53,7 @@ Outcome<json> AiSettingsStore::save(const AiSettingsInput& input) const {
 bool AiSettingsStore::settings_file_damaged() const {
   std::string text;
   const std::optional<tovalen::platform::IoError> err = tovalen::platform::read_whole_file(settings_path_, text);
-  if (err) return !err->is_not_found() && !err->is_not_a_file();
+  if (err) return unreadable(err);
   return !ai_settings_parse(text);
 }
 
@@ -90,11 +91,22 @@ std::optional<std::string> AiSettingsStore::protect_api_key(std::string_view key
 
 std::optional<std::string> AiSettingsStore::replace_file_via_tmp(const std::string& target, std::string_view bytes,
                                                                  platform::FileAccess access) const {
-  const std::string temp = with_extension(target, "tmp");
-  if (auto err = files_.write_synced(temp, bytes, access)) return "写入临时配置失败：" + err->text();
+  if (auto message = write_tmp(target, bytes, access)) return message;
+  return publish_tmp(target);
+}
+
+std::optional<std::string> AiSettingsStore::write_tmp(const std::string& target, std::string_view bytes,
+                                                      platform::FileAccess access) const {
+  if (auto err = files_.write_synced(with_extension(target, "tmp"), bytes, access)) {
+    return "写入临时配置失败：" + err->text();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> AiSettingsStore::publish_tmp(const std::string& target) const {
   // The rename replaces a file or a link in one step, so the old content stays until the new
   // one is complete; only a folder at the target cannot be replaced.
-  if (auto err = files_.rename(temp, target)) {
+  if (auto err = files_.rename(with_extension(target, "tmp"), target)) {
     return (err->code == EISDIR ? "替换旧配置失败：" : "发布配置失败：") + err->text();
   }
   files_.sync_folder(platform::folder_of(target));

@@ -54,6 +54,10 @@ class AiSettingsStore {
   // "替换旧配置失败：{}" (a folder stands at the target), "发布配置失败：{}".
   std::optional<std::string> replace_file_via_tmp(const std::string& target, std::string_view bytes,
                                                   platform::FileAccess access) const;
+  // Its two halves: the temporary file written ("写入临时配置失败：{}"), then published.
+  std::optional<std::string> write_tmp(const std::string& target, std::string_view bytes,
+                                       platform::FileAccess access) const;
+  std::optional<std::string> publish_tmp(const std::string& target) const;
 
  private:
   // True when the settings file is there but cannot be read or is unusable.

@@ -43,12 +43,6 @@ std::optional<std::string> publish_temp(platform::FileSystem& files, const std::
   return std::nullopt;
 }
 
-// True when a read of the main file failed for a reason other than its absence (or a folder or
-// special file standing there, which no publish replaces anyway).
-bool unreadable(const std::optional<tovalen::platform::IoError>& err) {
-  return err && !err->is_not_found() && !err->is_not_a_file();
-}
-
 }  // namespace
 
 std::string set_aside_notice(const std::string& aside) {

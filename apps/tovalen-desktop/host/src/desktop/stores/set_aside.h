@@ -4,12 +4,21 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "desktop/platform/file_system.h"
+#include "platform/files.h"
 
 namespace tovalen::desktop {
+
+// True when a read of a store file failed for a reason other than its absence (or a folder or
+// special file standing there, which no publish replaces anyway): the file is there but
+// cannot be taken.
+inline bool unreadable(const std::optional<tovalen::platform::IoError>& err) {
+  return err && !err->is_not_found() && !err->is_not_a_file();
+}
 
 // `path` + ".corrupt-" + the UTC time as YYYYMMDDTHHMMSSZ: annotations.json.corrupt-20261215T093000Z.
 std::string set_aside_name(const std::string& path, std::chrono::system_clock::time_point at);

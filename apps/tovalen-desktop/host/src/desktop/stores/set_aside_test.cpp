@@ -194,5 +194,31 @@ TEST(AiSettingsStoreDamagedFile, TheSaveMovesItAsideAndItsViewSaysSo) {
   }
 }
 
+// A save that cannot write its new settings leaves the damaged file where it is, and the next
+// save that can moves it aside and says so.
+TEST(AiSettingsStoreDamagedFile, NothingIsMovedWhenTheNewFileCannotBeWritten) {
+  TempDir dir;
+  const std::string path = dir.write("ai-settings.json", "{,");
+  testing::ScriptedFileSystem files;
+  files.fail_at = 1;  // folders, write tmp
+  AiSettingsInput input;
+  input.settings = AiSettings{"p", "m", "https://e/v1", 60, "json_object", std::nullopt};
+  {
+    AiSettingsStore store(path, dir / "ai-key.dpapi", platform::master_key_protector(dir / "keys"), files);
+    const Outcome<json> failed = store.save(input);
+    ASSERT_TRUE(std::holds_alternative<Rejection>(failed));
+    EXPECT_EQ(std::get<Rejection>(failed).message, "写入临时配置失败：Input/output error (os error 5)");
+  }
+  EXPECT_TRUE(set_aside_files(path).empty());
+  EXPECT_EQ(read_file(path), "{,");
+
+  AiSettingsStore store(path, dir / "ai-key.dpapi", platform::master_key_protector(dir / "keys"));
+  const Outcome<json> saved = store.save(input);
+  ASSERT_TRUE(std::holds_alternative<json>(saved));
+  const std::vector<std::string> asides = set_aside_files(path);
+  ASSERT_EQ(asides.size(), 1u);
+  EXPECT_EQ(std::get<json>(saved)["notice"], "AI 配置文件已损坏，无法读取，原文件已保留为 " + asides[0]);
+}
+
 }  // namespace
 }  // namespace tovalen::desktop
