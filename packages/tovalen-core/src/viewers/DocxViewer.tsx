@@ -11,7 +11,7 @@ import { OpenExternalButton } from "./OpenExternalButton";
 import type { ViewerProps } from "./types";
 import { useElementSize } from "./useElementSize";
 import { singleUnit } from "./util";
-import { failureLine, ViewerFailure } from "./ViewerFailure";
+import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
 import { checkOfficePackage } from "./zip/officePackage";
 import { convertWordPackage, type WordConversion } from "./zip/wordPackage";
 
@@ -19,14 +19,16 @@ import { convertWordPackage, type WordConversion } from "./zip/wordPackage";
 // positions included, and clip it there; a wide table or picture scrolls within the column.
 // The page's base styles take list markers away; the column gives lists (footnotes included)
 // their numbers and bullets back, and draws a picture left out (no address) as a box around
-// the text that says why.
+// the text that says why. That box keeps the text's width: the web view draws a picture's
+// alternative text on one line and not at all when its box is narrower, so in a narrow column
+// the box runs past the column's edge and scrolls with it rather than showing nothing.
 const COLUMN =
   "mx-auto max-w-[820px] overflow-x-auto p-8 [contain:layout_paint] text-[13px] leading-relaxed [&_h1]:text-[20px] [&_h1]:font-bold [&_h2]:text-[18px] " +
   "[&_h2]:font-bold [&_table]:border-collapse [&_td]:border [&_td]:border-gray-300 [&_td]:px-2 [&_td]:py-1 " +
   "[&_th]:border [&_th]:border-gray-300 [&_th]:px-2 [&_th]:py-1 " +
   "[&_ol]:list-decimal [&_ul]:list-disc [&_ul_ul]:list-[circle] [&_ul_ul_ul]:list-[square] [&_ol]:pl-8 [&_ul]:pl-8 " +
   "[&_img:not([src])]:inline-block [&_img:not([src])]:border [&_img:not([src])]:border-dashed [&_img:not([src])]:border-gray-400 " +
-  "[&_img:not([src])]:px-2 [&_img:not([src])]:py-1 [&_img:not([src])]:text-gray-500";
+  "[&_img:not([src])]:max-w-none [&_img:not([src])]:px-2 [&_img:not([src])]:py-1 [&_img:not([src])]:text-gray-500";
 
 /** What the notice over a document the preview did not show whole says, or null for a whole one. */
 export function leftOutNotice({ cut, picturesLeftOut }: Omit<WordConversion, "html">): string | null {
@@ -54,7 +56,7 @@ export default function DocxViewer({ bytes, activeUnitId, onUnitsResolved, rende
       const data = new Uint8Array(bytes);
       const entries = await checkOfficePackage(data, () => current);
       if (!current) return;
-      const { html: converted, ...leftOut } = await convertWordPackage(data, entries);
+      const { html: converted, ...leftOut } = await convertWordPackage(data, entries, undefined, () => current);
       if (!current) return;
       const shown = checkBoxesAsText(converted);
       setHtml(sanitizeDocxHtml(shown));
@@ -62,7 +64,7 @@ export default function DocxViewer({ bytes, activeUnitId, onUnitsResolved, rende
       onUnitsResolved([singleUnit("Word 文档", undefined, docxPlainText(shown))]);
     };
     convert().catch((error: unknown) => {
-      if (current) setFailure(failureLine("Word 解析失败：", error));
+      if (current) setFailure(failureLine(FAILURE_PREFIXES.docx, error));
     });
     return () => {
       current = false;
