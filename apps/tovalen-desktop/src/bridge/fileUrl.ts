@@ -1,5 +1,7 @@
 // URLs under which the window layer serves local files (regular files only; Range requests
 // are answered, so media can seek).
+import { randomHex } from "./randomHex";
+
 export const LOCAL_FILE_ORIGIN = "asset://localhost";
 
 /** The whole path travels percent-encoded as one component ("/", "\\", ":" and spaces too). */
@@ -9,8 +11,7 @@ export function convertFileSrc(path: string): string {
 
 /** 16 hexadecimal digits drawn afresh for each file shown: the id of its preview. */
 export function newPreviewId(): string {
-  const bytes = crypto.getRandomValues(new Uint8Array(8));
-  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+  return randomHex(8);
 }
 
 /**

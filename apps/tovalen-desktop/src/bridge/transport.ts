@@ -12,6 +12,8 @@
 // by that ticket. A call answered through its response withdraws the request. Without the
 // function the page never asks.
 
+import { randomHex } from "./randomHex";
+
 export const IPC_ORIGIN = "ipc://localhost";
 export const INVOKE_KEY_HEADER = "Tovalen-Invoke-Key";
 export const SHARED_ANSWERS_HEADER = "Tovalen-Shared-Answers";
@@ -52,14 +54,9 @@ export function takeSharedAnswerFunction(scope: object): TakeSharedAnswer | unde
   return typeof take === "function" ? (take as TakeSharedAnswer) : undefined;
 }
 
-/** 32 lowercase hexadecimal digits from the system's random source. */
-function newTicket(): string {
-  return Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, "0")).join("");
-}
-
 /** The request for one call's shared answer, made before the call is sent. */
 function askForSharedAnswer(ask: TakeSharedAnswer) {
-  const ticket = newTicket();
+  const ticket = randomHex(16);
   const answer = new Promise<ArrayBuffer | null>((resolve) => ask(ticket, resolve));
   const withdraw = () => ask(ticket, null);
   return {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -110,6 +111,23 @@ inline CaseCheck on_result(CaseCheck check) {
 }
 
 inline Outcome error(int exit_code, std::string code) { return {exit_code, std::move(code)}; }
+
+// The case with its folder prepared by `setup` and, when given, a text standard error must hold.
+inline HostileCase with_setup(HostileCase c, std::function<void(const std::string&)> setup, std::string stderr_has = {}) {
+  c.setup = std::move(setup);
+  if (!stderr_has.empty()) c.stderr_has = std::move(stderr_has);
+  return c;
+}
+
+inline HostileCase saying(std::string text, HostileCase c) {
+  c.stderr_has = std::move(text);
+  return c;
+}
+
+// A setup that makes the folder `name` in the case folder.
+inline std::function<void(const std::string&)> folder_at(std::string name) {
+  return [name](const std::string& folder) { std::filesystem::create_directories(folder + "/" + name); };
+}
 
 inline void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 

@@ -1,5 +1,6 @@
 // Inputs that several hostile tables run their commands on: a note in Markdown and a second
-// version of it, a one-paragraph Word document and a patch that applies to it.
+// version of it, a one-paragraph Word document and a patch that applies to it, an archive of
+// one file.
 #pragma once
 
 #include <string>
@@ -19,6 +20,8 @@ inline std::string report_docx() {
                        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
                        "main\"><w:body><w:p><w:r><w:t>hello world</w:t></w:r></w:p></w:body></w:document>")});
 }
+
+inline std::string bundle_zip() { return build_zip({stored_record("readme.txt", "read me\n")}); }
 
 inline std::string report_patch() {
   return R"({"version": 1, "changes": [{"op": "replace_text", "old": "hello world", "new": "goodbye"}]})";

@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 // 报告 ("report") in GBK.
 const std::string kGbk = "\xB1\xA8\xB8\xE6";
 
-std::string bundle_zip() { return build_zip({stored_record("readme.txt", "read me\n")}); }
-
 // document.inspect of the GBK-named text (the run starts in the case folder's "cwd" folder).
 std::string inspect_params() { return R"({"path": "../notes.md"})"; }
 
@@ -77,22 +75,8 @@ void order_quotes_the_unit(const json& env, const std::string& folder) {
       << env["prompt"];
 }
 
-std::function<void(const std::string&)> folder_at(std::string name) {
-  return [name](const std::string& folder) { fs::create_directories(folder + "/" + name); };
-}
-
 std::function<void(const std::string&)> file_at(std::string name) {
   return [name](const std::string& folder) { std::ofstream(folder + "/" + name) << "an earlier copy\n"; };
-}
-
-HostileCase with_setup(HostileCase c, std::function<void(const std::string&)> setup) {
-  c.setup = std::move(setup);
-  return c;
-}
-
-HostileCase saying(std::string text, HostileCase c) {
-  c.stderr_has = std::move(text);
-  return c;
 }
 
 const InputFile kText{kGbk + ".md", notes_md};

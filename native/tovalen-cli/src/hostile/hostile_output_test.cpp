@@ -28,8 +28,6 @@ std::string someone_elses() { return "someone else's file\n"; }
 // document.inspect of the case folder's notes.md (the run starts in its "cwd" folder).
 std::string inspect_notes_params() { return R"({"path": "../notes.md"})"; }
 
-std::string bundle_zip() { return build_zip({stored_record("readme.txt", "read me\n")}); }
-
 // The only entry has the archive's own name: extracted next to the archive, it is the archive.
 std::string self_named_zip() { return build_zip({stored_record("self.zip", "not the archive\n")}); }
 
@@ -73,16 +71,6 @@ std::function<void(const std::string&)> hard_link_at(std::string name, std::stri
   return [name, existing](const std::string& folder) {
     fs::create_hard_link(folder + "/" + existing, folder + "/" + name);
   };
-}
-
-std::function<void(const std::string&)> folder_at(std::string name) {
-  return [name](const std::string& folder) { fs::create_directories(folder + "/" + name); };
-}
-
-HostileCase with_setup(HostileCase c, std::function<void(const std::string&)> setup, std::string stderr_has = {}) {
-  c.setup = std::move(setup);
-  c.stderr_has = std::move(stderr_has);
-  return c;
 }
 
 HostileCase refusing_copy(HostileCase c) {

@@ -45,22 +45,12 @@ HostileCase reading(std::string input, HostileCase c) {
   return c;
 }
 
-HostileCase saying(std::string text, HostileCase c) {
-  c.stderr_has = std::move(text);
-  return c;
-}
-
 // A file of `bytes` that takes no room on disk.
 std::function<void(const std::string&)> sparse_file(std::string name, std::uint64_t bytes) {
   return [name, bytes](const std::string& folder) {
     std::ofstream(folder + "/" + name).close();
     std::filesystem::resize_file(folder + "/" + name, bytes);
   };
-}
-
-HostileCase with_setup(HostileCase c, std::function<void(const std::string&)> setup) {
-  c.setup = std::move(setup);
-  return c;
 }
 
 // --- a broken key -----------------------------------------------------------------------------

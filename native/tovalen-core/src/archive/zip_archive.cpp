@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -104,19 +105,22 @@ Status refuse_files_on_one_path(const ZipArchive& archive) {
             [](const Keyed& a, const Keyed& b) { return std::tie(a.hash, a.index) < std::tie(b.hash, b.index); });
 
   std::optional<std::uint64_t> repeat;  // the smallest index of a file on a path taken before it
-  std::vector<std::string> keys;
+  // The keys of one run of equal hashes, sorted with their indexes: equal keys lie side by side
+  // whatever names an archive made to collide, and the second of each is the first repeat.
+  std::vector<std::pair<std::string, std::uint64_t>> run;
   for (std::size_t begin = 0; begin < files.size();) {
     std::size_t end = begin + 1;
     while (end < files.size() && files[end].hash == files[begin].hash) ++end;
-    keys.clear();
-    for (std::size_t j = begin; j < end && end - begin > 1; ++j) {
-      auto info = archive.entry(files[j].index);
-      if (!info) return std::move(info).error();
-      keys.push_back(entry_path_key(info->name));
-      const bool taken = std::find(keys.begin(), keys.end() - 1, keys.back()) != keys.end() - 1;
-      if (taken) {
-        if (!repeat || files[j].index < *repeat) repeat = files[j].index;
-        break;  // later entries of this run come later in the archive
+    if (end - begin > 1) {
+      run.clear();
+      for (std::size_t j = begin; j < end; ++j) {
+        auto info = archive.entry(files[j].index);
+        if (!info) return std::move(info).error();
+        run.emplace_back(entry_path_key(info->name), files[j].index);
+      }
+      std::sort(run.begin(), run.end());
+      for (std::size_t k = 1; k < run.size(); ++k) {
+        if (run[k].first == run[k - 1].first && (!repeat || run[k].second < *repeat)) repeat = run[k].second;
       }
     }
     begin = end;

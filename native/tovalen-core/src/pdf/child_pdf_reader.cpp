@@ -9,7 +9,9 @@
 
 #include "pdf/pdf_answer.h"
 #include "pdf/pdf_plugin_abi.h"
+#include "pdf/plugin_pdf_reader.h"
 #include "platform/limited_child.h"
+#include "platform/path_text.h"
 #include "platform/plugin.h"
 
 namespace tovalen {
@@ -31,15 +33,6 @@ class ParsedPdfDocument final : public PdfDocument {
 };
 
 std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
-
-std::string file_name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-CoreError unavailable(std::string_view file, const std::string& why) {
-  return internal_error("pdf_reader_unavailable", "PDF 读取组件 " + std::string(file) + " 无法加载：" + why);
-}
 
 // Why the child gave no complete answer, in the words of bad_pdf's message.
 std::string failure_description(const platform::ChildOutcome& outcome, const PdfParseLimits& limits) {
@@ -86,9 +79,8 @@ PdfParseLimits pdf_parse_limits(std::uint64_t file_bytes, const PdfTimeBudget& b
 
 Result<PdfReaderProgram> installed_pdf_reader() {
   const std::optional<std::string> dir = platform::executable_directory();
-  if (!dir) return unavailable(kReaderProgram, "找不到程序所在的文件夹");
-  return PdfReaderProgram{(*dir == "/" ? std::string() : *dir) + "/" + std::string(kReaderProgram),
-                          TOVALEN_PDF_PLUGIN_FILE};
+  if (!dir) return pdf_reader_unavailable(kReaderProgram, "找不到程序所在的文件夹");
+  return PdfReaderProgram{platform::join_path(*dir, kReaderProgram), TOVALEN_PDF_PLUGIN_FILE};
 }
 
 Result<PdfLoad> ChildPdfReader::parse(std::string_view bytes) const {
@@ -100,7 +92,7 @@ Result<PdfLoad> ChildPdfReader::parse(std::string_view bytes) const {
   const platform::ChildOutcome outcome =
       platform::run_limited_child(platform::ChildProgram{program_.path, {program_.library}}, limits, bytes);
   if (outcome.end == platform::ChildEnd::NotStarted) {
-    return unavailable(file_name(program_.path), std::strerror(outcome.error));
+    return pdf_reader_unavailable(platform::file_name(program_.path).value_or(program_.path), std::strerror(outcome.error));
   }
 
   PdfAnswer answer = read_pdf_answer(outcome.output);

@@ -64,20 +64,19 @@ class PluginPdfReader final : public PdfReader {
   const TovalenPdfApi& api_;
 };
 
-CoreError unavailable(std::string_view file_name, const std::string& why) {
-  return internal_error("pdf_reader_unavailable",
-                        "PDF 读取组件 " + std::string(file_name) + " 无法加载：" + why);
-}
-
 }  // namespace
+
+CoreError pdf_reader_unavailable(std::string_view file, const std::string& why) {
+  return internal_error("pdf_reader_unavailable", "PDF 读取组件 " + std::string(file) + " 无法加载：" + why);
+}
 
 Result<std::unique_ptr<PdfReader>> load_plugin_pdf_reader(std::string_view file_name) {
   const platform::PluginEntry entry = platform::load_plugin_entry(file_name, TOVALEN_PDF_PLUGIN_ENTRY);
-  if (entry.address == nullptr) return unavailable(file_name, entry.error);
+  if (entry.address == nullptr) return pdf_reader_unavailable(file_name, entry.error);
   const auto get_api = reinterpret_cast<TovalenPdfEntry>(entry.address);
   const TovalenPdfApi* api = get_api();
   if (api == nullptr || api->abi_version != TOVALEN_PDF_ABI_VERSION) {
-    return unavailable(file_name, "接口版本不符（需要 " + std::to_string(TOVALEN_PDF_ABI_VERSION) + "）");
+    return pdf_reader_unavailable(file_name, "接口版本不符（需要 " + std::to_string(TOVALEN_PDF_ABI_VERSION) + "）");
   }
   return std::unique_ptr<PdfReader>(std::make_unique<PluginPdfReader>(*api));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "lib/result.h"
@@ -15,5 +16,8 @@ namespace tovalen {
 // executable's folder. A library that is missing, lacks its entry or speaks another interface
 // version gives internal / pdf_reader_unavailable naming the file.
 Result<std::unique_ptr<PdfReader>> load_plugin_pdf_reader(std::string_view file_name);
+
+// internal / pdf_reader_unavailable: the reader's program or library `file` cannot be used.
+CoreError pdf_reader_unavailable(std::string_view file, const std::string& why);
 
 }  // namespace tovalen

@@ -1,4 +1,4 @@
-// The temporary name and the no-replace rename behind PendingFile (POSIX only).
+// Temporary names and the no-replace rename of files written beside their target (POSIX only).
 #pragma once
 
 #include <fcntl.h>

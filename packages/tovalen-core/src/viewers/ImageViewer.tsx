@@ -9,7 +9,7 @@ import { pictureRefusal, PictureTooLargeError } from "./pictureBudget";
 import { readPictureSize } from "./pictureHeader";
 import type { ViewerProps } from "./types";
 import { singleUnit, useObjectUrl } from "./util";
-import { failureLine, ViewerFailure } from "./ViewerFailure";
+import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
 
 // An object URL is typed from the name: browsers find raster formats from their bytes, but an
 // SVG image shows only under its own type.
@@ -33,7 +33,7 @@ function imageMime(path: string): string {
 function refusalOf(bytes: ArrayBuffer): string | null {
   const size = readPictureSize(new Uint8Array(bytes));
   const refusal = size && pictureRefusal(size);
-  return refusal ? failureLine("图片解析失败：", new PictureTooLargeError(refusal)) : null;
+  return refusal ? failureLine(FAILURE_PREFIXES.image, new PictureTooLargeError(refusal)) : null;
 }
 
 export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay, openExternal }: ViewerProps) {

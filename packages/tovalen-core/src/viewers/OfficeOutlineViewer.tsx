@@ -6,7 +6,7 @@ import { OpenExternalButton } from "./OpenExternalButton";
 import { readSlideOutline, type OutlineSlide } from "./slideOutline";
 import type { ViewerProps } from "./types";
 import { numberedUnitId, numberedUnitIndex } from "./util";
-import { failureLine, ViewerFailure } from "./ViewerFailure";
+import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
 
 const FIXED_SIZE = { width: 800, height: 600 };
 
@@ -30,7 +30,7 @@ export default function OfficeOutlineViewer({ doc, bytes, activeUnitId, onUnitsR
         onUnitsResolved(list.map((slide, i) => ({ id: numberedUnitId("slide", i), kind: "slide", index: i, label: slide.label, text: slide.text })));
       },
       (error: unknown) => {
-        if (current) setFailure(failureLine("大纲提取失败：", error) + '（建议"用默认程序打开"）');
+        if (current) setFailure(failureLine(FAILURE_PREFIXES["pptx-outline"], error) + '（建议"用默认程序打开"）');
       },
     );
     return () => {

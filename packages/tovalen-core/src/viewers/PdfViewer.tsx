@@ -9,7 +9,7 @@ import { EmbeddedPdfDataFactory } from "./pdf/pdfBinaryData";
 import { pageWorker } from "./pdf/pdfWorker";
 import type { ViewerProps } from "./types";
 import { numberedUnitId, numberedUnitIndex } from "./util";
-import { failureLine, ViewerFailure } from "./ViewerFailure";
+import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
 
 const SCALE = 1.5;
 
@@ -51,7 +51,7 @@ export default function PdfViewer({ bytes, activeUnitId, onUnitsResolved, render
         setPdf(opened);
       },
       (error: unknown) => {
-        if (current) setFailure(failureLine("PDF 解析失败：", error));
+        if (current) setFailure(failureLine(FAILURE_PREFIXES.pdf, error));
       },
     );
     return () => {

@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 
 import { checkPixelBudget, flattenLayers, type FlatLayer, type LayerNode } from "./psdLayers";
 import type { ViewerProps } from "./types";
-import { failureLine, ViewerFailure } from "./ViewerFailure";
+import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
 
 interface ReadDocument {
   composite?: HTMLCanvasElement;
@@ -56,7 +56,7 @@ export default function PsdViewer({ bytes, activeUnitId, onUnitsResolved, render
           })),
         ]);
       } catch (error) {
-        setFailure(failureLine("PSD 解析失败：", error));
+        setFailure(failureLine(FAILURE_PREFIXES.psd, error));
       }
     }, 0);
     return () => {

@@ -7,7 +7,7 @@ import type { RenderSize } from "../document-model";
 import { cellText, readWorkbook, sheetOverlaySize, shownRows, type CellValue } from "./sheetRows";
 import type { ViewerProps } from "./types";
 import { numberedUnitId, numberedUnitIndex } from "./util";
-import { failureLine, ViewerFailure } from "./ViewerFailure";
+import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
 import { checkOfficePackage } from "./zip/officePackage";
 
 export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
@@ -30,7 +30,7 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
       setWorkbook({ data, book: opened });
     };
     parse().catch((error: unknown) => {
-      if (current) setFailure(failureLine("Excel 解析失败：", error));
+      if (current) setFailure(failureLine(FAILURE_PREFIXES.xlsx, error));
     });
     return () => {
       current = false;

@@ -3,6 +3,26 @@
 // boundary that gives every viewer that line for whatever it throws.
 import { Component, type ReactNode } from "react";
 
+import type { TovalenFormat } from "../document-model";
+
+// The words that open a format's failure line, for the viewer's own failures and for what the
+// panel shows when the viewer throws or its module cannot be fetched.
+export const FAILURE_PREFIXES: Readonly<Record<TovalenFormat, string>> = {
+  image: "图片解析失败：",
+  html: "网页解析失败：",
+  text: "文本解析失败：",
+  pdf: "PDF 解析失败：",
+  docx: "Word 解析失败：",
+  xlsx: "Excel 解析失败：",
+  "pptx-outline": "大纲提取失败：",
+  archive: "ZIP 解析失败：",
+  "archive-external": "预览失败：",
+  psd: "PSD 解析失败：",
+  model3d: "3D 模型解析失败：",
+  cad2d: "DXF 解析失败：",
+  unsupported: "预览失败：",
+};
+
 export function failureLine(prefix: string, failure: unknown): string {
   return `${prefix}${String(failure)}`;
 }

@@ -8,7 +8,7 @@ import { useEffect, useMemo, useState } from "react";
 import type { ViewerProps } from "./types";
 import { useScrollView } from "./useScrollView";
 import { singleUnit } from "./util";
-import { failureLine } from "./ViewerFailure";
+import { FAILURE_PREFIXES, failureLine } from "./ViewerFailure";
 import { CHECK_LIMIT, listEntries, listingText, SIZE_GUARD, type ZipEntry } from "./zip/archiveListing";
 import { readZipDirectory } from "./zip/centralDirectory";
 import { checkEntries, type InflateCheck } from "./zip/inflateCheck";
@@ -43,7 +43,7 @@ export default function ZipViewer({ bytes, activeUnitId, onUnitsResolved, render
     }
     const data = new Uint8Array(bytes);
     const fail = (error: unknown) => {
-      if (current) setFailure(failureLine("ZIP 解析失败：", error) + "（压缩包可能已损坏）");
+      if (current) setFailure(failureLine(FAILURE_PREFIXES.archive, error) + "（压缩包可能已损坏）");
     };
     try {
       const directory = readZipDirectory(data);

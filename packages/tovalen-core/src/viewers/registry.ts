@@ -6,6 +6,7 @@ import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 
 import type { TovalenFormat } from "../document-model";
 import type { ViewerProps } from "./types";
+import { FAILURE_PREFIXES } from "./ViewerFailure";
 
 const FORMAT_EXTENSIONS: ReadonlyArray<readonly [TovalenFormat, readonly string[]]> = [
   ["image", ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "ico", "avif"]],
@@ -58,23 +59,6 @@ const LOADERS: Readonly<Record<TovalenFormat, () => Promise<ViewerModule>>> = {
   unsupported: () => import("./UnsupportedViewer"),
 };
 
-// The words that open a format's failure line, as its viewer writes them where it has a failure
-// of its own: what the panel shows when the viewer throws or its module cannot be fetched.
-const FAILURE_PREFIXES: Readonly<Record<TovalenFormat, string>> = {
-  image: "图片解析失败：",
-  html: "网页解析失败：",
-  text: "文本解析失败：",
-  pdf: "PDF 解析失败：",
-  docx: "Word 解析失败：",
-  xlsx: "Excel 解析失败：",
-  "pptx-outline": "大纲提取失败：",
-  archive: "ZIP 解析失败：",
-  "archive-external": "预览失败：",
-  psd: "PSD 解析失败：",
-  model3d: "3D 模型解析失败：",
-  cad2d: "DXF 解析失败：",
-  unsupported: "预览失败：",
-};
 
 export type LazyViewer = LazyExoticComponent<ComponentType<ViewerProps>>;
 

@@ -125,7 +125,7 @@ bool desktop_invoke_handler(DesktopState& state, std::string_view command, CallP
   }
   // The annotation store may wait for another process's lock and rewrites a store of any size:
   // its calls go to its lane, in the order they came (a missing store is answered below).
-  if ((index == 7 || index == 8) && state.annotations) {
+  if ((command == "kv_get" || command == "kv_set") && state.annotations) {
     auto taken = std::make_shared<CallPayload>(std::move(payload));
     auto task = [&state, index, command = DESKTOP_COMMANDS[index], taken] {
       return run_sync(state, index, command, *taken);

@@ -169,20 +169,23 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
   const int fd = file.fd;
   const std::string mime = mime_type_of(path);
+  const bool text = is_text_type(mime);
   const std::string leading =
-      is_text_type(mime) ? platform::read_bytes_at(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(kCharsetSniffBytes, file.size))) : "";
+      text ? platform::read_bytes_at(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(kCharsetSniffBytes, file.size))) : "";
   const std::string type = local_file_content_type(mime, leading, leading.size() == file.size);
   const LocalFileAnswer answer = answer_local_file(header(request, "Range"), file.size, type,
                                                    app.previews.scope_folder(named.preview, named.folder));
   if (answer.status != 200 && answer.status != 206) {
     return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
   }
-  // Whatever the name says, bytes the web view would decode as a picture are measured first.
-  const PictureHeader picture = read_picture_header(
-      [fd](std::uint64_t offset, std::size_t count) { return platform::read_bytes_at(fd, offset, count); });
+  // Whatever the name says, bytes the web view would decode as a picture are measured first
+  // (from the bytes already read where they reach).
+  const PictureHeader picture = read_picture_header([fd, &leading](std::uint64_t offset, std::size_t count) {
+    return offset + count <= leading.size() ? leading.substr(offset, count) : platform::read_bytes_at(fd, offset, count);
+  });
   const PreviewRefusal refusal =
       app.previews.charge(named.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), answer.length,
-                                                       is_text_type(mime), picture.is_picture(), picture.measured,
+                                                       text, picture.is_picture(), picture.measured,
                                                        picture.area()});
   if (refusal != PreviewRefusal::None) return finish_request(request, plain(404, refusal_text(refusal, picture)));
 

@@ -1,5 +1,7 @@
 #include "preview_budget.h"
 
+#include <algorithm>
+
 namespace tovalen::webview {
 namespace {
 
@@ -9,18 +11,14 @@ constexpr std::size_t kRememberedPictures = 4096;
 }  // namespace
 
 PreviewBudgets::Account& PreviewBudgets::account(std::string_view id) {
-  const std::string key(id);
-  auto found = accounts_.find(key);
+  const auto found = std::find_if(accounts_.begin(), accounts_.end(), [id](const auto& held) { return held.first == id; });
   if (found != accounts_.end()) {
-    order_.splice(order_.begin(), order_, found->second.second);
-    return found->second.first;
+    accounts_.splice(accounts_.begin(), accounts_, found);
+  } else {
+    if (accounts_.size() >= kRemembered) accounts_.pop_back();
+    accounts_.emplace_front(std::string(id), Account{});
   }
-  if (accounts_.size() >= kRemembered) {
-    accounts_.erase(order_.back());
-    order_.pop_back();
-  }
-  order_.push_front(key);
-  return accounts_.emplace(key, std::make_pair(Account{}, order_.begin())).first->second.first;
+  return accounts_.front().second;
 }
 
 std::string PreviewBudgets::scope_folder(std::string_view id, std::string_view folder) {

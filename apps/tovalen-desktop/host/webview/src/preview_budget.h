@@ -9,8 +9,8 @@
 #include <list>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace tovalen::webview {
 
@@ -62,7 +62,7 @@ class PreviewBudgets {
   // as the first page does ("../css/site.css" from a page in a sub-folder); else `folder`.
   std::string scope_folder(std::string_view id, std::string_view folder);
 
-  // How many previews are remembered; the least recently charged is forgotten first.
+  // How many previews are remembered; the least recently used is forgotten first.
   static constexpr std::size_t kRemembered = 64;
 
  private:
@@ -75,8 +75,9 @@ class PreviewBudgets {
   };
   Account& account(std::string_view id);
 
-  std::list<std::string> order_;  // most recently charged first
-  std::unordered_map<std::string, std::pair<Account, std::list<std::string>::iterator>> accounts_;
+  // Most recently used first; a list so that an account stays where it is while others come and
+  // go, and searched in order, as there are few.
+  std::list<std::pair<std::string, Account>> accounts_;
 };
 
 }  // namespace tovalen::webview

@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 
 import type { ViewerProps } from "../types";
 import { singleUnit } from "../util";
-import { failureLine, ViewerFailure } from "../ViewerFailure";
+import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "../ViewerFailure";
 import { CANVAS_H, CANVAS_W, drawDxf, type DxfDrawing } from "./drawDxf";
 import { FixedViewArea } from "./FixedViewArea";
 
@@ -32,7 +32,7 @@ export default function Cad2DView({ bytes, activeUnitId, onUnitsResolved, render
       setReady(true);
     };
     draw().catch((error: unknown) => {
-      if (current) setFailure(failureLine("DXF 解析失败：", error));
+      if (current) setFailure(failureLine(FAILURE_PREFIXES.cad2d, error));
     });
     return () => {
       current = false;

@@ -6,7 +6,7 @@ import type { Object3D } from "three";
 
 import type { ViewerProps } from "../types";
 import { singleUnit } from "../util";
-import { failureLine, ViewerFailure } from "../ViewerFailure";
+import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "../ViewerFailure";
 import { CANVAS_H, CANVAS_W } from "./drawDxf";
 import { FixedViewArea } from "./FixedViewArea";
 
@@ -93,7 +93,7 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
       setReady(true);
     };
     build().catch((error: unknown) => {
-      if (current) setFailure(failureLine("3D 模型解析失败：", error));
+      if (current) setFailure(failureLine(FAILURE_PREFIXES.model3d, error));
     });
     return () => {
       current = false;

@@ -9,6 +9,7 @@
 
 #include "desktop/platform/file_system.h"
 #include "platform/files.h"
+#include "platform/temp_names_posix.h"
 
 namespace tovalen::desktop::platform {
 namespace {
@@ -57,16 +58,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::optional<FsError> rename_new(const std::string& from, const std::string& to) override {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return std::nullopt;
-    if (errno != EINVAL && errno != ENOSYS) return last_error();
-    // A file system without the flag: a second name, then the old one dropped; link() never
-    // replaces what is there.
-    if (::link(from.c_str(), to.c_str()) != 0) return last_error();
-    if (::unlink(from.c_str()) != 0) {
-      const FsError err = last_error();
-      (void)::unlink(to.c_str());
-      return err;
-    }
+    if (tovalen::platform::detail::rename_no_replace(AT_FDCWD, from.c_str(), to.c_str()) != 0) return last_error();
     return std::nullopt;
   }
 

@@ -48,7 +48,10 @@ class AnnotationStore {
   // The message for the user about a damaged main file that was moved aside (by a save, or by
   // the start that restored the backup), once: none afterwards, or when nothing was moved.
   std::optional<std::string> take_notice();
-  void hold_notice(std::string notice) { notice_ = std::move(notice); }
+  void hold_notice(std::string notice) {
+    std::lock_guard lock(mutex_);
+    notice_ = std::move(notice);
+  }
 
   // A copy of the whole map as this store last read or wrote it.
   json entries();
