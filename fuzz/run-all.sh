@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets into build/fuzz and runs each for the given number of seconds
-# (default 20), several at once (one per core). Exits non-zero when any target finds a crash,
+# Builds the fuzz targets into build/fuzz (or uses the build folder named by TOVALEN_FUZZ_BUILD,
+# configured with -DTOVALEN_FUZZ=ON, as scripts/test.sh does) and runs each for the given number
+# of seconds (default 20), several at once (one per core). Exits non-zero when any target finds a crash,
 # a leak or a time-out; the input that did it is left as fuzz/findings/<target>-<kind>-<hash>.
 # Usage: fuzz/run-all.sh [seconds] [target...]
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-build="$root/build/fuzz"
+build="${TOVALEN_FUZZ_BUILD:-$root/build/fuzz}"
 seconds="${1:-20}"
 shift $(( $# > 0 ? 1 : 0 ))
 
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
-  -DTOVALEN_FUZZ=ON -DTOVALEN_TESTS=OFF -DTOVALEN_SANITIZE=OFF >/dev/null || exit 2
+if [[ -z "${TOVALEN_FUZZ_BUILD:-}" ]]; then
+  CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
+    -DTOVALEN_FUZZ=ON -DTOVALEN_TESTS=OFF -DTOVALEN_SANITIZE=OFF >/dev/null || exit 2
+fi
 ninja -C "$build" tovalen_fuzz_all >/dev/null || { echo "build failed" >&2; exit 2; }
 
 if (( $# > 0 )); then

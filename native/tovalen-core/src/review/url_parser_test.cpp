@@ -74,7 +74,7 @@ TEST(UrlParser, EncodedLabelsWithAsciiPunctuationParseAgain) {
 // parser refuses when reading it back. Such a host is refused in the first place, as a decoded
 // label holding it would be.
 TEST(UrlParser, HostsWithC1ControlsAreRefusedInEitherForm) {
-  for (const std::string input : {"https:`\xc2\x9e/", "https://a\xc2\x80b/", "https://xn--`-0ba/"}) {
+  for (const std::string input : {"https:`\xc2\x9e/", "https://a\xc2\x80" "b/", "https://xn--`-0ba/"}) {
     EXPECT_FALSE(parse_url(input)) << input;
   }
 }

@@ -32,8 +32,9 @@ TEST(WriteCopy, AnOutputThatAppearsWhileWritingIsNeverReplacedWithoutForce) {
       {"a file", [](const TempDir& d) { d.write("out.docx", "someone else's"); }},
       {"a dangling link", [](const TempDir& d) { fs::create_symlink(d / "nowhere.docx", d / "out.docx"); }},
   };
-  for (const auto& [what, arrive] : arrivals) {
+  for (const auto& [what, arrival] : arrivals) {
     SCOPED_TRACE(what);
+    const auto& arrive = arrival;
     TempDir dir;
     dir.write("in.docx", "input");
     const auto written = write_with(dir, false, [&] { arrive(dir); });
