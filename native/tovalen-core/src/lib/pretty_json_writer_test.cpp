@@ -47,7 +47,7 @@ TEST(PrettyJsonWriter, RefusesInvalidUtf8InValuesAndKeys) {
 }
 
 // Runs `work` on a thread whose stack holds only `bytes`.
-void on_small_stack(std::size_t bytes, std::function<void()> work) {
+void on_stack_of(std::size_t bytes, std::function<void()> work) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, bytes);
@@ -71,8 +71,11 @@ TEST(PrettyJsonWriter, NestingDepthNeedsNoStack) {
   for (int i = 0; i < kDepth; ++i) text += "}]";
   const json deep = json::parse(text);
   std::optional<std::string> written;
-  on_small_stack(64 * 1024, [&] { written = write_pretty_json(deep); });
-  EXPECT_TRUE(written == library_dump(deep));
+  on_stack_of(64 * 1024, [&] { written = write_pretty_json(deep); });
+  // The library's own writer recurses: it gets a stack large enough for any build's frames.
+  std::string expected;
+  on_stack_of(256 * 1024 * 1024, [&] { expected = library_dump(deep); });
+  EXPECT_TRUE(written == expected);
 }
 
 // Random trees of every kind of value, with strings drawn from bytes that need escaping,

@@ -54,7 +54,9 @@ TEST(ChildPdfReader, AParserThatBreaksALimitOrCrashesIsBadPdfAndThisProcessGoesO
       {"spin", "PDF 解析失败：解析用尽 1 秒 CPU 时间，已终止（疑似解压炸弹）", {64 << 20, 1, 120s, 64 << 20}},
       {"sleep", "PDF 解析失败：解析超过 3 秒仍未结束，已终止（疑似解压炸弹）", {64 << 20, 2, 3s, 64 << 20}},
       {"crash", "PDF 解析失败：解析进程异常终止（信号 4），多半是内存超过 64 MB 上限（疑似解压炸弹）或解析器崩溃"},
-      {"flood", "PDF 解析失败：页面文本超过 16 MB，已终止（疑似解压炸弹）", {512 << 20, 2, 120s, 16 << 20}},
+      // Reading 16 MB of text costs the reader seconds of CPU in an instrumented build: the
+      // CPU bound is set far from it, so that the text bound is the one met.
+      {"flood", "PDF 解析失败：页面文本超过 16 MB，已终止（疑似解压炸弹）", {512 << 20, 30, 120s, 16 << 20}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -1,9 +1,27 @@
 #include "desktop/payload_json.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 namespace tovalen::desktop {
 namespace {
+
+// Runs `work` on a thread with a 256 MiB stack.
+void on_large_stack(std::function<void()> work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256u << 20);
+  pthread_t thread;
+  const auto body = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 // Every text reads as the JSON library reads it: the same value, or a refusal where it refuses.
 TEST(PayloadJson, ReadsWhatTheJsonLibraryReads) {
@@ -22,18 +40,22 @@ TEST(PayloadJson, ReadsWhatTheJsonLibraryReads) {
       "[\"\\u12\"]", "[\"\\uD83D\"]", "[\"\\uDE00\"]", "[\"\\uD83D\\u0041\"]", "[\"\xFF\"]", "[\"\xC3\"]",
       "[\"abc", "[\"abc\\\"]", "[1e400]", "[-1e400]", "// x\n{}", "[1]/*c*/", "\"\\", std::string(5000, '['),
   };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text.substr(0, 60));
-    const json expected = json::parse(text, nullptr, false);
-    const std::optional<json> read = read_payload_json(text);
-    if (expected.is_discarded()) {
-      EXPECT_FALSE(read) << read->dump();
-    } else {
-      ASSERT_TRUE(read);
-      EXPECT_EQ(*read, expected);
-      EXPECT_EQ(read->dump(), expected.dump());  // the same number types too
+  // The library compares and writes 5,000 nested arrays by recursion: the cases run on a
+  // stack large enough for any build's frames.
+  on_large_stack([&] {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text.substr(0, 60));
+      const json expected = json::parse(text, nullptr, false);
+      const std::optional<json> read = read_payload_json(text);
+      if (expected.is_discarded()) {
+        EXPECT_FALSE(read) << read->dump();
+      } else {
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, expected);
+        EXPECT_EQ(read->dump(), expected.dump());  // the same number types too
+      }
     }
-  }
+  });
 }
 
 // Each string is decoded straight into its final buffer: no larger than the text it came from,
