@@ -160,16 +160,16 @@ export function markDocument(xml: string, numbering: WordNumbering): string {
       }
     }
     if (paragraph && !paragraph.done && parent === "pPr") {
-      if (tag.name === "pStyle") paragraph.styleId = readAttributes(tag.attributes).val;
-      else if (tag.name === "ind") paragraph.indent = readIndent(readAttributes(tag.attributes));
+      if (tag.name === "pStyle") paragraph.styleId = readAttributes(xml, tag).val;
+      else if (tag.name === "ind") paragraph.indent = readIndent(readAttributes(xml, tag));
       else if (tag.name === "numPr" && !paragraph.numPr) paragraph.numPr = { start: tag.start, end: tag.empty ? tag.end : undefined };
     }
     if (paragraph && !paragraph.done && parent === "numPr" && open[open.length - 2]?.name === "pPr") {
-      const value = readAttributes(tag.attributes).val;
+      const value = readAttributes(xml, tag).val;
       if (tag.name === "numId") paragraph.numId = value;
       else if (tag.name === "ilvl" && value !== undefined && /^\d+$/.test(value)) paragraph.ilvl = parseInt(value, 10);
     }
-    if (tag.name === "graphicData" && drawings.length > 0) drawings[drawings.length - 1]!.uri = readAttributes(tag.attributes).uri;
+    if (tag.name === "graphicData" && drawings.length > 0) drawings[drawings.length - 1]!.uri = readAttributes(xml, tag).uri;
 
     if (tag.empty) return;
     open.push(tag);

@@ -12,32 +12,65 @@ export interface TextTag {
   prefix: string;
   closing: boolean;
   empty: boolean;
-  /** The raw text between the name and the tag's end, its attributes. */
-  attributes: string;
+  /** Where its attributes are in the text: [attributesStart, attributesEnd). */
+  attributesStart: number;
+  attributesEnd: number;
   start: number;
   end: number;
 }
 
-// A markup declaration or instruction, else a tag: its slash, its qualified name, its
-// attributes (quoted values may hold ">") and its closing slash.
-const TOKEN = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<[?!][\s\S]*?>|<(\/?)([^\s/>!?]+)((?:[^>"']|"[^"]*"|'[^']*')*?)(\/?)>/g;
+const isNameEnd = (code: number) => code === 0x3e || code === 0x2f || code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
 
-/** Calls `visit` for each tag of `text` in order; `visit` answers false to stop. */
+/** Where the markup starting with `open` at `at` ends (just after `close`), or -1. */
+function skipTo(text: string, at: number, close: string): number {
+  const found = text.indexOf(close, at);
+  return found < 0 ? -1 : found + close.length;
+}
+
+/**
+ * Calls `visit` for each tag of `text` in order; `visit` answers false to stop. A tag ends at
+ * the first ">" outside double-quoted attribute values, the quotes every writer of these parts
+ * uses. Text left open at its end ends the walk.
+ */
 export function scanTags(text: string, visit: (tag: TextTag) => boolean | void): void {
-  const pattern = new RegExp(TOKEN);
-  for (let match = pattern.exec(text); match !== null; match = pattern.exec(text)) {
-    const qualified = match[2];
-    if (qualified === undefined) continue;
+  for (let at = text.indexOf("<"); at >= 0; ) {
+    const next = text.charCodeAt(at + 1);
+    if (next === 0x21 || next === 0x3f) {
+      const close = next === 0x3f ? "?>" : text.startsWith("<!--", at) ? "-->" : text.startsWith("<![CDATA[", at) ? "]]>" : ">";
+      const after = skipTo(text, at + 2, close);
+      if (after < 0) return;
+      at = text.indexOf("<", after);
+      continue;
+    }
+    const closing = next === 0x2f;
+    const nameStart = closing ? at + 2 : at + 1;
+    let nameEnd = nameStart;
+    while (nameEnd < text.length && !isNameEnd(text.charCodeAt(nameEnd))) nameEnd++;
+    let end = text.indexOf(">", nameEnd);
+    if (end < 0) return;
+    // A ">" inside a quoted value: the quotes before it are unbalanced.
+    for (let quotes = 0, from = nameEnd; ; ) {
+      for (let q = text.indexOf('"', from); q >= 0 && q < end; q = text.indexOf('"', q + 1)) quotes++;
+      if (quotes % 2 === 0) break;
+      from = end;
+      end = text.indexOf(">", end + 1);
+      if (end < 0) return;
+    }
+    const colon = text.lastIndexOf(":", nameEnd - 1);
+    const hasPrefix = colon >= nameStart;
+    const empty = !closing && text.charCodeAt(end - 1) === 0x2f;
     const tag: TextTag = {
-      name: qualified.slice(qualified.indexOf(":") + 1),
-      prefix: qualified.slice(0, Math.max(0, qualified.indexOf(":"))),
-      closing: match[1] === "/",
-      empty: match[4] === "/",
-      attributes: match[3] ?? "",
-      start: match.index,
-      end: match.index + match[0].length,
+      name: text.slice(hasPrefix ? colon + 1 : nameStart, nameEnd),
+      prefix: hasPrefix ? text.slice(nameStart, colon) : "",
+      closing,
+      empty,
+      attributesStart: nameEnd,
+      attributesEnd: empty ? end - 1 : end,
+      start: at,
+      end: end + 1,
     };
     if (visit(tag) === false) return;
+    at = text.indexOf("<", end + 1);
   }
 }
 
@@ -57,10 +90,10 @@ export function decodeXmlText(text: string): string {
 
 const ATTRIBUTE = /([^\s=]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
 
-/** The tag's attributes by local name ("val" for w:val), their values decoded. */
-export function readAttributes(raw: string): Record<string, string> {
+/** The attributes of a tag of `text` by local name ("val" for w:val), their values decoded. */
+export function readAttributes(text: string, tag: TextTag): Record<string, string> {
   const attributes: Record<string, string> = {};
-  for (const match of raw.matchAll(ATTRIBUTE)) {
+  for (const match of text.slice(tag.attributesStart, tag.attributesEnd).matchAll(ATTRIBUTE)) {
     const name = match[1]!;
     attributes[name.slice(name.indexOf(":") + 1)] = decodeXmlText(match[2] ?? match[3] ?? "");
   }
@@ -83,7 +116,7 @@ export function readXmlItems(text: string): XmlItem {
       if (open.length > 1) open.pop();
       return;
     }
-    const item: XmlItem = { name: tag.name, attributes: readAttributes(tag.attributes), children: [] };
+    const item: XmlItem = { name: tag.name, attributes: readAttributes(text, tag), children: [] };
     open[open.length - 1]!.children.push(item);
     if (!tag.empty) open.push(item);
   });
