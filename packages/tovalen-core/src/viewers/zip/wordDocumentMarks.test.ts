@@ -96,6 +96,13 @@ describe("numbered paragraphs", () => {
     expect(html).not.toContain("选择中的条款");
   });
 
+  it("are numbered by their own properties, not those a tracked change kept", async () => {
+    const change = '<w:pPrChange w:id="1" w:author="a"><w:pPr><w:pStyle w:val="Heading1"/><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr></w:pPrChange>';
+    const html = await convert(`<w:p><w:pPr><w:numPr><w:ilvl w:val="2"/><w:numId w:val="1"/></w:numPr>${change}</w:pPr><w:r><w:t>条款</w:t></w:r></w:p>` +
+      `<w:p><w:pPr>${change}</w:pPr><w:r><w:t>正文</w:t></w:r></w:p>`);
+    expect(texts(html)).toEqual(["1. 条款", "正文"]);
+  });
+
   it("read the same in a document that binds the namespace to another prefix", async () => {
     const body = '<x:p><x:pPr><x:numPr><x:ilvl x:val="2"/><x:numId x:val="1"/></x:numPr></x:pPr><x:r><x:t>条款</x:t></x:r></x:p>';
     const html = await convert(`<?xml version="1.0"?><x:document xmlns:x="${W_NS}"><x:body>${body}</x:body></x:document>`);

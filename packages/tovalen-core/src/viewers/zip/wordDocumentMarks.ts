@@ -91,6 +91,10 @@ export function markDocument(xml: string, numbering: WordNumbering): string {
 
   const w = (prefix: string) => (prefix === "" ? "" : `${prefix}:`);
   const parentName = () => open[open.length - 1]?.name;
+  // Whether the element `depth` levels up is the paragraph's own properties, not those a
+  // tracked change kept (pPrChange holds a pPr of its own).
+  const ownProperties = (paragraph: Paragraph, depth: number) =>
+    paragraph.properties !== undefined && open[open.length - depth] === paragraph.properties.tag;
 
   /** Counts the paragraph and writes its label at `at`, once its properties are known. */
   const label = (paragraph: Paragraph, at: number) => {
@@ -138,7 +142,7 @@ export function markDocument(xml: string, numbering: WordNumbering): string {
       } else if (opened.name === "pPr" && paragraph?.properties?.tag === opened) {
         paragraph.properties.end = tag.end;
         label(paragraph, tag.end);
-      } else if (opened.name === "numPr" && paragraph?.numPr && paragraph.numPr.end === undefined && parentName() === "pPr") {
+      } else if (opened.name === "numPr" && paragraph?.numPr && paragraph.numPr.end === undefined && ownProperties(paragraph, 1)) {
         paragraph.numPr.end = tag.end;
       } else if (opened.name === "drawing") {
         const drawing = drawings.pop();
@@ -159,12 +163,12 @@ export function markDocument(xml: string, numbering: WordNumbering): string {
         label(paragraph, tag.start);
       }
     }
-    if (paragraph && !paragraph.done && parent === "pPr") {
+    if (paragraph && !paragraph.done && ownProperties(paragraph, 1)) {
       if (tag.name === "pStyle") paragraph.styleId = readAttributes(xml, tag).val;
       else if (tag.name === "ind") paragraph.indent = readIndent(readAttributes(xml, tag));
       else if (tag.name === "numPr" && !paragraph.numPr) paragraph.numPr = { start: tag.start, end: tag.empty ? tag.end : undefined };
     }
-    if (paragraph && !paragraph.done && parent === "numPr" && open[open.length - 2]?.name === "pPr") {
+    if (paragraph && !paragraph.done && parent === "numPr" && ownProperties(paragraph, 2)) {
       const value = readAttributes(xml, tag).val;
       if (tag.name === "numId") paragraph.numId = value;
       else if (tag.name === "ilvl" && value !== undefined && /^\d+$/.test(value)) paragraph.ilvl = parseInt(value, 10);
