@@ -162,27 +162,34 @@ class WordLabelTests(WordTestCase):
         with Window(display, args=[path]) as w:
             column_shows(w, "长段落")
             self.assertIn("        print(item)", self.paragraphs(w, "p"))
-            # Where a character after spaces or a tab is drawn, from its paragraph's start.
-            offsets = w.run(f"""
+            # Where a piece of text starts and ends, from its paragraph's start.
+            spans = w.run(f"""
                 const at = (needle) => {{
                   const p = Array.from({COLUMN}.querySelectorAll('p')).find((e) => e.textContent.includes(needle));
                   const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
                   for (let node = walker.nextNode(); node; node = walker.nextNode()) {{
                     const i = node.data.indexOf(needle);
                     if (i < 0) continue;
-                    const r = document.createRange(); r.setStart(node, i); r.setEnd(node, i + 1);
-                    return r.getBoundingClientRect().left - p.getBoundingClientRect().left;
+                    const r = document.createRange(); r.setStart(node, i); r.setEnd(node, i + needle.length);
+                    const box = r.getBoundingClientRect(), left = p.getBoundingClientRect().left;
+                    return [box.left - left, box.right - left];
                   }}
                 }};
-                const em = parseFloat(getComputedStyle({COLUMN}).fontSize);
-                return {{em, def: at('def'), for: at('for'), print: at('print'), link: at('Link'), eth: at('eth0'),
-                         kind: at('类型'), name: at('名称')}};""")
-            em = offsets["em"]
-            self.assertGreater(offsets["for"] - offsets["def"], 1.5 * em * 0.5, offsets)
-            self.assertGreater(offsets["print"], offsets["for"] * 1.5, offsets)
-            self.assertGreater(offsets["link"] - offsets["eth"], 5 * em * 0.5, offsets)
-            # A tab reaches at least to the next stop past the two characters before it.
-            self.assertGreaterEqual(offsets["kind"] - offsets["name"], 2 * em + 1, offsets)
+                return {{em: parseFloat(getComputedStyle({COLUMN}).fontSize), def: at('def'), for: at('for'),
+                         print: at('print'), link: at('Link'), eth: at('eth0'), kind: at('类型'), name: at('名称')}};""")
+            em = spans["em"]
+            space = w.run(f"const r = document.createRange(), t = Array.from({COLUMN}.querySelectorAll('p')).find((e) => e.textContent.includes(' encap')).firstChild;"
+                          "const i = t.data.indexOf(' encap'); r.setStart(t, i); r.setEnd(t, i + 1); return r.getBoundingClientRect().width;")
+            self.assertGreater(space, 0, spans)
+            # Four spaces of indent, eight, and six between two words keep their widths (a
+            # space between two words is drawn a little wider than one in a run).
+            indent = spans["for"][0] - spans["def"][0]
+            self.assertGreaterEqual(indent, 2.5 * space, spans)
+            self.assertGreaterEqual(spans["print"][0] - spans["def"][0], 1.8 * indent, spans)
+            self.assertGreaterEqual(spans["link"][0] - spans["eth"][1], 3.5 * space, spans)
+            # A tab reaches to the next stop, every 2em, past the two characters before it.
+            self.assertGreater(spans["kind"][0], spans["name"][1], spans)
+            self.assertAlmostEqual(spans["kind"][0] / (2 * em), round(spans["kind"][0] / (2 * em)), delta=0.05, msg=spans)
             wrap = w.run(f"""
                 const p = Array.from({COLUMN}.querySelectorAll('p')).at(-1);
                 return {{lines: p.getBoundingClientRect().height / parseFloat(getComputedStyle(p).lineHeight),
