@@ -17,13 +17,18 @@ import { convertWordPackage, type WordConversion } from "./zip/wordPackage";
 
 // Layout and paint containment make the column the box of everything inside it, fixed
 // positions included, and clip it there; a wide table or picture scrolls within the column.
-// The page's base styles take list markers away; the column gives lists (footnotes included)
-// their numbers and bullets back, and draws a picture left out (no address) as a box around
-// the text that says why. That box keeps the text's width: the web view draws a picture's
-// alternative text on one line and not at all when its box is narrower, so in a narrow column
-// the box runs past the column's edge and scrolls with it rather than showing nothing.
+// Numbered paragraphs carry their labels as text; the page's base styles take list markers
+// away, and the column gives the converter's remaining lists (footnotes, a document without
+// numbering definitions) their numbers and bullets back. It draws a picture left out (no
+// address), and a chart, diagram or embedded object left out, as a box around the text that
+// says why. That box keeps the text's width: the web view draws a picture's alternative text
+// on one line and not at all when its box is narrower, so in a narrow column the box runs past
+// the column's edge and scrolls with it rather than showing nothing. Runs of spaces and tabs
+// stay as the document has them (code, aligned columns), lines still wrapping where they are
+// too long; tab stops are every two characters, Word's default for Chinese text.
 const COLUMN =
-  "mx-auto max-w-[820px] overflow-x-auto p-8 [contain:layout_paint] text-[13px] leading-relaxed [&_h1]:text-[20px] [&_h1]:font-bold [&_h2]:text-[18px] " +
+  "mx-auto max-w-[820px] overflow-x-auto p-8 [contain:layout_paint] whitespace-pre-wrap [tab-size:2em] " +
+  "text-[13px] leading-relaxed [&_h1]:text-[20px] [&_h1]:font-bold [&_h2]:text-[18px] " +
   "[&_h2]:font-bold [&_table]:border-collapse [&_td]:border [&_td]:border-gray-300 [&_td]:px-2 [&_td]:py-1 " +
   "[&_th]:border [&_th]:border-gray-300 [&_th]:px-2 [&_th]:py-1 " +
   "[&_ol]:list-decimal [&_ul]:list-disc [&_ul_ul]:list-[circle] [&_ul_ul_ul]:list-[square] [&_ol]:pl-8 [&_ul]:pl-8 " +

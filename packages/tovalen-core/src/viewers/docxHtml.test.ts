@@ -29,6 +29,12 @@ describe("sanitizeDocxHtml", () => {
     ["a form asking for the key", '<form action="https://collect.invalid/"><input type="password" placeholder="API 密钥"><button>保存</button></form>', "保存"],
     ["other fields and controls", '<p><textarea>t</textarea><select><option>o</option></select><input type="checkbox" checked>c</p>', "<p>toc</p>"],
     ["a dialog, details and a link to a stylesheet", '<dialog open><p>d</p></dialog><details open><summary>s</summary></details><link rel="stylesheet" href="x.css">', "<p>d</p>s"],
+    // The indent and label box of a numbered paragraph stay in exactly their form; any other
+    // style, or theirs with more, goes.
+    ["a numbered paragraph's indent and label box", '<h2 style="padding-left:36pt;text-indent:-18pt"><span style="display:inline-block;box-sizing:border-box;min-width:18pt;padding-right:0.5em;text-indent:0">1.1</span>x</h2>', null],
+    ["an indent with more in it", '<p style="padding-left:36pt;text-indent:-18pt;position:fixed">x</p>', "<p>x</p>"],
+    ["an indent of any size", '<p style="padding-left:99999pt;text-indent:0pt">x</p>', "<p>x</p>"],
+    ["a label box's style on a paragraph, an indent on a span", '<p style="display:inline-block;box-sizing:border-box;min-width:0pt;padding-right:0;text-indent:0"><span style="padding-left:1pt;text-indent:0pt">x</span></p>', "<p><span>x</span></p>"],
     ["data, aria, width and title attributes", '<p data-x="1" aria-label="y" title="z"><img src="' + PIXEL + '" width="9000" height="9000"></p>', `<p><img src="${PIXEL}"></p>`],
   ])("%s", (_, html, expected) => {
     expect(sanitizeDocxHtml(html)).toBe(expected ?? html);

@@ -1,22 +1,32 @@
 // The Word converter's HTML made safe to insert into the page. Only what the converter itself
 // writes for a document without a style map of its own stays: headings, paragraphs, lists,
 // tables, emphasis, notes, ruby, links and inline data: pictures, with the few attributes those
-// carry. Nothing can run, be styled, take input or cover the page; links taken from the
+// carry, and the indents and label boxes of numbered paragraphs written by wordLabelHtml, whose
+// styles are kept only in exactly that form. Nothing can run, be styled otherwise, take input or
+// cover the page; links taken from the
 // document's relationships (javascript:, file:, remote addresses) are no longer links. Jumps
 // within the document stay. Check boxes, which the converter writes as input fields, become the
 // characters Word shows for them before anything is sanitised.
 import DOMPurify from "dompurify";
 
+import { LABEL_BOX_STYLE, PARAGRAPH_STYLE } from "./zip/wordLabelHtml";
+
 /** The elements the converter writes with its default style map. */
 const DOCX_TAGS = [
   "p", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li",
   "table", "thead", "tbody", "tr", "th", "td",
-  "strong", "em", "s", "sub", "sup", "br", "a", "img", "dl", "dt", "dd", "ruby", "rt",
+  "strong", "em", "s", "sub", "sup", "br", "a", "img", "dl", "dt", "dd", "ruby", "rt", "span",
 ];
-/** Their attributes: link targets and anchors, pictures, cell spans. */
-const DOCX_ATTRIBUTES = ["href", "id", "src", "alt", "colspan", "rowspan"];
+/** Their attributes: link targets and anchors, pictures, cell spans, a label's indent. */
+const DOCX_ATTRIBUTES = ["href", "id", "src", "alt", "colspan", "rowspan", "style"];
 
 const purifier = DOMPurify(window);
+
+purifier.addHook("uponSanitizeAttribute", (node, data) => {
+  if (data.attrName !== "style") return;
+  const allowed = node.nodeName === "SPAN" ? LABEL_BOX_STYLE : /^(P|H[1-6])$/.test(node.nodeName) ? PARAGRAPH_STYLE : null;
+  if (!allowed || !allowed.test(data.attrValue)) data.keepAttr = false;
+});
 
 purifier.addHook("afterSanitizeAttributes", (node) => {
   if (node.hasAttribute("href") && !(node.getAttribute("href") ?? "").startsWith("#")) {

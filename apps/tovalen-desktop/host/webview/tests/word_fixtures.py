@@ -1,7 +1,9 @@
 """Word documents and pictures for the Word preview and the picture viewer: ordinary long
 documents as office programs write them (a report of formatted paragraphs, a technical manual of
 headings, lists and tables, a report of photographs), a document with check boxes, ruby, lists
-and footnotes, and pictures whose headers declare gigantic sizes. Written with python-docx, the
+and footnotes, a numbered Chinese specification, headings numbered by their styles, code and
+listings laid out with spaces and tabs, a report with a chart, a diagram and an embedded
+workbook, and pictures whose headers declare gigantic sizes. Written with python-docx, the
 standard library and GdkPixbuf (for JPEG photographs); nothing is downloaded."""
 import io
 import random
@@ -239,3 +241,132 @@ def write_giant_pictures_docx(path, count=4):
     """A small Word file of `count` pictures of 20000 × 20000 pixels."""
     picture = giant_png()
     write_pictures_docx(path, [picture] * count)
+
+
+# ---- list numbers, headings numbered by their styles, spaces and tabs, left-out objects ----
+
+def rewrite_docx(path, body, parts, relationships=""):
+    """A Word package (python-docx's template) whose body is `body`, with `parts` (name → text)
+    in place of the template's own or added, and `relationships` added to the document's."""
+    import docx
+
+    source = docx.Document()
+    made = io.BytesIO()
+    source.save(made)
+    with zipfile.ZipFile(made) as package:
+        rels = package.read("word/_rels/document.xml.rels").decode().replace("</Relationships>", relationships + "</Relationships>")
+    replaced = {"word/document.xml": document_xml(body), "word/_rels/document.xml.rels": rels.encode()}
+    with zipfile.ZipFile(made) as package:
+        names = set(package.namelist())
+    replaced.update({name: text.encode() for name, text in parts.items() if name in names})
+    rewrite_package(path, source, replaced, extra={name: text.encode() for name, text in parts.items() if name not in names})
+
+
+def level(ilvl, fmt, text, left=None, hanging=None, suffix=None, style=None, start=1):
+    ind = f'<w:pPr><w:ind w:left="{left}" w:hanging="{hanging}"/></w:pPr>' if left is not None else ""
+    suff = f'<w:suff w:val="{suffix}"/>' if suffix else ""
+    link = f'<w:pStyle w:val="{style}"/>' if style else ""
+    return (f'<w:lvl w:ilvl="{ilvl}"><w:start w:val="{start}"/><w:numFmt w:val="{fmt}"/>{link}{suff}'
+            f'<w:lvlText w:val="{text}"/><w:lvlJc w:val="left"/>{ind}</w:lvl>')
+
+
+def numbering_xml(*abstracts, nums=()):
+    items = "".join(f'<w:abstractNum w:abstractNumId="{i}">{"".join(levels)}</w:abstractNum>' for i, levels in enumerate(abstracts))
+    items += "".join(f'<w:num w:numId="{num_id}"><w:abstractNumId w:val="{abstract}"/></w:num>' for num_id, abstract in nums)
+    return f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:numbering {NAMESPACES}>{items}</w:numbering>'
+
+
+def numbered(text, num_id, ilvl):
+    return (f'<w:p><w:pPr><w:pStyle w:val="ListParagraph"/><w:numPr><w:ilvl w:val="{ilvl}"/><w:numId w:val="{num_id}"/></w:numPr></w:pPr>'
+            f'<w:r><w:t xml:space="preserve">{text}</w:t></w:r></w:p>')
+
+
+def write_numbered_docx(path):
+    """A Chinese specification as Word numbers it: 一、 / （一） / 1. levels, a note paragraph and a
+    table between items of the same list, which goes on counting after them."""
+    chinese = [level(0, "chineseCounting", "%1、", suffix="nothing"),
+               level(1, "chineseCounting", "（%2）", left=840, hanging=420, suffix="nothing"),
+               level(2, "decimal", "%3.", left=1260, hanging=420)]
+    body = "".join([
+        numbered("总则", 1, 0), numbered("适用范围", 1, 1), numbered("本规范适用于新建项目。", 1, 2),
+        numbered("改建项目参照执行。", 1, 2), numbered("术语", 1, 1), numbered("技术要求", 1, 0),
+        numbered("一般规定", 1, 1),
+        text_paragraph("注：以下各条为强制性条文，必须严格执行。"),
+        '<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/></w:tblPr><w:tr><w:tc>'
+        + numbered("表内条款", 1, 2) + "</w:tc></w:tr></w:tbl>",
+        numbered("验收标准", 1, 0),
+    ])
+    rewrite_docx(path, body, {"word/numbering.xml": numbering_xml(chinese, nums=((1, 0),))})
+
+
+HEADING_STYLES = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                  f'<w:styles {NAMESPACES}>'
+                  '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>'
+                  '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/>'
+                  '<w:pPr><w:numPr><w:numId w:val="1"/></w:numPr><w:outlineLvl w:val="0"/></w:pPr></w:style>'
+                  '<w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/><w:basedOn w:val="Heading1"/>'
+                  '<w:pPr><w:numPr><w:ilvl w:val="1"/></w:numPr><w:outlineLvl w:val="1"/></w:pPr></w:style>'
+                  '<w:style w:type="paragraph" w:styleId="Heading3"><w:name w:val="heading 3"/><w:basedOn w:val="Heading2"/>'
+                  '<w:pPr><w:numPr><w:ilvl w:val="2"/></w:numPr><w:outlineLvl w:val="2"/></w:pPr></w:style>'
+                  '</w:styles>')
+
+
+def write_enumerated_headings(path):
+    """Headings numbered only through their styles, each based on the one above (1 / 1.1 / 1.1.1),
+    with body text between them."""
+    levels = [level(0, "decimal", "%1", style="Heading1"), level(1, "decimal", "%1.%2", style="Heading2"),
+              level(2, "decimal", "%1.%2.%3", style="Heading3")]
+    body = "".join([
+        text_paragraph("H1", "Heading1"), text_paragraph("H2", "Heading2"), text_paragraph("H3", "Heading3"),
+        text_paragraph("正文段落。"), text_paragraph("H3", "Heading3"), text_paragraph("H2", "Heading2"),
+        text_paragraph("H1", "Heading1"), text_paragraph("H2", "Heading2"),
+    ])
+    rewrite_docx(path, body, {"word/numbering.xml": numbering_xml(levels, nums=((1, 0),)), "word/styles.xml": HEADING_STYLES})
+
+
+def write_layout_docx(path):
+    """Code and an aligned listing whose runs of spaces and tabs carry the layout, and a long
+    paragraph that must still wrap."""
+    lines = ["def main():", "    for item in items:", "        print(item)",
+             "eth0      Link encap:Ethernet  HWaddr 00:16:3e:00:00:01",
+             "名称\t类型\t说明", "id\tint\t主键"]
+    body = "".join(f'<w:p><w:r><w:t xml:space="preserve">{escape(line)}</w:t></w:r></w:p>'
+                   if "\t" not in line else
+                   "<w:p>" + "<w:r><w:tab/></w:r>".join(f'<w:r><w:t xml:space="preserve">{escape(cell)}</w:t></w:r>' for cell in line.split("\t")) + "</w:p>"
+                   for line in lines)
+    body += text_paragraph("长段落：" + "这是一个需要自动换行的很长的段落，" * 30)
+    rewrite_docx(path, body, {})
+
+
+GRAPHIC = ('<w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing">'
+           '<wp:extent cx="5486400" cy="3200400"/><wp:docPr id="{id}" name="{name}"/>'
+           '<a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="{uri}">{inner}</a:graphicData>'
+           '</a:graphic></wp:inline></w:drawing></w:r>')
+CHART_GRAPHIC = GRAPHIC.format(id=1, name="图表 1", uri="http://schemas.openxmlformats.org/drawingml/2006/chart",
+                               inner='<c:chart xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart" r:id="rIdChart1"/>')
+DIAGRAM_GRAPHIC = GRAPHIC.format(id=2, name="图示 2", uri="http://schemas.openxmlformats.org/drawingml/2006/diagram",
+                                 inner='<dgm:relIds xmlns:dgm="http://schemas.openxmlformats.org/drawingml/2006/diagram" '
+                                       'r:dm="rIdDm" r:lo="rIdLo" r:qs="rIdQs" r:cs="rIdCs"/>')
+# An embedded workbook as LibreOffice writes it: a VML shape with its preview picture, and the object.
+OLE_OBJECT = ('<w:r><w:object xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office">'
+              '<v:shape id="ole1" style="width:300pt;height:120pt" o:ole=""><v:imagedata r:id="rIdPreview" o:title=""/></v:shape>'
+              '<o:OLEObject Type="Embed" ProgID="Excel.Sheet.12" ShapeID="ole1" DrawAspect="Content" ObjectID="_1" r:id="rIdOle"/>'
+              '</w:object></w:r>')
+CHART_PART = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart">'
+              '<c:chart><c:plotArea><c:layout/></c:plotArea></c:chart></c:chartSpace>')
+
+
+def write_objects_docx(path):
+    """A chart, a SmartArt diagram and an embedded workbook, each between two lines of text."""
+    body = "".join([
+        text_paragraph("图表之前"), f"<w:p>{CHART_GRAPHIC}</w:p>", text_paragraph("组织结构之前"),
+        f"<w:p>{DIAGRAM_GRAPHIC}</w:p>", text_paragraph("表格对象之前"), f"<w:p>{OLE_OBJECT}</w:p>", text_paragraph("文末"),
+    ])
+    relationships = ('<Relationship Id="rIdChart1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart" '
+                     'Target="charts/chart1.xml"/>'
+                     '<Relationship Id="rIdPreview" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" '
+                     'Target="media/preview1.emf"/>'
+                     '<Relationship Id="rIdOle" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/package" '
+                     'Target="embeddings/sheet1.xlsx"/>')
+    rewrite_docx(path, body, {"word/charts/chart1.xml": CHART_PART, "word/media/preview1.emf": "EMF", "word/embeddings/sheet1.xlsx": "PK"},
+                 relationships)

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """The Word preview in the real window: what a document says shown as Word shows it (check
-boxes, ruby, list numbers and bullets, footnote numbers), long ordinary documents shown whole,
+boxes, ruby, list labels and bullets, footnote numbers, a Chinese document's numbered levels,
+headings numbered by their styles, runs of spaces and tabs, placeholders for charts, diagrams
+and embedded objects), long ordinary documents shown whole,
 and a report of photographs shown within the preview's pixel bound, the pictures past it as
 placeholders under a notice. Each document's peak memory across the window's processes goes to
 <artifacts>/word-memory.json.
@@ -82,7 +84,10 @@ class WordPreviewTests(WordTestCase):
             base = w.run(f"const r = {COLUMN}.querySelector('ruby').getBoundingClientRect(); const t = {COLUMN}.querySelector('rt').getBoundingClientRect();"
                          "return {base: r.height, readingAbove: t.bottom <= r.bottom && t.height > 0};")
             self.assertTrue(base["readingAbove"], base)
-            # Lists and the footnotes keep their markers, drawn inside the column.
+            # Numbered and bulleted paragraphs carry Word's labels as text; only the footnotes
+            # stay a list with its markers, drawn inside the column.
+            self.assertEqual(w.run(f"return Array.from({COLUMN}.querySelectorAll('p'), (p) => p.innerText).filter((t) => /^(\\d|•)/.test(t));"),
+                             ["1.第一步：填写表格", "2.第二步：提交材料", "3.第三步：等待审核", "•带上身份证", "•带上照片"])
             markers = w.run(f"""
                 const column = {COLUMN}.getBoundingClientRect();
                 return Array.from({COLUMN}.querySelectorAll('li'), (li) => {{
@@ -91,9 +96,6 @@ class WordPreviewTests(WordTestCase):
                           li.getBoundingClientRect().left - list.left >= 16 && list.left >= column.left];
                 }});""")
             self.assertEqual(markers, [
-                ["OL", "list-item", "decimal", "第一步：填", True], ["OL", "list-item", "decimal", "第二步：提", True],
-                ["OL", "list-item", "decimal", "第三步：等", True],
-                ["UL", "list-item", "disc", "带上身份证", True], ["UL", "list-item", "disc", "带上照片", True],
                 ["OL", "list-item", "decimal", "第一条脚注", True], ["OL", "list-item", "decimal", "第二条脚注", True],
             ])
             self.assertEqual(w.run(f"return Array.from({COLUMN}.querySelectorAll('sup a'), (a) => a.textContent);"), ["[1]", "[2]"])
@@ -102,6 +104,113 @@ class WordPreviewTests(WordTestCase):
                                    ".map((l) => getComputedStyle(l).listStyleType).filter((t) => t !== 'none');"), [])
             self.assertIsNone(notice(w))
             w.screenshot("word-markup.png")
+
+
+class WordLabelTests(WordTestCase):
+    """What the converter alone showed wrongly or not at all: list numbers other than the
+    document's, headings numbered by their styles without numbers, runs of spaces and tabs
+    collapsed, charts, diagrams and embedded objects vanished."""
+
+    def paragraphs(self, w, selector="p, h1, h2, h3"):
+        return w.run(f"return Array.from({COLUMN}.querySelectorAll(arguments[0]), (p) => p.innerText);", selector)
+
+    def test_a_numbered_chinese_document_shows_its_own_labels_and_indents(self):
+        path = self.path("技术规范.docx")
+        wx.write_numbered_docx(path)
+        with Window(display, args=[path]) as w:
+            column_shows(w, "验收标准")
+            self.assertEqual(self.paragraphs(w), [
+                "一、总则", "（一）适用范围", "1.本规范适用于新建项目。", "2.改建项目参照执行。", "（二）术语",
+                "二、技术要求", "（一）一般规定", "注：以下各条为强制性条文，必须严格执行。", "1.表内条款", "三、验收标准",
+            ])
+            # No list of the browser's numbers the labels as well.
+            self.assertEqual(w.run(f"return {COLUMN}.querySelectorAll('ol, ul, li').length;"), 0)
+            # Each level starts further in; a hanging label reaches to its text, which starts at
+            # the level's indent like the lines after it.
+            geometry = w.run(f"""
+                return Array.from({COLUMN}.querySelectorAll('p > span:first-child'), (label) => {{
+                  const p = label.parentElement, text = document.createRange();
+                  text.setStart(label.nextSibling, 0); text.setEnd(label.nextSibling, 1);
+                  const pad = parseFloat(getComputedStyle(p).paddingLeft);
+                  return [label.getBoundingClientRect().left - p.getBoundingClientRect().left,
+                          text.getBoundingClientRect().left - (p.getBoundingClientRect().left + pad)];
+                }});""")
+            starts = [round(left) for left, _ in geometry]
+            self.assertEqual(len(starts), 9, geometry)
+            self.assertLess(starts[0], starts[1])
+            self.assertLess(starts[1], starts[2])
+            self.assertEqual(starts[2], starts[3])
+            for _, text_after_indent in (geometry[2], geometry[3]):
+                self.assertGreaterEqual(text_after_indent, -1, geometry)
+            w.screenshot("word-numbered.png")
+
+    def test_headings_numbered_through_their_styles_show_their_numbers(self):
+        path = self.path("enumerated_headings.docx")
+        wx.write_enumerated_headings(path)
+        with Window(display, args=[path]) as w:
+            column_shows(w, "正文段落。")
+            shown = w.run(f"return Array.from({COLUMN}.children, (e) => [e.tagName, e.innerText.replace(/\\s+/g, ' ')]);")
+            self.assertEqual(shown, [
+                ["H1", "1 H1"], ["H2", "1.1 H2"], ["H3", "1.1.1 H3"], ["P", "正文段落。"], ["H3", "1.1.2 H3"],
+                ["H2", "1.2 H2"], ["H1", "2 H1"], ["H2", "2.1 H2"],
+            ])
+            w.screenshot("word-headings.png")
+
+    def test_runs_of_spaces_and_tabs_keep_their_width_and_long_lines_still_wrap(self):
+        path = self.path("代码与清单.docx")
+        wx.write_layout_docx(path)
+        with Window(display, args=[path]) as w:
+            column_shows(w, "长段落")
+            self.assertIn("        print(item)", self.paragraphs(w, "p"))
+            # Where a piece of text starts and ends, from its paragraph's start.
+            spans = w.run(f"""
+                const at = (needle) => {{
+                  const p = Array.from({COLUMN}.querySelectorAll('p')).find((e) => e.textContent.includes(needle));
+                  const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+                  for (let node = walker.nextNode(); node; node = walker.nextNode()) {{
+                    const i = node.data.indexOf(needle);
+                    if (i < 0) continue;
+                    const r = document.createRange(); r.setStart(node, i); r.setEnd(node, i + needle.length);
+                    const box = r.getBoundingClientRect(), left = p.getBoundingClientRect().left;
+                    return [box.left - left, box.right - left];
+                  }}
+                }};
+                return {{em: parseFloat(getComputedStyle({COLUMN}).fontSize), def: at('def'), for: at('for'),
+                         print: at('print'), link: at('Link'), eth: at('eth0'), kind: at('类型'), name: at('名称')}};""")
+            em = spans["em"]
+            space = w.run(f"const r = document.createRange(), t = Array.from({COLUMN}.querySelectorAll('p')).find((e) => e.textContent.includes(' encap')).firstChild;"
+                          "const i = t.data.indexOf(' encap'); r.setStart(t, i); r.setEnd(t, i + 1); return r.getBoundingClientRect().width;")
+            self.assertGreater(space, 0, spans)
+            # Four spaces of indent, eight, and six between two words keep their widths (a
+            # space between two words is drawn a little wider than one in a run).
+            indent = spans["for"][0] - spans["def"][0]
+            self.assertGreaterEqual(indent, 2.5 * space, spans)
+            self.assertGreaterEqual(spans["print"][0] - spans["def"][0], 1.8 * indent, spans)
+            self.assertGreaterEqual(spans["link"][0] - spans["eth"][1], 3.5 * space, spans)
+            # A tab reaches to the next stop, every 2em, past the two characters before it.
+            self.assertGreater(spans["kind"][0], spans["name"][1], spans)
+            self.assertAlmostEqual(spans["kind"][0] / (2 * em), round(spans["kind"][0] / (2 * em)), delta=0.05, msg=spans)
+            wrap = w.run(f"""
+                const p = Array.from({COLUMN}.querySelectorAll('p')).at(-1);
+                return {{lines: p.getBoundingClientRect().height / parseFloat(getComputedStyle(p).lineHeight),
+                         overflow: {COLUMN}.scrollWidth - {COLUMN}.clientWidth}};""")
+            self.assertGreater(wrap["lines"], 3, wrap)
+            self.assertLessEqual(wrap["overflow"], 0, wrap)
+            w.screenshot("word-layout.png")
+
+    def test_charts_diagrams_and_embedded_objects_show_placeholders(self):
+        path = self.path("带图表的报告.docx")
+        wx.write_objects_docx(path)
+        with Window(display, args=[path]) as w:
+            column_shows(w, "文末")
+            boxes = w.run(f"""return Array.from({COLUMN}.querySelectorAll('img'), (img) => {{
+                const r = img.getBoundingClientRect();
+                return [img.hasAttribute('src'), img.alt, getComputedStyle(img).borderTopStyle, r.width > 20 && r.height > 10];
+            }});""")
+            self.assertEqual(boxes, [[False, "图表", "dashed", True], [False, "SmartArt 图形", "dashed", True],
+                                     [False, "嵌入对象", "dashed", True]])
+            self.assertEqual(self.paragraphs(w, "p")[::2], ["图表之前", "组织结构之前", "表格对象之前", "文末"])
+            w.screenshot("word-objects.png")
 
 
 class WordLongDocumentTests(WordTestCase):

@@ -13,8 +13,12 @@ import { readPictureSize } from "../pictureHeader";
 import { entryBytes, type ZipDirectoryEntry } from "./centralDirectory";
 import { CostAccount, partCost, WORD_COST_LIMIT } from "./wordCost";
 import { cutDocumentBody, measurePart } from "./wordPartSize";
+import { markDocument } from "./wordDocumentMarks";
+import { marksAsHtml, MARK_STYLE_MAP } from "./wordLabelHtml";
+import { WordNumbering } from "./wordNumbering";
 import { PictureBudget, PictureLeftOut, PICTURE_LIMITS, type PictureLimits } from "./wordPictures";
 import { RUBY_STYLE_MAP } from "./wordRuby";
+import { rootName } from "./wordXmlText";
 
 export { DocumentTooLargeError } from "./wordCost";
 
@@ -77,19 +81,30 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
     return entry.method === 0 ? stored.slice() : inflateSync(stored, { out: new Uint8Array(entry.size) });
   };
 
+  // The converter reads the style and numbering parts before the main document; the document's
+  // numbered paragraphs are labelled from them, and what it would leave out is marked.
+  const definitions: { styles?: string; numbering?: string } = {};
+  const marked = (text: string): string => {
+    const root = rootName(text);
+    if (root === "styles") definitions.styles = text;
+    else if (root === "numbering") definitions.numbering = text;
+    else if (root === "document") return markDocument(text, new WordNumbering(definitions.numbering, definitions.styles));
+    return text;
+  };
+
   const readText = (name: string, data: Uint8Array, encoding: string): string => {
     const size = measurePart(data);
     // A part whose markup cannot be followed is charged for the most elements its bytes can hold.
     const cost = partCost(size ?? { bytes: data.byteLength, elements: data.byteLength / 4, properties: 0 });
     if (account.fits(cost)) {
       account.charge(cost);
-      return new TextDecoder(encoding).decode(data);
+      return marked(new TextDecoder(encoding).decode(data));
     }
     const cut = cutDocumentBody(data, (kept) => account.fits(partCost(kept)));
     if (cut === null || cut.blocks === 0) throw account.tooLarge(cost, name);
     account.charge(partCost(cut.size));
     report.cut = { blocks: cut.blocks, shownFraction: cut.end / data.byteLength };
-    return new TextDecoder(encoding).decode(data.subarray(0, cut.end)) + cut.closing;
+    return marked(new TextDecoder(encoding).decode(data.subarray(0, cut.end)) + cut.closing);
   };
 
   const readPicture = (entry: ZipDirectoryEntry, encoding?: string): Uint8Array | string => {
@@ -145,6 +160,8 @@ export async function convertWordPackage(
   // The converter's type declarations know only its documented inputs. Its option for the
   // file's own style map is off as well.
   const input = { file } as unknown as { arrayBuffer: ArrayBuffer };
-  const result = await mammoth.convertToHtml(input, { includeEmbeddedStyleMap: false, styleMap: RUBY_STYLE_MAP, convertImage });
-  return { html: result.value, ...report };
+  const result = await mammoth.convertToHtml(input, { includeEmbeddedStyleMap: false, styleMap: [...RUBY_STYLE_MAP, ...MARK_STYLE_MAP],
+    convertImage,
+  });
+  return { html: marksAsHtml(result.value), ...report };
 }

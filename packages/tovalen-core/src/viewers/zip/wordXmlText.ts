@@ -1,0 +1,143 @@
+// A Word part's XML read as text, enough for the numbering and the document's rewrite before
+// the converter reads them: its tags in order (comments, CDATA sections and processing
+// instructions stepped over), their attributes by local name, and a small element tree for the
+// definition parts (numbering, styles). Names are compared by their local part, so a part that
+// binds the WordprocessingML namespace to another prefix reads the same.
+
+/** One tag of the text: `start` and `end` are its offsets, `[start, end)`. */
+export interface TextTag {
+  /** The local name: "p" for <w:p>. */
+  name: string;
+  /** The prefix: "w" for <w:p>, empty for a name without one. */
+  prefix: string;
+  closing: boolean;
+  empty: boolean;
+  /** Where its attributes are in the text: [attributesStart, attributesEnd). */
+  attributesStart: number;
+  attributesEnd: number;
+  start: number;
+  end: number;
+}
+
+const isNameEnd = (code: number) => code === 0x3e || code === 0x2f || code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
+
+/** Where the markup starting with `open` at `at` ends (just after `close`), or -1. */
+function skipTo(text: string, at: number, close: string): number {
+  const found = text.indexOf(close, at);
+  return found < 0 ? -1 : found + close.length;
+}
+
+/**
+ * Calls `visit` for each tag of `text` in order; `visit` answers false to stop. A tag ends at
+ * the first ">" outside double-quoted attribute values, the quotes every writer of these parts
+ * uses. Text left open at its end ends the walk.
+ */
+export function scanTags(text: string, visit: (tag: TextTag) => boolean | void): void {
+  for (let at = text.indexOf("<"); at >= 0; ) {
+    const next = text.charCodeAt(at + 1);
+    if (next === 0x21 || next === 0x3f) {
+      const close = next === 0x3f ? "?>" : text.startsWith("<!--", at) ? "-->" : text.startsWith("<![CDATA[", at) ? "]]>" : ">";
+      const after = skipTo(text, at + 2, close);
+      if (after < 0) return;
+      at = text.indexOf("<", after);
+      continue;
+    }
+    const closing = next === 0x2f;
+    const nameStart = closing ? at + 2 : at + 1;
+    let nameEnd = nameStart;
+    while (nameEnd < text.length && !isNameEnd(text.charCodeAt(nameEnd))) nameEnd++;
+    let end = text.indexOf(">", nameEnd);
+    if (end < 0) return;
+    // A ">" inside a quoted value: the quotes before it are unbalanced.
+    for (let quotes = 0, from = nameEnd; ; ) {
+      for (let q = text.indexOf('"', from); q >= 0 && q < end; q = text.indexOf('"', q + 1)) quotes++;
+      if (quotes % 2 === 0) break;
+      from = end;
+      end = text.indexOf(">", end + 1);
+      if (end < 0) return;
+    }
+    const colon = text.lastIndexOf(":", nameEnd - 1);
+    const hasPrefix = colon >= nameStart;
+    const empty = !closing && text.charCodeAt(end - 1) === 0x2f;
+    const tag: TextTag = {
+      name: text.slice(hasPrefix ? colon + 1 : nameStart, nameEnd),
+      prefix: hasPrefix ? text.slice(nameStart, colon) : "",
+      closing,
+      empty,
+      attributesStart: nameEnd,
+      attributesEnd: empty ? end - 1 : end,
+      start: at,
+      end: end + 1,
+    };
+    if (visit(tag) === false) return;
+    at = text.indexOf("<", end + 1);
+  }
+}
+
+const ENTITIES: Record<string, string> = { lt: "<", gt: ">", amp: "&", quot: '"', apos: "'" };
+
+/** The text with its character and entity references replaced; unknown ones stay as written. */
+export function decodeXmlText(text: string): string {
+  if (!text.includes("&")) return text;
+  return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|[a-z]+);/g, (whole, name: string) => {
+    if (name.startsWith("#")) {
+      const code = name[1] === "x" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
+      return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
+    }
+    return ENTITIES[name] ?? whole;
+  });
+}
+
+const ATTRIBUTE = /([^\s=]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
+
+/** The attributes of a tag of `text` by local name ("val" for w:val), their values decoded. */
+export function readAttributes(text: string, tag: TextTag): Record<string, string> {
+  const attributes: Record<string, string> = {};
+  for (const match of text.slice(tag.attributesStart, tag.attributesEnd).matchAll(ATTRIBUTE)) {
+    const name = match[1]!;
+    attributes[name.slice(name.indexOf(":") + 1)] = decodeXmlText(match[2] ?? match[3] ?? "");
+  }
+  return attributes;
+}
+
+/** An element of a definition part: its local name, attributes by local name, child elements. */
+export interface XmlItem {
+  name: string;
+  attributes: Record<string, string>;
+  children: XmlItem[];
+}
+
+/** The part's elements as a tree under a root of no name; text content is not kept. */
+export function readXmlItems(text: string): XmlItem {
+  const root: XmlItem = { name: "", attributes: {}, children: [] };
+  const open: XmlItem[] = [root];
+  scanTags(text, (tag) => {
+    if (tag.closing) {
+      if (open.length > 1) open.pop();
+      return;
+    }
+    const item: XmlItem = { name: tag.name, attributes: readAttributes(text, tag), children: [] };
+    open[open.length - 1]!.children.push(item);
+    if (!tag.empty) open.push(item);
+  });
+  return root;
+}
+
+/** The first child of `item` named `name`. */
+export const child = (item: XmlItem | undefined, name: string): XmlItem | undefined => item?.children.find((c) => c.name === name);
+
+/** The children of `item` named `name`. */
+export const childrenNamed = (item: XmlItem | undefined, name: string): XmlItem[] => item?.children.filter((c) => c.name === name) ?? [];
+
+/** The `val` attribute of the child named `name`. */
+export const childValue = (item: XmlItem | undefined, name: string): string | undefined => child(item, name)?.attributes.val;
+
+/** The local name of the text's first element: "document" for a main document part. */
+export function rootName(text: string): string | undefined {
+  let name: string | undefined;
+  scanTags(text, (tag) => {
+    name = tag.name;
+    return false;
+  });
+  return name;
+}
