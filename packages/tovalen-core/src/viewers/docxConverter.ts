@@ -27,7 +27,12 @@ function rebuiltFailure({ name, message }: { name: string; message: string }): E
 }
 
 function inWorker(bytes: ArrayBuffer): DocxConversionRun {
-  const worker = new Worker(new URL("./docxWorker.ts", import.meta.url), { type: "module" });
+  let worker: Worker;
+  try {
+    worker = new Worker(new URL("./docxWorker.ts", import.meta.url), { type: "module" });
+  } catch (error) {
+    return { result: Promise.reject(error), cancel: () => undefined };
+  }
   const result = new Promise<ConvertedDocx>((resolve, reject) => {
     worker.onmessage = (event: MessageEvent<DocxWorkerAnswer>) => {
       worker.terminate();
