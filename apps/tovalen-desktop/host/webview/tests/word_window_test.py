@@ -37,9 +37,10 @@ setUpModule, tearDownModule = module_display(__name__)
 COLUMN = "document.querySelector('[data-docx-column]')"
 # The column once every piece of the document is in it, or the failure line.
 WHOLE_OR_FAILED = "document.querySelector('[data-viewer-failure]') || document.querySelector('[data-docx-column=\"whole\"]')"
-# A trivial call answered while a long document is converted and put in; far above what the window
-# takes (a few milliseconds), far below the seconds a conversion on the page's thread held it.
-ANSWER_BOUND_S = 1.0
+# A trivial call answered while a long document is converted and put in: far above what the window
+# takes (milliseconds; a few hundred on a machine loaded eight times over), far below the 16 to 37
+# seconds a conversion on the page's thread held it.
+ANSWER_BOUND_S = 3.0
 
 
 def column_shows(w, text, timeout=CONVERSION_WAIT_S):
