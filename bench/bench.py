@@ -217,7 +217,7 @@ def measure_word_previews(tv):
     display = ws.VirtualDisplay()
     shown = ("(() => { const f = document.querySelector('[data-viewer-failure]'), c = document.querySelector('[data-docx-column]'),"
              " n = document.querySelector('[data-docx-notice]');"
-             " return f ? 'refused' : c && c.children.length > 0 ? (n ? 'in part' : 'whole') : null; })()")
+             " return f ? 'refused' : c && c.getAttribute('data-docx-column') === 'whole' ? (n ? 'in part' : 'whole') : null; })()")
 
     def write_giant_png(path):
         with open(path, "wb") as f:
@@ -236,6 +236,65 @@ def measure_word_previews(tv):
                 seconds = time.time() - window.started
                 peak = window.peak_memory_mb()
                 found[key] = (seconds, peak["window"] + peak["web"], what)
+            finally:
+                window.close()
+    finally:
+        display.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return found
+
+
+# Page script (run_async): once the file's bytes have arrived, calls the bridge's trivial
+# tovalen_actions over and over (one every 20 ms) and counts the frames until the Word column is
+# whole; answers the milliseconds from the bytes' arrival to the whole document, the longest
+# call and the longest gap between two frames.
+WHOLE_WHILE_CALLING = """
+const arrived = args[0];
+while (performance.getEntriesByName(arrived).length === 0) await new Promise((r) => setTimeout(r, 10));
+const whole = () => document.querySelector('[data-viewer-failure]') || document.querySelector('[data-docx-column="whole"]');
+let longestCall = 0, longestFrame = 0, calls = 0, last = performance.now(), done = false;
+const frame = (t) => { longestFrame = Math.max(longestFrame, t - last); last = t; if (!done) requestAnimationFrame(frame); };
+requestAnimationFrame(frame);
+while (!whole()) {
+  const started = performance.now();
+  await window.__tovalenBridge.invoke("tovalen_actions");
+  longestCall = Math.max(longestCall, performance.now() - started);
+  calls++;
+  await new Promise((r) => setTimeout(r, 20));
+}
+done = true;
+const shown = performance.now() - performance.getEntriesByName(arrived)[0].startTime;
+return {shown, longestCall, longestFrame, calls, failed: !!document.querySelector('[data-viewer-failure]'),
+        notice: !!document.querySelector('[data-docx-notice]')};
+"""
+
+
+def measure_word_whole(tv, reps):
+    """Long Word documents in the real window beside mammoth's own conversion of the same file
+    in Node: {key: (converter seconds, shown-whole seconds, longest call ms, longest frame gap
+    ms, window's processes' peak MB, what was shown)}."""
+    sys.path.insert(0, WINDOW_TESTS)
+    os.environ["TOVALEN_BINARY"] = tv
+    import panel_window_test as pw
+    import window_session as ws
+    import word_fixtures as wx
+
+    folder = tempfile.mkdtemp(prefix="tovalen-bench-word-whole-")
+    display = ws.VirtualDisplay()
+    found = {}
+    try:
+        for key, name, write in (("report", "报告.docx", wx.write_formatted_report), ("bid", "投标文件.docx", wx.write_bid_document)):
+            path = os.path.join(folder, name)
+            write(path)
+            converter = median_run(["node", os.path.join(PEERS, "mammoth_html.js"), path], reps)[0] if node_peers_ready() else 0.0
+            window = ws.Window(display, binary=tv, args=[path])
+            try:
+                window.session.set_script_timeout(600)
+                answer = window.run_async(WHOLE_WHILE_CALLING, pw.BYTES_ARRIVED)["ok"]
+                peak = window.peak_memory_mb()
+                what = "failed" if answer["failed"] else "in part" if answer["notice"] else "whole"
+                found[key] = (converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"],
+                              peak["window"] + peak["web"], what)
             finally:
                 window.close()
     finally:
@@ -491,6 +550,16 @@ def main():
             seconds, peak, what = previews[key]
             rows.append(f"| {case}: start to shown ({what}), window's processes' peak (window) | — | {seconds:.1f} s / "
                         f"{peak:.0f} MB | — | — | ≤ 1.5 GB |")
+        print("measuring long Word documents shown whole in the window ...", file=sys.stderr)
+        wholes = measure_word_whole(tv, max(3, reps // 2))
+        for key, case in (("report", "Word of 3,600 formatted paragraphs (200 pages)"),
+                          ("bid", "Word bid document of 500 pages (tables, 50 pictures)")):
+            converter, shown, call, frame, peak, what = wholes[key]
+            ratio = f"{shown / converter:.2f}×" if converter > 0 else "n/a"
+            rows.append(f"| {case}: bytes in to shown {what} (window) | mammoth (node) convertToHtml | {shown * 1000:.0f} ms | "
+                        f"{converter * 1000:.0f} ms | {ratio} | ≤ 1.5× |")
+            rows.append(f"| {case}: longest trivial call / frame gap while it comes in (window) | — | {call:.0f} ms / {frame:.0f} ms | — | — | ≤ 100 ms |")
+            rows.append(f"| {case}: window's processes' peak (window) | — | {peak:.0f} MB | — | — | ≤ 1 GB |")
         dist = os.path.join(os.path.dirname(tv), "apps", "tovalen-desktop", "host", "webview", "dist")
         loads = first_load_sizes(dist)
         listed = " + ".join(f"{os.path.basename(n)} {b / 1024:.1f} KB (gzip {g / 1024:.1f} KB)" for n, b, g in loads)

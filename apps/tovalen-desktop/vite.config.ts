@@ -25,6 +25,8 @@ export default defineConfig({
   plugins: [react(), tailwindcss(), noSourceMapsForDataChunks()],
   // pdf.js's character maps and Type 1 fonts, inlined into the PDF viewer's data chunks.
   assetsInclude: ["**/*.bcmap", "**/*.pfb"],
+  // The Word preview converts in a module worker, bundled as a module of its own.
+  worker: { format: "es" },
   build: {
     // The page runs under a policy whose connect-src admits only the IPC scheme, so nothing
     // may fetch page files: the browser preloads modules itself.

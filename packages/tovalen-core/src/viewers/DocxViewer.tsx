@@ -1,19 +1,21 @@
 // A Word document converted to HTML and shown in a white column; the overlay fills the
-// scrolling area. The package's inflated size is checked before the converter sees it, the
-// converter reads the package under bounds of its own and never a style map from the file, and
-// its HTML is sanitised before it is inserted into a column that holds everything of it. A
-// document past the bounds shows its start, and pictures past theirs as placeholders, under a
-// notice that says what was left out.
-import { useEffect, useState } from "react";
+// scrolling area. The conversion runs in a worker (docxConverter) under a busy line that counts
+// the seconds: the package's inflated size is checked before the converter sees it, and the
+// converter reads the package under bounds of its own and never a style map from the file. Its
+// HTML is then sanitised and inserted a few blocks at a time (docxPieces) into a column that
+// holds everything of it. A document past the bounds shows its start, and pictures past theirs
+// as placeholders, under a notice that says what was left out.
+import { useCallback, useEffect, useState } from "react";
 
-import { checkBoxesAsText, docxPlainText, sanitizeDocxHtml } from "./docxHtml";
+import type { ConvertedDocx } from "./docxConversion";
+import { keptConversion, startDocxConversion } from "./docxConverter";
+import { useDocxPieces } from "./docxPieces";
 import { OpenExternalButton } from "./OpenExternalButton";
 import type { ViewerProps } from "./types";
 import { useElementSize } from "./useElementSize";
 import { singleUnit } from "./util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
-import { checkOfficePackage } from "./zip/officePackage";
-import { convertWordPackage, type WordConversion } from "./zip/wordPackage";
+import type { WordConversion } from "./zip/wordPackage";
 
 // Layout and paint containment make the column the box of everything inside it, fixed
 // positions included, and clip it there; a wide table or picture scrolls within the column.
@@ -26,9 +28,15 @@ import { convertWordPackage, type WordConversion } from "./zip/wordPackage";
 // the column's edge and scrolls with it rather than showing nothing. Runs of spaces and tabs
 // stay as the document has them (code, aligned columns), lines still wrapping where they are
 // too long; tab stops are every two characters, Word's default for Chinese text.
+// The column is filled in pieces (docxPieces); the web view skips the layout and paint of a piece
+// off screen, counting it at an estimated height (32 blocks of about 38 px) until it has been laid
+// out once and at its last real height after that. A piece contains what it paints, so a wide
+// table or picture scrolls within its piece.
 const COLUMN =
   "mx-auto max-w-[820px] overflow-x-auto p-8 [contain:layout_paint] whitespace-pre-wrap [tab-size:2em] " +
-  "text-[13px] leading-relaxed [&_h1]:text-[20px] [&_h1]:font-bold [&_h2]:text-[18px] " +
+  "text-[13px] leading-relaxed " +
+  "[&>[data-docx-piece]]:[content-visibility:auto] [&>[data-docx-piece]]:[contain-intrinsic-size:auto_1200px] [&>[data-docx-piece]]:overflow-x-auto " +
+  "[&_h1]:text-[20px] [&_h1]:font-bold [&_h2]:text-[18px] " +
   "[&_h2]:font-bold [&_table]:border-collapse [&_td]:border [&_td]:border-gray-300 [&_td]:px-2 [&_td]:py-1 " +
   "[&_th]:border [&_th]:border-gray-300 [&_th]:px-2 [&_th]:py-1 " +
   "[&_ol]:list-decimal [&_ul]:list-disc [&_ul_ul]:list-[circle] [&_ul_ul_ul]:list-[square] [&_ol]:pl-8 [&_ul]:pl-8 " +
@@ -46,33 +54,58 @@ export function leftOutNotice({ cut, picturesLeftOut }: Omit<WordConversion, "ht
   return parts.length === 0 ? null : `${parts.join("；")}。完整内容请用默认程序打开。`;
 }
 
+/** How long the conversion has been running, in whole seconds, while `running`. */
+function useElapsedSeconds(running: boolean): number {
+  const [seconds, setSeconds] = useState(0);
+  useEffect(() => {
+    setSeconds(0);
+    if (!running) return undefined;
+    const started = Date.now();
+    const timer = setInterval(() => setSeconds(Math.floor((Date.now() - started) / 1000)), 1000);
+    return () => clearInterval(timer);
+  }, [running]);
+  return seconds;
+}
+
 export default function DocxViewer({ bytes, activeUnitId, onUnitsResolved, renderOverlay, openExternal }: ViewerProps) {
-  const [html, setHtml] = useState<string | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
+  // A document shown before in this opening is there from the first frame, with no busy line.
+  const [converted, setConverted] = useState<ConvertedDocx | null>(() => keptConversion(bytes) ?? null);
   const [failure, setFailure] = useState<string | null>(null);
+  const [column, setColumn] = useState<HTMLDivElement | null>(null);
   const [columnRef, size] = useElementSize<HTMLDivElement>();
+  const whole = useDocxPieces(column, converted?.blocks ?? null);
+  const seconds = useElapsedSeconds(converted === null && failure === null);
+  const setColumnRefs = useCallback(
+    (element: HTMLDivElement | null) => {
+      setColumn(element);
+      columnRef(element);
+    },
+    [columnRef],
+  );
 
   useEffect(() => {
-    let current = true;
-    setHtml(null);
-    setNotice(null);
     setFailure(null);
-    const convert = async () => {
-      const data = new Uint8Array(bytes);
-      const entries = await checkOfficePackage(data, () => current);
-      if (!current) return;
-      const { html: converted, ...leftOut } = await convertWordPackage(data, entries, undefined, () => current);
-      if (!current) return;
-      const shown = checkBoxesAsText(converted);
-      setHtml(sanitizeDocxHtml(shown));
-      setNotice(leftOutNotice(leftOut));
-      onUnitsResolved([singleUnit("Word 文档", undefined, docxPlainText(shown))]);
-    };
-    convert().catch((error: unknown) => {
-      if (current) setFailure(failureLine(FAILURE_PREFIXES.docx, error));
-    });
+    const kept = keptConversion(bytes);
+    setConverted(kept ?? null);
+    if (kept) {
+      onUnitsResolved([singleUnit("Word 文档", undefined, kept.text)]);
+      return undefined;
+    }
+    let current = true;
+    const run = startDocxConversion(bytes);
+    run.result.then(
+      (result) => {
+        if (!current) return;
+        setConverted(result);
+        onUnitsResolved([singleUnit("Word 文档", undefined, result.text)]);
+      },
+      (error: unknown) => {
+        if (current) setFailure(failureLine(FAILURE_PREFIXES.docx, error));
+      },
+    );
     return () => {
       current = false;
+      run.cancel();
     };
   }, [bytes, onUnitsResolved]);
 
@@ -83,20 +116,25 @@ export default function DocxViewer({ bytes, activeUnitId, onUnitsResolved, rende
       </ViewerFailure>
     );
   }
-  const column = (
-    <div className="relative min-h-0 flex-1 overflow-auto bg-white text-black">
-      <div ref={columnRef} data-docx-column="" className={COLUMN} dangerouslySetInnerHTML={{ __html: html ?? "" }} />
-      {html && size && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, size)}</div>}
-    </div>
-  );
-  if (notice === null) return column;
+  const notice = converted && leftOutNotice(converted.leftOut);
+  const shown = converted !== null && converted.blocks.length > 0;
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <div data-docx-notice="" className="flex items-center gap-3 border-b border-black/10 bg-amber-400/10 px-3 py-1.5 text-xs text-amber-300">
-        <span className="flex-1">{notice}</span>
-        <OpenExternalButton openExternal={openExternal} />
+      {converted === null && (
+        <div data-docx-busy="" className="border-b border-black/10 px-3 py-1.5 text-xs text-gray-400">
+          正在转换 Word 文档…（已用 {seconds} 秒）
+        </div>
+      )}
+      {notice && (
+        <div data-docx-notice="" className="flex items-center gap-3 border-b border-black/10 bg-amber-400/10 px-3 py-1.5 text-xs text-amber-300">
+          <span className="flex-1">{notice}</span>
+          <OpenExternalButton openExternal={openExternal} />
+        </div>
+      )}
+      <div className="relative min-h-0 flex-1 overflow-auto bg-white text-black">
+        <div ref={setColumnRefs} data-docx-column={whole ? "whole" : ""} className={COLUMN} />
+        {shown && size && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, size)}</div>}
       </div>
-      {column}
     </div>
   );
 }

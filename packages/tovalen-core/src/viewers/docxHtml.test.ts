@@ -2,7 +2,7 @@
 // The converter's HTML made safe: what stays and what is taken out.
 import { describe, expect, it } from "vitest";
 
-import { checkBoxesAsText, docxPlainText, sanitizeDocxHtml } from "./docxHtml";
+import { checkBoxesAsText, docxPlainText, sanitizeDocxFragment, sanitizeDocxHtml } from "./docxHtml";
 
 const PIXEL = "data:image/png;base64,iVBORw0KGgo=";
 
@@ -38,6 +38,10 @@ describe("sanitizeDocxHtml", () => {
     ["data, aria, width and title attributes", '<p data-x="1" aria-label="y" title="z"><img src="' + PIXEL + '" width="9000" height="9000"></p>', `<p><img src="${PIXEL}"></p>`],
   ])("%s", (_, html, expected) => {
     expect(sanitizeDocxHtml(html)).toBe(expected ?? html);
+    // The pieces the preview inserts are sanitised alike, as nodes.
+    const box = document.createElement("div");
+    box.append(sanitizeDocxFragment(html));
+    expect(box.innerHTML).toBe(expected ?? html);
   });
 });
 

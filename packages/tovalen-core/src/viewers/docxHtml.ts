@@ -6,7 +6,7 @@
 // cover the page; links taken from the
 // document's relationships (javascript:, file:, remote addresses) are no longer links. Jumps
 // within the document stay. Check boxes, which the converter writes as input fields, become the
-// characters Word shows for them before anything is sanitised.
+// characters Word shows for them before anything is sanitised (docxText).
 import DOMPurify from "dompurify";
 
 import { LABEL_BOX_STYLE, PARAGRAPH_STYLE } from "./zip/wordLabelHtml";
@@ -37,25 +37,20 @@ purifier.addHook("afterSanitizeAttributes", (node) => {
   }
 });
 
-// The converter writes a check box, whether a content control or a legacy form field, as exactly
-// one of these two elements; text of the document never comes out as "<".
-const CHECK_BOX = /<input type="checkbox"( checked="checked")? \/>/g;
+const CONFIG = {
+  ALLOWED_TAGS: DOCX_TAGS,
+  ALLOWED_ATTR: DOCX_ATTRIBUTES,
+  ALLOW_DATA_ATTR: false,
+  ALLOW_ARIA_ATTR: false,
+};
 
-/** The converter's check boxes as ☒ (checked) and ☐, the characters the document shows. */
-export function checkBoxesAsText(html: string): string {
-  return html.replace(CHECK_BOX, (_, checked: string | undefined) => (checked ? "☒" : "☐"));
-}
+export { checkBoxesAsText, docxPlainText } from "./docxText";
 
 export function sanitizeDocxHtml(html: string): string {
-  return purifier.sanitize(html, {
-    ALLOWED_TAGS: DOCX_TAGS,
-    ALLOWED_ATTR: DOCX_ATTRIBUTES,
-    ALLOW_DATA_ATTR: false,
-    ALLOW_ARIA_ATTR: false,
-  });
+  return purifier.sanitize(html, CONFIG);
 }
 
-/** The document's plain text: every tag one space, runs of white space one space, trimmed. */
-export function docxPlainText(html: string): string {
-  return html.replace(/<[^>]*>/g, " ").replace(/\s+/g, " ").trim();
+/** The same, as nodes of this page ready to be inserted. */
+export function sanitizeDocxFragment(html: string): DocumentFragment {
+  return purifier.sanitize(html, { ...CONFIG, RETURN_DOM_FRAGMENT: true }) ?? document.createDocumentFragment();
 }

@@ -124,6 +124,7 @@ def docx_placeholders(count, placeholder):
     """Every picture of the document is left out as a box that says why; the text around it is shown."""
     def outcome(test, w):
         docx_notice(f"{count} 张图片过大或超出预览总量，以占位框代替")(test, w)
+        wait_until(w, "document.querySelector('[data-docx-column=\"whole\"]')", timeout=90)
         pictures = w.run("return Array.from(document.querySelectorAll('[data-docx-column] img'), (i) => [i.getAttribute('src'), i.alt]);")
         test.assertEqual(pictures, [[None, placeholder]] * count)
         test.assertIn("报告结束。", w.run("return document.querySelector('[data-docx-column]').textContent;"))

@@ -1,12 +1,14 @@
 """Word documents and pictures for the Word preview and the picture viewer: ordinary long
 documents as office programs write them (a report of formatted paragraphs, a technical manual of
-headings, lists and tables, a report of photographs), a document with check boxes, ruby, lists
-and footnotes, a numbered Chinese specification, headings numbered by their styles, code and
-listings laid out with spaces and tabs, a report with a chart, a diagram and an embedded
-workbook, and pictures whose headers declare gigantic sizes. Written with python-docx, the
+headings, lists and tables, a bid document of tables and pictures, a report of photographs), a
+document with check boxes, ruby, lists and footnotes, a numbered Chinese specification, headings
+numbered by their styles, code and listings laid out with spaces and tabs, a report with a chart,
+a diagram and an embedded workbook, and pictures whose headers declare gigantic sizes. Written
+with python-docx, the
 standard library and GdkPixbuf (for JPEG photographs); nothing is downloaded."""
 import io
 import random
+import re
 import struct
 import zipfile
 import zlib
@@ -97,6 +99,42 @@ def write_manual(path, pages=195, seed=2):
             body.append('<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="8000" w:type="dxa"/></w:tblPr>'
                         + f"<w:tr>{cells}</w:tr>" * 4 + "</w:tbl>")
     write_docx_body(path, "".join(body))
+
+
+def write_bid_document(path, pages=500, seed=3):
+    """A bid document of about `pages` pages as a word processor saves it: per page a heading,
+    formatted paragraphs and, every other page, a table of six rows; every tenth page a picture
+    (five photographs of 800 × 600, each shown ten times)."""
+    import docx
+    from docx.shared import Inches
+
+    source = docx.Document()
+    for i in range(5):
+        source.add_picture(io.BytesIO(photo_jpeg(800, 600, 100 + i, quality=70)), width=Inches(5))
+    made = io.BytesIO()
+    source.save(made)
+    with zipfile.ZipFile(made) as package:
+        template = package.read("word/document.xml").decode()
+    # python-docx's own paragraphs of its pictures, under its root element with every namespace.
+    pictures = [m.group(0) for m in re.finditer(r"<w:p>(?:(?!</w:p>).)*?<w:drawing>.*?</w:p>", template, re.S)]
+    assert len(pictures) == 5, len(pictures)
+    phrases = [random.Random(seed + i) for i in range(12)]
+    body = []
+    for page in range(pages):
+        rnd = phrases[page % len(phrases)]
+        rnd.seed(page % len(phrases))
+        body.append(formatted_paragraph(rnd, 1, "Heading1" if page % 20 == 0 else "Heading2", 3))
+        body.extend(formatted_paragraph(rnd, 3, words=8) for _ in range(10))
+        if page % 2 == 0:
+            cells = "".join(f"<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>{formatted_paragraph(rnd, 1, words=3)}</w:tc>"
+                            for _ in range(4))
+            body.append('<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="8000" w:type="dxa"/></w:tblPr>'
+                        + f"<w:tr>{cells}</w:tr>" * 6 + "</w:tbl>")
+        if page % 10 == 5:
+            body.append(pictures[(page // 10) % len(pictures)])
+    body.append(text_paragraph("投标文件到此结束。"))
+    root = template[:template.index("<w:body>")]
+    rewrite_package(path, source, {"word/document.xml": f"{root}<w:body>{''.join(body)}<w:sectPr/></w:body></w:document>".encode()})
 
 
 def photo_jpeg(width, height, seed, quality=80):

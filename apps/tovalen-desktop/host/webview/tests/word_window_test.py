@@ -2,7 +2,8 @@
 """The Word preview in the real window: what a document says shown as Word shows it (check
 boxes, ruby, list labels and bullets, footnote numbers, a Chinese document's numbered levels,
 headings numbered by their styles, runs of spaces and tabs, placeholders for charts, diagrams
-and embedded objects), long ordinary documents shown whole,
+and embedded objects), long ordinary documents shown whole while the window keeps answering,
+and shown again at once in the other workspace,
 and a report of photographs shown within the preview's pixel bound, the pictures past it as
 placeholders under a notice. Each document's peak memory across the window's processes goes to
 <artifacts>/word-memory.json.
@@ -10,6 +11,7 @@ placeholders under a notice. Each document's peak memory across the window's pro
 Run by ctest, one class per test entry:  python3 word_window_test.py WordPreviewTests
 """
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -35,6 +37,12 @@ display = None
 setUpModule, tearDownModule = module_display(__name__)
 
 COLUMN = "document.querySelector('[data-docx-column]')"
+# The column once every piece of the document is in it, or the failure line.
+WHOLE_OR_FAILED = "document.querySelector('[data-viewer-failure]') || document.querySelector('[data-docx-column=\"whole\"]')"
+# A trivial call answered while a long document is converted and put in: far above what the window
+# takes (milliseconds; a few hundred on a machine loaded eight times over), far below the 16 to 37
+# seconds a conversion on the page's thread held it.
+ANSWER_BOUND_S = 3.0
 
 
 def column_shows(w, text, timeout=CONVERSION_WAIT_S):
@@ -219,13 +227,14 @@ class WordLongDocumentTests(WordTestCase):
         wx.write_formatted_report(report)
         manual = self.path("技术手册 195 页.docx")
         wx.write_manual(manual)
-        for path, name in ((report, "formatted-report-3600"), (manual, "manual-195")):
+        bid = self.path("投标文件 500 页.docx")
+        wx.write_bid_document(bid)
+        for path, name in ((report, "formatted-report-3600"), (manual, "manual-195"), (bid, "bid-500")):
             with zipfile.ZipFile(path) as package:
                 paragraphs = package.read("word/document.xml").count(b"<w:p>")
             with self.subTest(name):
                 with Window(display, args=[path]) as w:
-                    wait_until(w, f"document.querySelector('[data-viewer-failure]') || ({COLUMN} && {COLUMN}.children.length > 0)",
-                               timeout=CONVERSION_WAIT_S)
+                    wait_until(w, WHOLE_OR_FAILED, timeout=CONVERSION_WAIT_S)
                     self.assertIsNone(w.run("const f = document.querySelector('[data-viewer-failure]'); return f && f.textContent;"))
                     # Every paragraph (headings, list items and table cells included) is there, and
                     # nothing was left out.
@@ -234,6 +243,61 @@ class WordLongDocumentTests(WordTestCase):
                     figures = record_memory(w, name, path)
                     w.screenshot(f"word-{name}.png")
                 self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
+
+
+def last_paragraph_text(path):
+    """The text of the document's last paragraph, as the converter writes it."""
+    with zipfile.ZipFile(path) as package:
+        body = package.read("word/document.xml").decode()
+    last = body[body.rindex("<w:p>"):]
+    return "".join(re.findall(r"<w:t(?: [^>]*)?>([^<]*)</w:t>", last)).strip()
+
+
+class WordAnswerTests(WordTestCase):
+    def test_the_window_answers_while_a_long_document_comes_in_and_a_switch_shows_it_again_at_once(self):
+        path = self.path("报告 200 页.docx")
+        wx.write_formatted_report(path)
+        last = last_paragraph_text(path)
+        with Window(display, args=[path]) as w:
+            # The busy line counts the seconds while the converter runs.
+            busy = wait_until(w, "(document.querySelector('[data-docx-busy]') || {}).textContent", timeout=60)
+            self.assertRegex(busy, r"^正在转换 Word 文档…（已用 \d+ 秒）$")
+            # A trivial call through the bridge, over and over until the document is whole.
+            waits = []
+            deadline = time.monotonic() + CONVERSION_WAIT_S
+            while not w.run(f"return !!({WHOLE_OR_FAILED});"):
+                self.assertLess(time.monotonic(), deadline, "the document was not shown whole")
+                started = time.monotonic()
+                self.assertIn("ok", w.invoke("tovalen_actions"))
+                waits.append(time.monotonic() - started)
+            self.assertIsNone(w.run("const f = document.querySelector('[data-viewer-failure]'); return f && f.textContent;"))
+            record_figure("word-answers.json", "formatted-report-3600",
+                          {"calls": len(waits), "longest_ms": round(max(waits, default=0) * 1000), "whole_after_s": round(time.time() - w.started, 1)})
+            self.assertGreater(len(waits), 3)
+            self.assertLess(max(waits), ANSWER_BOUND_S, waits)
+            # The whole document, its last paragraph included, and no notice.
+            self.assertEqual(w.run(f"return {COLUMN}.querySelectorAll('p').length;"), 3600)
+            self.assertEqual(w.run(f"return {COLUMN}.lastElementChild.lastElementChild.textContent.trim();"), last)
+            self.assertIsNone(notice(w))
+            w.screenshot("word-report-200-first-screen.png")
+            w.run(f"const s = {COLUMN}.parentElement; s.scrollTop = s.scrollHeight;")
+            time.sleep(0.5)
+            w.run(f"const s = {COLUMN}.parentElement; s.scrollTop = s.scrollHeight;")
+            time.sleep(0.5)
+            self.assertTrue(w.run(f"const r = {COLUMN}.lastElementChild.lastElementChild.getBoundingClientRect(); return r.height > 0 && r.bottom <= window.innerHeight;"))
+            w.screenshot("word-report-200-last-page.png")
+            # Each workspace mounts its own panel on the opened file: the document is shown again
+            # at once, with no busy line and no worker started.
+            w.run("window.workersStarted = 0; const Started = window.Worker;"
+                  "window.Worker = class extends Started { constructor(...a) { super(...a); window.workersStarted++; } };")
+            for workspace in ("agent", "review"):
+                w.run(f"document.querySelector('[data-workspace=\"{workspace}\"]').click();")
+                shown = wait_until(w, "document.querySelector('[data-docx-column]') && !document.querySelector('[data-docx-busy]')"
+                                      f" && {COLUMN}.querySelectorAll('p').length", timeout=10)
+                self.assertGreater(shown, 0)
+                wait_until(w, WHOLE_OR_FAILED, timeout=60)
+                self.assertEqual(w.run(f"return {COLUMN}.querySelectorAll('p').length;"), 3600)
+            self.assertEqual(w.run("return window.workersStarted;"), 0)
 
 
 class WordPictureTests(WordTestCase):

@@ -7,16 +7,22 @@
 import { mib } from "./officePackage";
 import type { PartSize } from "./wordPartSize";
 
-// Page memory (web process, over the page's own) as measured in the window, per byte of a part
-// read as text, per element that becomes part of the document, and per property element (inside
-// pPr, rPr and their kin), which is only read: 16 MiB of text in one paragraph +322 MiB; 50,000
-// one-letter paragraphs (150,000 elements) +752 MiB; 200,000 empty paragraphs +645 MiB; 20,000
-// table cells (81,000 elements) +476 MiB; 3,600 formatted paragraphs of ten runs (75,600
-// elements, 295,000 properties, 13.6 MB) +1,072 MiB; a 195-page manual (32,000 elements,
-// 157,000 properties, 7 MB) +548 MiB.
+// Page memory (web process, over the page's own) as measured in the window when the converter
+// ran on the page's thread, per byte of a part read as text, per element that becomes part of
+// the document, and per property element (inside pPr, rPr and their kin): 16 MiB of text in one
+// paragraph +322 MiB; 50,000 one-letter paragraphs (150,000 elements) +752 MiB; 200,000 empty
+// paragraphs +645 MiB; 20,000 table cells (81,000 elements) +476 MiB; 3,600 formatted paragraphs
+// of ten runs (75,600 elements, 302,000 properties, 13.6 MB) +1,072 MiB; a 195-page manual
+// (32,000 elements, 164,000 properties, 7 MB) +548 MiB.
+// The converter now runs in a worker that is ended before the document is put into the page, so
+// what it alone builds and drops (the properties) no longer adds to what the page holds: a
+// property is charged half as much. mammoth alone in Node on the same files peaks at 652 MB and
+// 388 MB, below the estimates of 953 MB and 458 MB; a 500-page bid document (63,000 elements,
+// 313,000 properties, 13.3 MB, fifty pictures of 800 × 600) is estimated at about 1,000 MiB and
+// shown whole, while the bombs above stay past the bound.
 export const COST_PER_BYTE = 20;
 export const COST_PER_ELEMENT = 6000;
-export const COST_PER_PROPERTY = 1500;
+export const COST_PER_PROPERTY = 750;
 // Per byte of a picture, read and turned into a data URL (pictures of 16 and 64 MiB +310 and
 // +920 MB), and per pixel it decodes to.
 export const COST_PER_PICTURE_BYTE = 14;

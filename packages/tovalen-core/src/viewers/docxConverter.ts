@@ -1,0 +1,75 @@
+// Word conversions as the viewer starts them: each in a worker of its own, ended (terminated)
+// as soon as nobody waits for it, and each result kept for as long as the buffer it came from.
+// The panels of both workspaces are given the one buffer read for an opening, so switching
+// workspaces shows the document again without converting it; a new opening reads a new buffer,
+// and the result of the previous one goes with it.
+import type { ConvertedDocx } from "./docxConversion";
+import type { DocxWorkerAnswer } from "./docxWorker";
+
+/** A conversion under way. */
+export interface DocxConversionRun {
+  result: Promise<ConvertedDocx>;
+  /** Ends the conversion: its worker is terminated and `result` never settles. */
+  cancel(): void;
+}
+
+const converted = new WeakMap<ArrayBuffer, ConvertedDocx>();
+
+/** The conversion of `bytes` kept from an earlier showing, if any. */
+export function keptConversion(bytes: ArrayBuffer): ConvertedDocx | undefined {
+  return converted.get(bytes);
+}
+
+function rebuiltFailure({ name, message }: { name: string; message: string }): Error {
+  const error = new Error(message);
+  error.name = name;
+  return error;
+}
+
+function inWorker(bytes: ArrayBuffer): DocxConversionRun {
+  let worker: Worker;
+  try {
+    worker = new Worker(new URL("./docxWorker.ts", import.meta.url), { type: "module" });
+  } catch (error) {
+    return { result: Promise.reject(error), cancel: () => undefined };
+  }
+  const result = new Promise<ConvertedDocx>((resolve, reject) => {
+    worker.onmessage = (event: MessageEvent<DocxWorkerAnswer>) => {
+      worker.terminate();
+      if ("converted" in event.data) resolve(event.data.converted);
+      else reject(rebuiltFailure(event.data.failure));
+    };
+    worker.onerror = (event) => {
+      worker.terminate();
+      reject(new Error(event.message || "转换进程无法启动"));
+    };
+  });
+  // Posted without a transfer list: the worker works on a copy and the shared buffer stays whole.
+  worker.postMessage(bytes);
+  return { result, cancel: () => worker.terminate() };
+}
+
+// Without workers (tests without a browser) the conversion runs on this thread and is ended at
+// its next read of a part.
+function onThisThread(bytes: ArrayBuffer): DocxConversionRun {
+  let current = true;
+  const result = import("./docxConversion").then(({ convertDocx }) => convertDocx(new Uint8Array(bytes), () => current));
+  return {
+    result: result.then((value) => (current ? value : new Promise<never>(() => undefined))),
+    cancel: () => {
+      current = false;
+    },
+  };
+}
+
+/** Starts converting `bytes` (never changed or handed over); a result is kept for the buffer. */
+export function startDocxConversion(bytes: ArrayBuffer): DocxConversionRun {
+  const run = typeof Worker === "undefined" ? onThisThread(bytes) : inWorker(bytes);
+  return {
+    result: run.result.then((value) => {
+      converted.set(bytes, value);
+      return value;
+    }),
+    cancel: run.cancel,
+  };
+}
