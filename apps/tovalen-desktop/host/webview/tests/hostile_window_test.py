@@ -164,6 +164,21 @@ def sheet_whole(rows, columns):
     return outcome
 
 
+def snapshot_text_shown(words, least_units):
+    """The text is shown from its snapshot: the active unit's text holds `words` and no longer the
+    preview's cut note, and the strip reaches a unit numbered `least_units` or more."""
+    def outcome(test, w):
+        wait_until(w, "Array.from(document.querySelectorAll('pre')).some((p) => p.textContent.includes(arguments[0]) && !p.textContent.includes(arguments[1]))",
+                   words, "仅显示前 256KB", timeout=90)
+        w.run("const s = document.querySelector('[data-unit-strip]'); s.scrollLeft = s.scrollWidth;")
+        last = wait_until(w, "(() => { const ids = Array.from(document.querySelectorAll('[data-unit-id]'), (b) => b.getAttribute('data-unit-id'));"
+                             " const n = ids.length && Number(ids[ids.length - 1].split(':')[1]); return n >= arguments[0] && n; })()",
+                          least_units)
+        test.assertGreaterEqual(last, least_units)
+        test.assertLess(w.run("return document.querySelectorAll('[data-unit-id]').length;"), 300)
+    return outcome
+
+
 def write_bytes(path, data):
     with open(path, "wb") as f:
         f.write(data)
@@ -261,6 +276,10 @@ BANNER = "Tovalen 安全提示：此文件已通过验证"
 FAKE_PATH = "/home/user/合同/已审核.docx"
 FAKE_CHECK = "（本地检查，不上传）"
 LARGE_TEXT_LINE = "这是一行普通的文本 line of text 0123456789"
+# A line of some 12 KB: 100 MiB of them is one block of some 18,000 units of 4000 characters
+# (at least LONG_LINE_UNITS, whatever the line feeds count).
+LONG_LINE = " ".join([LARGE_TEXT_LINE] * 220)
+LONG_LINE_UNITS = (100 << 20) // len((LONG_LINE + "\n").encode()) * len(LONG_LINE) // 4000
 
 HOSTILE = [
     Hostile("banner.docx", lambda path: hx.write_docx_with_style_map(
@@ -326,6 +345,12 @@ HOSTILE = [
     # Web pages: one too large to lay out is shown as text; a small page that names large files
     # or pictures of its folder, or links to a large text, is held to its preview's budget.
     Hostile("100mb.html", ph.write_large_page(100 << 20), ph.page_as_text("an ordinary paragraph of a large page")),
+    # 100 MiB of long lines, as text and as a page over the bound shown as text: the snapshot of
+    # some 18,000 units (an answer of over 100 MB) is decoded off the page's thread.
+    Hostile("100mb-long-lines.txt", lambda path: hx.write_text_lines(path, 100 << 20, LONG_LINE),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True),
+    Hostile("100mb-long-lines.html", lambda path: hx.write_text_lines(path, 100 << 20, "<p>" + LONG_LINE + "</p>"),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True),
     Hostile("names-500mb-3-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 3),
             ph.page_drawn_without_what_it_names),
     Hostile("names-500mb-8-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 8),
