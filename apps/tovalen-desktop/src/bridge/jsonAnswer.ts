@@ -12,26 +12,16 @@ export type DecodeJson = (buffer: ArrayBuffer) => Promise<unknown>;
 /** Decodes on the calling thread: small answers, and wherever no worker can be started. */
 export const decodeHere: DecodeJson = async (buffer) => JSON.parse(new TextDecoder().decode(buffer));
 
-let worker: Worker | null = null;
-let nextId = 0;
-
-function answerWorker(): Worker {
-  worker ??= new Worker(new URL("./jsonAnswerWorker.ts", import.meta.url), { type: "module" });
-  return worker;
-}
-
-/** Decodes in the page's one answer worker, started on first use; the buffer is handed over. */
+/**
+ * Decodes in a worker of its own, ended with the answer so that the memory of the decoded text
+ * goes with it; the buffer is handed over.
+ */
 export const decodeInWorker: DecodeJson = (buffer) => {
-  const port = answerWorker();
-  const id = nextId++;
+  const port = new Worker(new URL("./jsonAnswerWorker.ts", import.meta.url), { type: "module" });
   return new Promise((resolve, reject) => {
     const assembly = new Assembly();
-    const done = () => {
-      port.removeEventListener("message", answered);
-      port.removeEventListener("error", failed);
-    };
+    const done = () => port.terminate();
     const answered = ({ data }: MessageEvent<JsonAnswerMessage>) => {
-      if (data.id !== id) return;
       if (data.kind === "failed") {
         done();
         const error = new Error(data.message);
@@ -47,12 +37,11 @@ export const decodeInWorker: DecodeJson = (buffer) => {
     };
     const failed = (event: ErrorEvent) => {
       done();
-      worker = null;
       reject(new Error(event.message || "the answer decoder did not start"));
     };
     port.addEventListener("message", answered);
     port.addEventListener("error", failed);
-    port.postMessage({ id, buffer } satisfies JsonRequest, [buffer]);
+    port.postMessage({ buffer } satisfies JsonRequest, [buffer]);
   });
 };
 

@@ -1,9 +1,10 @@
 // Decodes large JSON answers off the page's thread: UTF-8 and JSON.parse here, then the answer
-// goes back in pieces (see jsonPieces), the last one marked, or the failure as text.
+// goes back in pieces (see jsonPieces), the last one marked, or the failure as text. One answer
+// per worker: the page ends it once the answer is back.
 import { pieces, type Piece } from "./jsonPieces";
 
-export type JsonRequest = { id: number; buffer: ArrayBuffer };
-export type JsonAnswerMessage = { id: number } & ({ kind: "piece"; piece: Piece; last: boolean } | { kind: "failed"; name: string; message: string });
+export type JsonRequest = { buffer: ArrayBuffer };
+export type JsonAnswerMessage = { kind: "piece"; piece: Piece; last: boolean } | { kind: "failed"; name: string; message: string };
 
 interface Scope {
   onmessage: ((event: MessageEvent<JsonRequest>) => void) | null;
@@ -11,19 +12,19 @@ interface Scope {
 }
 const scope = self as unknown as Scope;
 
-scope.onmessage = ({ data: { id, buffer } }) => {
+scope.onmessage = ({ data: { buffer } }) => {
   let value: unknown;
   try {
     value = JSON.parse(new TextDecoder().decode(buffer));
   } catch (error: unknown) {
     const failure = error instanceof Error ? error : new Error(String(error));
-    scope.postMessage({ id, kind: "failed", name: failure.name, message: failure.message });
+    scope.postMessage({ kind: "failed", name: failure.name, message: failure.message });
     return;
   }
   let previous: Piece | null = null;
   for (const piece of pieces(value)) {
-    if (previous !== null) scope.postMessage({ id, kind: "piece", piece: previous, last: false });
+    if (previous !== null) scope.postMessage({ kind: "piece", piece: previous, last: false });
     previous = piece;
   }
-  if (previous !== null) scope.postMessage({ id, kind: "piece", piece: previous, last: true });
+  if (previous !== null) scope.postMessage({ kind: "piece", piece: previous, last: true });
 };
