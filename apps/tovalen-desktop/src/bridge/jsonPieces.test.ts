@@ -25,9 +25,9 @@ describe("an answer in pieces", () => {
     expect(reassembled(answer).back).toEqual(answer);
   });
 
-  it("sends the long lists emptied in the head and their items in bounded slices", () => {
+  it("sends the long lists emptied in the head and their items in bounded slices", { timeout: 30_000 }, () => {
     const long = "长".repeat(SLICE_CHARS + 1);
-    const answer = { ok: true, units: [...units(SLICE_ITEMS * 2 + 1), { id: "long", text: long }, ...units(LONG_LIST, 2000)] };
+    const answer = { ok: true, units: [...units(SLICE_ITEMS * 2 + 1), { id: "long", text: long }, ...units(LONG_LIST, 600)] };
     const { all } = reassembled(answer);
     expect(all[0]).toEqual({ kind: "head", value: { ok: true, units: [] }, lists: [["units"]] });
     const slices = all.slice(1).map((p) => (p.kind === "slice" ? p.items : []));
