@@ -14,7 +14,7 @@ export const decodeHere: DecodeJson = async (buffer) => JSON.parse(new TextDecod
 
 /**
  * Decodes in a worker of its own, ended with the answer so that the memory of the decoded text
- * goes with it; the buffer is handed over.
+ * goes with it; the buffer is handed over where it can be, else copied.
  */
 export const decodeInWorker: DecodeJson = (buffer) => {
   const port = new Worker(new URL("./jsonAnswerWorker.ts", import.meta.url), { type: "module" });
@@ -41,7 +41,12 @@ export const decodeInWorker: DecodeJson = (buffer) => {
     };
     port.addEventListener("message", answered);
     port.addEventListener("error", failed);
-    port.postMessage({ buffer } satisfies JsonRequest, [buffer]);
+    // The window layer's memory cannot be handed over: it is copied then.
+    try {
+      port.postMessage({ buffer } satisfies JsonRequest, [buffer]);
+    } catch {
+      port.postMessage({ buffer } satisfies JsonRequest);
+    }
   });
 };
 

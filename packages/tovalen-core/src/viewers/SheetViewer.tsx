@@ -1,4 +1,4 @@
-// A workbook, one sheet at a time: a window of at most 500 rows and 50,000 cells of the active
+// A workbook, one sheet at a time: a window of at most 500 rows, 64 columns and 20,000 cells of the active
 // sheet, from the top-left cell of its used range, as a plain table of raw values, never as
 // markup; a notice says how much of a larger sheet is shown. The package's inflated size is
 // checked before the reader sees it, and the reader runs in a worker: the page keeps answering
@@ -26,7 +26,8 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
     setShown(null);
     setFailure(null);
     const parse = async () => {
-      const data = new Uint8Array(bytes);
+      // A copy: the reader's worker takes it over, and the file's own buffer stays the panel's.
+      const data = new Uint8Array(bytes.slice(0));
       await checkOfficePackage(data, () => current);
       if (!current) return;
       started = new SheetReader();

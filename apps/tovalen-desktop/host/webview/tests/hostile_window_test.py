@@ -40,8 +40,9 @@ MEMORY_BOUND_MB = 3072
 ANSWER_BOUND_S = 10
 # A row opened with the stall probe (`probed`): the longest the page's thread went without
 # answering while the file was opened and shown. A trivial call waits at most that long; the aim
-# is 100 ms, held here at 1 s for the same reasons.
-STALL_BOUND_S = 1.0
+# is 100 ms, held here at 2 s for the same reasons (on a machine running several sanitizer
+# builds, 128 table cells alone held the thread for up to 0.9 s).
+STALL_BOUND_S = 2.0
 # A row whose processes pass this, or that has not finished in this time, is stopped at once
 # (its processes killed) so that a bomb cannot take the machine with it.
 KILL_MB = 4096
@@ -361,13 +362,13 @@ HOSTILE = [
             ph.write_page_naming("zeros-20000x20000.png", ph.zeros_png(20000, 20000), 4),
             ph.page_drawn_without_what_it_names),
     Hostile("links-512mb-text.html", ph.write_page_linking("linked-512mb.txt", 512 << 20), ph.link_refused),
-    # Sheets that span every column: the page gets the cells present, at most 256 columns and
-    # 50,000 cells of them, while the workbook is read off the page's thread. A recorded dimension
+    # Sheets that span every column: the page gets the cells present, at most 64 columns and
+    # 20,000 cells of them, while the workbook is read off the page's thread. A recorded dimension
     # of the whole grid over 30 rows leaves nothing out.
-    Hostile("every-column-two-rows.xlsx", hx.write_every_column_sheet, sheet_notice(2, 256, 2, 16384), probed=True),
-    Hostile("a1-and-xfd100.xlsx", hx.write_corner_cells_sheet, sheet_notice(100, 256, 100, 16384), probed=True),
+    Hostile("every-column-two-rows.xlsx", hx.write_every_column_sheet, sheet_notice(2, 64, 2, 16384), probed=True),
+    Hostile("a1-and-xfd100.xlsx", hx.write_corner_cells_sheet, sheet_notice(100, 64, 100, 16384), probed=True),
     Hostile("whole-grid-dimension.xlsx", hx.write_whole_grid_dimension_sheet, sheet_whole(30, 5), probed=True),
-    Hostile("formatted-xfd1.xlsx", hx.write_formatted_far_cell_sheet, sheet_notice(30, 256, 30, 16384), probed=True),
+    Hostile("formatted-xfd1.xlsx", hx.write_formatted_far_cell_sheet, sheet_notice(30, 64, 30, 16384), probed=True),
 ]
 
 

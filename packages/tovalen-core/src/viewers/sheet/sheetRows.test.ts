@@ -90,13 +90,13 @@ describe("shownSheet: the used range is that of the cells present, never the rec
     ["exactly 500 rows", workbookBytes({ Long: numberedRows(500, 3) }), [500, 3, 500, 3, false]],
     ["16,384 cells in each of two rows under a dimension of the whole grid", rawWorkbook("A1:XFD1048576",
       row(1, Array.from({ length: 16384 }, (_, c) => number(utils.encode_cell({ r: 0, c }), c)).join("")) +
-      row(2, Array.from({ length: 16384 }, (_, c) => number(utils.encode_cell({ r: 1, c }), -c)).join(""))), [2, 256, 2, 16384, false]],
-    ["values only in A1 and XFD100", rawWorkbook("A1:XFD100", row(1, number("A1", 1)) + row(100, number("XFD100", 2))), [100, 256, 100, 16384, false]],
+      row(2, Array.from({ length: 16384 }, (_, c) => number(utils.encode_cell({ r: 1, c }), -c)).join(""))), [2, 64, 2, 16384, false]],
+    ["values only in A1 and XFD100", rawWorkbook("A1:XFD100", row(1, number("A1", 1)) + row(100, number("XFD100", 2))), [100, 64, 100, 16384, false]],
     ["a recorded dimension of the whole grid over 30 rows of 4 columns", rawWorkbook("A1:XFD1048576",
       Array.from({ length: 30 }, (_, r) => row(r + 1, [0, 1, 2, 3].map((c) => number(utils.encode_cell({ r, c }), c)).join(""))).join("")), [30, 4, 30, 4, false]],
     ["one formatted empty cell at XFD1 beside 30 rows", rawWorkbook("A1:XFD30",
-      Array.from({ length: 30 }, (_, r) => row(r + 1, number(`A${r + 1}`, r) + (r === 0 ? '<c r="XFD1" s="1"/>' : ""))).join("")), [30, 256, 30, 16384, false]],
-    ["500 rows of 120 columns: the cells bound the columns", workbookBytes({ Wide: numberedRows(500, 120) }), [500, 100, 500, 120, false]],
+      Array.from({ length: 30 }, (_, r) => row(r + 1, number(`A${r + 1}`, r) + (r === 0 ? '<c r="XFD1" s="1"/>' : ""))).join("")), [30, 64, 30, 16384, false]],
+    ["500 rows of 60 columns: the cells bound the columns", workbookBytes({ Wide: numberedRows(500, 60) }), [500, 40, 500, 60, false]],
     ["a dimension of one cell over cells far outside it", rawWorkbook("A1", row(3, number("C3", 1)) + row(40, number("Z40", 2))), [38, 24, 38, 24, false]],
   ];
 
@@ -156,9 +156,9 @@ describe("sheetNotice", () => {
   it.each([
     ["a sheet shown whole", shape(30, 4, 30, 4), null],
     ["an empty sheet", shape(0, 0, 0, 0), null],
-    ["columns left out", shape(2, 256, 2, 16384), "工作表较大，预览只显示前 2 行、前 256 列（共 2 行、16384 列）。完整内容请用默认程序打开。"],
+    ["columns left out", shape(2, 64, 2, 16384), "工作表较大，预览只显示前 2 行、前 64 列（共 2 行、16384 列）。完整内容请用默认程序打开。"],
     ["rows below the rows read", shape(500, 3, 501, 3, true), "工作表较大，预览只显示前 500 行、前 3 列（共 500 行以上、3 列）。完整内容请用默认程序打开。"],
-    ["rows of a sheet read whole", shape(500, 100, 900, 300), "工作表较大，预览只显示前 500 行、前 100 列（共 900 行、300 列）。完整内容请用默认程序打开。"],
+    ["rows of a sheet read whole", shape(500, 40, 900, 300), "工作表较大，预览只显示前 500 行、前 40 列（共 900 行、300 列）。完整内容请用默认程序打开。"],
   ])("%s", (_, shown, text) => {
     expect(sheetNotice(shown)).toBe(text);
   });

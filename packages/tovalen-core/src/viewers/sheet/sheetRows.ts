@@ -6,9 +6,12 @@ import { read, utils, type CellObject, type WorkBook, type WorkSheet } from "@e9
 /** Rows of a sheet put into the page at most. */
 export const MAX_ROWS = 500;
 /** Columns put into the page at most, however few the rows. */
-export const MAX_COLUMNS = 256;
-/** Cells (shown rows × shown columns) put into the page at most: 500 rows of 100 columns. */
-export const MAX_CELLS = 50_000;
+export const MAX_COLUMNS = 64;
+/**
+ * Cells (shown rows × shown columns) put into the page at most: 500 rows of 40 columns. The web
+ * view lays a table of 25,000 cells out in seconds on a busy machine, all that time on the page's thread.
+ */
+export const MAX_CELLS = 20_000;
 
 /**
  * Rows the workbook is first read with, from the top of each sheet: the reader skips the cells of
