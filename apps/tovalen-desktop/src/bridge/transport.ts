@@ -10,8 +10,9 @@
 // call carries in a header, through the function the window layer gave the top frame; the
 // page's process accepts a file only for a ticket the page asked for, and the response names it
 // by that ticket. A call answered through its response withdraws the request. Without the
-// function the page never asks. A large JSON answer so taken is decoded in a worker and comes
-// back in pieces, so that the page keeps answering while a snapshot of tens of megabytes arrives.
+// function the page never asks. A large JSON answer, shared or through the response (a snapshot
+// the window layer writes in pieces as it is made), is decoded in a worker and comes back in
+// pieces, so that the page keeps answering while a snapshot of tens of megabytes arrives.
 
 import { decodeJsonAnswer, type DecodeJson } from "./jsonAnswer";
 import { randomHex } from "./randomHex";
@@ -76,7 +77,7 @@ function askForSharedAnswer(ask: TakeSharedAnswer) {
   };
 }
 
-/** A shared JSON answer is decoded by `decodeJson`: a large one off the page's thread. */
+/** A JSON answer is decoded by `decodeJson`: a large one off the page's thread. */
 export function createInvoke(key: string | undefined, send: Fetch, takeShared?: TakeSharedAnswer, decodeJson: DecodeJson = decodeJsonAnswer): Invoke {
   return async <T,>(command: string, payload: InvokePayload = {}): Promise<T> => {
     const raw = payload instanceof ArrayBuffer || ArrayBuffer.isView(payload);
@@ -106,7 +107,7 @@ export function createInvoke(key: string | undefined, send: Fetch, takeShared?: 
     }
     shared?.withdraw();
     if (!response.ok) throw rejection(await response.text());
-    if (type.startsWith("application/json")) return JSON.parse(await response.text()) as T;
+    if (type.startsWith("application/json")) return (await decodeJson(await response.arrayBuffer())) as T;
     return (await response.arrayBuffer()) as T;
   };
 }
