@@ -18,7 +18,7 @@ const VIEWER_LIBRARIES: Readonly<Record<string, RegExp>> = {
   "pdfjs-dist": /^\.\/viewers\/(PdfViewer\.tsx|pdf\/pdf\w+\.ts)$/,
   mammoth: /^\.\/viewers\/(DocxViewer\.tsx|zip\/word(Package|Ruby)\.ts)$/,
   dompurify: /^\.\/viewers\/docxHtml\.ts$/,
-  "@e965/xlsx": /^\.\/viewers\/(SheetViewer\.tsx|sheetRows\.ts)$/,
+  "@e965/xlsx": /^\.\/viewers\/sheet\/sheet\w+\.ts$/,
   fflate: /^\.\/viewers\/(OfficeOutlineViewer\.tsx|zip\/[^/]+\.ts)$/,
   "ag-psd": /^\.\/viewers\/PsdViewer\.tsx$/,
   three: /^\.\/viewers\/model\/Model3DView\.tsx$/,

@@ -10,8 +10,11 @@
 // call carries in a header, through the function the window layer gave the top frame; the
 // page's process accepts a file only for a ticket the page asked for, and the response names it
 // by that ticket. A call answered through its response withdraws the request. Without the
-// function the page never asks.
+// function the page never asks. A large JSON answer, shared or through the response (a snapshot
+// the window layer writes in pieces as it is made), is decoded in a worker and comes back in
+// pieces, so that the page keeps answering while a snapshot of tens of megabytes arrives.
 
+import { decodeJsonAnswer, type DecodeJson } from "./jsonAnswer";
 import { randomHex } from "./randomHex";
 
 export const IPC_ORIGIN = "ipc://localhost";
@@ -74,7 +77,8 @@ function askForSharedAnswer(ask: TakeSharedAnswer) {
   };
 }
 
-export function createInvoke(key: string | undefined, send: Fetch, takeShared?: TakeSharedAnswer): Invoke {
+/** A JSON answer is decoded by `decodeJson`: a large one off the page's thread. */
+export function createInvoke(key: string | undefined, send: Fetch, takeShared?: TakeSharedAnswer, decodeJson: DecodeJson = decodeJsonAnswer): Invoke {
   return async <T,>(command: string, payload: InvokePayload = {}): Promise<T> => {
     const raw = payload instanceof ArrayBuffer || ArrayBuffer.isView(payload);
     const headers: Record<string, string> = {
@@ -99,11 +103,11 @@ export function createInvoke(key: string | undefined, send: Fetch, takeShared?: 
       const named = JSON.parse(await response.text()) as SharedAnswerTicket;
       if (!shared) throw new Error("共享应答无法取用");
       const buffer = await shared.take(named);
-      return (named.kind === "json" ? JSON.parse(new TextDecoder().decode(buffer)) : buffer) as T;
+      return (named.kind === "json" ? await decodeJson(buffer) : buffer) as T;
     }
     shared?.withdraw();
     if (!response.ok) throw rejection(await response.text());
-    if (type.startsWith("application/json")) return JSON.parse(await response.text()) as T;
+    if (type.startsWith("application/json")) return (await decodeJson(await response.arrayBuffer())) as T;
     return (await response.arrayBuffer()) as T;
   };
 }

@@ -133,3 +133,82 @@ def write_many_entry_zip(path, count):
     directory = b"".join([central + offsets[4 * n:4 * n + 4] + name for n, name in enumerate(names)])
     with open(path, "wb") as f:
         f.write(entries + directory + directory_end(count, len(directory), len(entries)))
+
+
+# ---- workbooks whose sheets span the whole grid ------------------------------------------
+
+_SHEET_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+_RELATIONSHIPS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+
+def column_name(c):
+    """The letters of column `c` (0 → A, 16383 → XFD)."""
+    name = ""
+    c += 1
+    while c:
+        c, rest = divmod(c - 1, 26)
+        name = chr(65 + rest) + name
+    return name
+
+
+def number_cell(c, r, value):
+    """A number cell at column `c`, row `r` (1-based), as Excel writes it."""
+    return f'<c r="{column_name(c)}{r}"><v>{value}</v></c>'
+
+
+def write_xlsx_sheet(path, dimension, rows):
+    """A workbook of one sheet that records `dimension` and holds `rows`: {row number: the XML of
+    its cells}. The package holds a style sheet with a second cell format, for cells with s="1"."""
+    parts = {
+        "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+        '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>',
+        "_rels/.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{_RELATIONSHIPS}/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": f'<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="{_SHEET_MAIN}" xmlns:r="{_RELATIONSHIPS}">'
+        '<sheets><sheet name="数据" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{_RELATIONSHIPS}/worksheet" Target="worksheets/sheet1.xml"/>'
+        f'<Relationship Id="rId2" Type="{_RELATIONSHIPS}/styles" Target="styles.xml"/></Relationships>',
+        "xl/styles.xml": f'<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="{_SHEET_MAIN}">'
+        '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
+        '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
+        '<borders count="1"><border/></borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+        '<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+        '<xf numFmtId="0" fontId="0" fillId="1" borderId="0" xfId="0" applyFill="1"/></cellXfs></styleSheet>',
+    }
+    sheet = (f'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="{_SHEET_MAIN}"><dimension ref="{dimension}"/><sheetData>'
+             + "".join(f'<row r="{r}">{cells}</row>' for r, cells in sorted(rows.items())) + "</sheetData></worksheet>")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(name, text)
+        z.writestr("xl/worksheets/sheet1.xml", sheet)
+
+
+def write_every_column_sheet(path):
+    """A sheet recorded as A1:XFD1048576 with a number in each of the 16,384 cells of its first two rows."""
+    write_xlsx_sheet(path, "A1:XFD1048576", {r: "".join(number_cell(c, r, c * r) for c in range(16384)) for r in (1, 2)})
+
+
+def write_corner_cells_sheet(path):
+    """A sheet with values only in A1 and XFD100."""
+    write_xlsx_sheet(path, "A1:XFD100", {1: number_cell(0, 1, 1), 100: number_cell(16383, 100, 2)})
+
+
+def thirty_rows(width=5):
+    return {r: "".join(number_cell(c, r, r * 10 + c) for c in range(width)) for r in range(1, 31)}
+
+
+def write_whole_grid_dimension_sheet(path):
+    """30 rows of 5 numbers under a recorded dimension of the whole grid, as one writer records it."""
+    write_xlsx_sheet(path, "A1:XFD1048576", thirty_rows())
+
+
+def write_formatted_far_cell_sheet(path):
+    """30 rows of 5 numbers and one formatted empty cell at XFD1."""
+    rows = thirty_rows()
+    rows[1] += '<c r="XFD1" s="1"/>'
+    write_xlsx_sheet(path, "A1:XFD30", rows)

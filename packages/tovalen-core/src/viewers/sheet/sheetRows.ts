@@ -1,0 +1,156 @@
+// A sheet's cells as the viewer shows them, and how one value reads in the table. The used range
+// is that of the cells the file really holds (a formatted empty cell counts, as it does in the
+// program that wrote it); the dimension a sheet records is only a hint of where to read.
+import { read, utils, type CellObject, type WorkBook, type WorkSheet } from "@e965/xlsx";
+
+/** Rows of a sheet put into the page at most. */
+export const MAX_ROWS = 500;
+/** Columns put into the page at most, however few the rows. */
+export const MAX_COLUMNS = 64;
+/**
+ * Cells (shown rows × shown columns) put into the page at most: 500 rows of 40 columns. The web
+ * view lays a table of 25,000 cells out in seconds on a busy machine, all that time on the page's thread.
+ */
+export const MAX_CELLS = 20_000;
+
+/**
+ * Rows the workbook is first read with, from the top of each sheet: the reader skips the cells of
+ * later rows, which is most of its time on a long sheet. One row more than are shown tells
+ * whether the sheet goes on below them. A sheet whose cells begin lower is read again.
+ */
+export const FIRST_READ_ROWS = MAX_ROWS + 1;
+
+/** Reads the workbook for the viewer: every sheet's first FIRST_READ_ROWS rows. */
+export function readWorkbook(data: Uint8Array): WorkBook {
+  return read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true });
+}
+
+export type CellValue = string | number | boolean;
+
+/** The cells of one shown row that hold a value: column offsets in rising order, and their values. */
+export type SheetRow = [column: number, value: CellValue][];
+
+/** What the page shows of a sheet: a window onto its used range, from the range's top-left cell. */
+export interface ShownSheet {
+  /** Shown rows, each with only its cells that hold a value (an empty cell has no entry). */
+  rows: SheetRow[];
+  /** Columns shown, the same for every row. */
+  columns: number;
+  /** Rows and columns of the used range (the rows of the part read, see `moreRows`). */
+  usedRows: number;
+  usedColumns: number;
+  /** The sheet has cells below the rows read: it holds more rows than `usedRows`. */
+  moreRows: boolean;
+}
+
+const EMPTY: ShownSheet = { rows: [], columns: 0, usedRows: 0, usedColumns: 0, moreRows: false };
+
+interface Bounds {
+  top: number;
+  left: number;
+  bottom: number;
+  right: number;
+}
+
+/** The range of the cells present in the sheet (its "!" keys are not cells), or null for none. */
+export function presentRange(sheet: WorkSheet): Bounds | null {
+  let found: Bounds | null = null;
+  for (const key in sheet) {
+    if (key.charCodeAt(0) === 33) continue; // "!"
+    const { r, c } = utils.decode_cell(key);
+    if (found === null) found = { top: r, left: c, bottom: r, right: c };
+    else {
+      if (r < found.top) found.top = r;
+      if (r > found.bottom) found.bottom = r;
+      if (c < found.left) found.left = c;
+      if (c > found.right) found.right = c;
+    }
+  }
+  return found;
+}
+
+/** A cell's raw value: a number (dates as serial days), text or a boolean; nothing for an empty or error cell. */
+function rawValue(cell: CellObject): CellValue | undefined {
+  if (cell.t === "z" || cell.t === "e") return undefined;
+  const v: unknown = cell.v;
+  return typeof v === "string" || typeof v === "number" || typeof v === "boolean" ? v : undefined;
+}
+
+/**
+ * What the page shows of a sheet read up to row `rowsRead` (0: read whole): its first MAX_ROWS
+ * rows from the used range's top row, and as many of its columns from the left column as keep
+ * the cells within MAX_COLUMNS and MAX_CELLS. Only cells with a value are carried.
+ */
+export function shapeOf(sheet: WorkSheet, rowsRead: number): ShownSheet {
+  const used = presentRange(sheet);
+  if (used === null) return EMPTY;
+  const shownBottom = Math.min(used.bottom, used.top + MAX_ROWS - 1);
+  const rowCount = shownBottom - used.top + 1;
+  const usedColumns = used.right - used.left + 1;
+  const columns = Math.min(usedColumns, MAX_COLUMNS, Math.floor(MAX_CELLS / rowCount));
+  const rows: SheetRow[] = Array.from({ length: rowCount }, () => []);
+  for (const key in sheet) {
+    if (key.charCodeAt(0) === 33) continue;
+    const { r, c } = utils.decode_cell(key);
+    if (r > shownBottom || c - used.left >= columns) continue;
+    const value = rawValue(sheet[key] as CellObject);
+    if (value !== undefined) rows[r - used.top]!.push([c - used.left, value]);
+  }
+  for (const row of rows) row.sort((a, b) => a[0] - b[0]);
+  const moreRows = rowsRead > 0 && used.bottom >= rowsRead - 1 && used.bottom > shownBottom;
+  return { rows, columns, usedRows: used.bottom - used.top + 1, usedColumns, moreRows };
+}
+
+/** The sheet's recorded top row, from its dimension: where to look when no cell was read. */
+function recordedTop(sheet: WorkSheet | undefined): number | undefined {
+  const ref = sheet?.["!fullref"] ?? sheet?.["!ref"];
+  return ref === undefined ? undefined : utils.decode_range(ref).s.r;
+}
+
+/**
+ * What `shapeOf` gives for the sheet at `index` of the workbook, from a workbook read by
+ * `readWorkbook`. A sheet whose shown rows (and the one after them) reach below the rows read is
+ * read again with enough rows; one with no cell in the rows read is read again from where its
+ * dimension says it begins, and whole when that finds none either.
+ */
+export function shownSheet(data: Uint8Array, workbook: WorkBook, index: number): ShownSheet {
+  const name = workbook.SheetNames[index];
+  if (name === undefined) return EMPTY;
+  let sheet: WorkSheet | undefined = workbook.Sheets[name];
+  let rowsRead = FIRST_READ_ROWS;
+  for (;;) {
+    if (sheet === undefined) return EMPTY;
+    const used = presentRange(sheet);
+    let needed: number;
+    if (used !== null) needed = used.top + MAX_ROWS + 1;
+    else {
+      const top = recordedTop(sheet);
+      needed = top !== undefined && top + MAX_ROWS + 1 > rowsRead ? top + MAX_ROWS + 1 : 0;
+    }
+    if (rowsRead === 0 || (used !== null && needed <= rowsRead)) return shapeOf(sheet, rowsRead);
+    rowsRead = needed;
+    sheet = read(data, { type: "array", sheets: index, sheetRows: rowsRead, sheetStubs: true }).Sheets[name];
+  }
+}
+
+/**
+ * The notice over a sheet the page does not show whole, or null for one shown whole; the row
+ * count of a sheet that goes on below the rows read is a lower bound.
+ */
+export function sheetNotice(shown: ShownSheet): string | null {
+  const rows = shown.rows.length;
+  if (shown.columns >= shown.usedColumns && rows >= shown.usedRows && !shown.moreRows) return null;
+  const total = shown.moreRows ? `${rows} 行以上` : `${shown.usedRows} 行`;
+  return `工作表较大，预览只显示前 ${rows} 行、前 ${shown.columns} 列（共 ${total}、${shown.usedColumns} 列）。完整内容请用默认程序打开。`;
+}
+
+/** A number in its shortest round-trip form, a boolean as true or false; text as it is. */
+export function cellText(value: unknown): string {
+  if (value === null || value === undefined) return "";
+  return String(value);
+}
+
+/** The overlay's size: 96 px per shown column (at least one), 28 px per row. */
+export function sheetOverlaySize(shown: Pick<ShownSheet, "rows" | "columns">): { width: number; height: number } {
+  return { width: 96 * Math.max(1, shown.columns), height: 28 * shown.rows.length };
+}
