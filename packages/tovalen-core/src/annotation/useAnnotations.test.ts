@@ -250,6 +250,17 @@ describe("stored records that are not well-formed marks", () => {
     again.unmount();
   });
 
+  it("are left to the next reading by a reading that was left before its answer came", async () => {
+    const store = slowStore({ [HASH_KEY]: damaged });
+    const hook = mount(store, snapshot);
+    hook.rerender({ d: { ...snapshot, sourcePath: "/other.md", sourceSha256: "0a".repeat(32) } });
+    await store.answerRead(HASH_KEY);
+    await settle();
+    expect(store.gets.map((g) => g.key).filter((k) => k.includes(".corrupt-"))).toEqual([]);
+    expect(store.sets).toEqual([]);
+    hook.unmount();
+  });
+
   it("are never written over when their text cannot be kept aside: every write fails, the changes stay in memory", async () => {
     const store = quickStore({ [HASH_KEY]: damaged }, (key) => (key.includes(".corrupt-") ? "标注存储正忙" : undefined));
     const hook = renderHook(({ d }: { d: TovalenDocument }) => useAnnotations(store.host, d), { d: snapshot });

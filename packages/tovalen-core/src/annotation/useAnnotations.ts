@@ -125,7 +125,11 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
           identity.held = [];
           identity.phase = "ready";
           identity.latest = merged;
-          if (leftOut > 0) {
+          // A stored text that held damaged records is kept aside and written back by the
+          // reading that shows it, or by the one whose held changes must be written anyway; a
+          // reading left meanwhile leaves it to the next.
+          const mend = leftOut > 0 && (hadHeld || current());
+          if (mend) {
             const damaged = storedText ?? "";
             queueRef.current = queueRef.current
               .then(() => keepAside(identity.store, key, damaged))
@@ -138,7 +142,7 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
                 },
               );
           }
-          if (hadHeld || leftOut > 0) write(identity, merged);
+          if (hadHeld || mend) write(identity, merged);
           if (!current()) return;
           setAnnotations(merged);
           setLoaded(true);
