@@ -8,7 +8,6 @@ test-artifacts/defence-figures.json.
 
 Run by ctest:  python3 defence_window_test.py DamagedMarkTests PageStopTests
 """
-import glob
 import json
 import os
 import shutil
@@ -128,7 +127,7 @@ SPIN = "setTimeout(() => { for (;;) {} }, 100); return true;"
 GROW = """
 window.__held = [];
 const step = () => { const block = new Uint8Array(64 << 20); block.fill(1); window.__held.push(block);
-                     setTimeout(step, 50); };
+                     setTimeout(step, 200); };
 setTimeout(step, 100);
 return true;
 """
@@ -163,9 +162,7 @@ class PageStopTests(unittest.TestCase):
             # A fresh page in a fresh process, that opened nothing by itself ...
             self.assertNotEqual(w.processes()["web"], web_before)
             time.sleep(1.0)
-            self.assertEqual(w.run("return document.querySelector('header, body').textContent.includes(arguments[0]);",
-                                   NO_FILE), True)
-            self.assertEqual(w.run("return document.querySelector('[data-tovalen-source]');"), None)
+            self.assertEqual(header_and_open_button(w), [NO_FILE, True])
             # ... answering at once, its stores as they were.
             asked = time.time()
             self.assertEqual(w.invoke("kv_get", {"key": case.key}), {"ok": case.stored})
