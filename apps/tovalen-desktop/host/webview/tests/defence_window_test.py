@@ -11,13 +11,15 @@ Run by ctest:  python3 defence_window_test.py DamagedMarkTests PageStopTests
 import json
 import os
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import Window, module_display  # noqa: E402
+from window_session import WEBDRIVER, Options, Window, free_port, module_display, wait_for_port, webdriver  # noqa: E402
 from panel_window_test import record_figure, sha256_of, show_markup, store_key, wait_until  # noqa: E402
 
 display = None
@@ -133,6 +135,44 @@ return true;
 """
 
 
+def inspector_address(pid):
+    """The address of the running window's own automation server, from its environment."""
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        for entry in f.read().split(b"\0"):
+            if entry.startswith(b"WEBKIT_INSPECTOR_SERVER="):
+                return entry.split(b"=", 1)[1].decode()
+    raise AssertionError("the window has no automation server")
+
+
+def end_process(pid):
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except OSError:
+        pass
+
+
+def reattach(test, w):
+    """The driver ends its session when the page's process ends: a second driver takes up the
+    same running window through its automation server, and `w` is driven through it from now on."""
+    address = inspector_address(w.processes()["window"])
+    port = free_port()
+    log = open(os.path.join(w.home, "webdriver-2.log"), "wb")
+    driver = subprocess.Popen([WEBDRIVER, f"--port={port}", f"--target={address}"], env=w.env, cwd=w.home,
+                              stdout=log, stderr=subprocess.STDOUT)
+
+    def stop():
+        if driver.poll() is None:
+            driver.terminate()
+            driver.wait(10)
+        log.close()
+    test.addCleanup(stop)
+    wait_for_port(port)
+    options = Options()
+    options.set_capability("browserName", "tovalen")
+    w.session = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
+    w.session.set_script_timeout(60)
+
+
 class PageStopTests(unittest.TestCase):
     def stop_and_come_back(self, name, script, env=None, deadline=90):
         case = Case(self)
@@ -142,20 +182,22 @@ class PageStopTests(unittest.TestCase):
                 store_before = f.read()
             web_before = w.processes()["web"]
             peak = {"window": 0, "web": 0}
+            window_pid = w.processes()["window"]
             w.run(script)
             started = time.time()
-            message = None
+            # Watched from outside while the page is held or growing: its process is replaced.
             while time.time() - started < deadline:
-                try:
-                    now = w.peak_memory_mb()
-                    for side in peak:
-                        peak[side] = max(peak[side], now[side])
-                    message = w.run("return document.querySelector('[data-tovalen-message-bar]')?.textContent ?? null;")
-                except Exception:  # the page is held or gone meanwhile
-                    message = None
-                if message:
+                now = w.peak_memory_mb()
+                for side in peak:
+                    peak[side] = max(peak[side], now[side])
+                web_now = w.processes()["web"]
+                if web_now and not set(web_now) & set(web_before):
                     break
                 time.sleep(0.2)
+            self.assertEqual(w.processes()["window"], window_pid)  # the window itself went on
+            self.addCleanup(end_process, window_pid)
+            reattach(self, w)
+            message = wait_until(w, "document.querySelector('[data-tovalen-message-bar]')?.textContent")
             outcome_s = round(time.time() - started, 1)
             w.screenshot(f"defence-{name}.png")
             self.assertEqual(message, stopped_notice(os.path.basename(case.notes)), outcome_s)
