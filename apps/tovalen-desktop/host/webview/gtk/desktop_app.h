@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ struct DesktopApp {
   // The notice for the page loaded after its process was ended, handed to it before it starts.
   std::string stopped_notice;
   guint unanswered_timer = 0;  // the patience with a page reported as not answering
+  gint64 probe_sent_at = 0;    // when the unanswered probe of the page was sent (monotonic µs), or 0
+  std::uint64_t probe_generation = 0;
   int restarts_without_preview = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "page_watch.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "desktop_app.h"
@@ -28,6 +29,42 @@ gboolean on_patience_over(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The engine checks that the page answers only around input it sends: a page held while nobody
+// touches the window would never be reported. So a trivial script is sent to the page every
+// kProbeSeconds, in a world of its own (the page's policy does not apply there); one left
+// unanswered for kUnansweredPatienceSeconds ends the page's process.
+constexpr unsigned kProbeSeconds = 2;
+
+void on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* generation = static_cast<std::uint64_t*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value != nullptr) g_object_unref(value);
+  if (error != nullptr) g_error_free(error);
+  // The app outlives every probe: the view that answers is the app's, which lives until exit.
+  DesktopApp* app = static_cast<DesktopApp*>(g_object_get_data(view, "tovalen-app"));
+  if (app != nullptr && app->probe_generation == *generation) app->probe_sent_at = 0;
+  delete generation;
+}
+
+gboolean on_probe_tick(gpointer data) {
+  DesktopApp& app = *static_cast<DesktopApp*>(data);
+  if (app.view == nullptr || app.window == nullptr) return G_SOURCE_CONTINUE;
+  const gint64 now = g_get_monotonic_time();
+  if (app.probe_sent_at != 0) {
+    if (now - app.probe_sent_at >= gint64{kUnansweredPatienceSeconds} * G_USEC_PER_SEC) {
+      app.probe_sent_at = 0;
+      ++app.probe_generation;  // its answer, should it come, counts no more
+      webkit_web_view_terminate_web_process(app.view);
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  app.probe_sent_at = now;
+  webkit_web_view_evaluate_javascript(app.view, "0", -1, "tovalen-probe", nullptr, nullptr, on_probe_answered,
+                                      new std::uint64_t(++app.probe_generation));
+  return G_SOURCE_CONTINUE;
+}
+
 void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   DesktopApp& app = *static_cast<DesktopApp*>(data);
   if (webkit_web_view_get_is_web_process_responsive(view)) return cancel_patience(app);
@@ -39,6 +76,8 @@ void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   DesktopApp& app = *static_cast<DesktopApp*>(data);
   cancel_patience(app);
+  app.probe_sent_at = 0;
+  ++app.probe_generation;
   if (app.window == nullptr) return;  // the window is closing
   app.restarts_without_preview = app.previewed ? 0 : app.restarts_without_preview + 1;
   if (app.restarts_without_preview >= kRestartsWithoutPreview) return;
@@ -66,6 +105,8 @@ WebKitWebContext* new_limited_web_context(bool automation) {
 void watch_page(DesktopApp& app) {
   g_signal_connect(app.view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), &app);
   g_signal_connect(app.view, "web-process-terminated", G_CALLBACK(on_terminated), &app);
+  g_object_set_data(G_OBJECT(app.view), "tovalen-app", &app);
+  g_timeout_add_seconds(kProbeSeconds, on_probe_tick, &app);
 }
 
 }  // namespace tovalen::webview

@@ -19,7 +19,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import WEBDRIVER, Options, Window, free_port, module_display, wait_for_port, webdriver  # noqa: E402
+from window_session import (WEBDRIVER, Options, Window, descendants, free_port, module_display,  # noqa: E402
+                            process_name, wait_for_port, webdriver)
 from panel_window_test import record_figure, sha256_of, show_markup, store_key, wait_until  # noqa: E402
 
 display = None
@@ -154,18 +155,27 @@ def end_process(pid):
 def reattach(test, w):
     """The driver ends its session when the page's process ends: a second driver takes up the
     same running window through its automation server, and `w` is driven through it from now on."""
-    address = inspector_address(w.processes()["window"])
+    window_pid = w.processes()["window"]
+    address = inspector_address(window_pid)
+    # The first driver holds the window's automation session until it ends; the window goes on.
+    w.driver.terminate()
+    w.driver.wait(10)
+
+    def processes():
+        found = {"window": window_pid, "web": [], "network": [], "other": []}
+        for pid in descendants(window_pid):
+            name = process_name(pid)
+            side = "web" if name.startswith("WebKitWebProces") else "network" if name.startswith("WebKitNetworkPr") else "other"
+            found[side].append(pid)
+        return found
+    w.processes = processes
     port = free_port()
     log = open(os.path.join(w.home, "webdriver-2.log"), "wb")
     driver = subprocess.Popen([WEBDRIVER, f"--port={port}", f"--target={address}"], env=w.env, cwd=w.home,
                               stdout=log, stderr=subprocess.STDOUT)
 
-    def stop():
-        if driver.poll() is None:
-            driver.terminate()
-            driver.wait(10)
-        log.close()
-    test.addCleanup(stop)
+    w.driver = driver  # ended with the window's session
+    test.addCleanup(log.close)
     wait_for_port(port)
     options = Options()
     options.set_capability("browserName", "tovalen")
