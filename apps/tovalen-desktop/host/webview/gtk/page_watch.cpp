@@ -30,16 +30,15 @@ gboolean on_patience_over(gpointer data) {
 }
 
 // The engine checks that the page answers only around input it sends: a page held while nobody
-// touches the window would never be reported. So a trivial script is sent to the page every
-// kProbeSeconds, in a world of its own (the page's policy does not apply there); one left
-// unanswered for kUnansweredPatienceSeconds ends the page's process.
+// touches the window would never be reported. So the page is asked a trivial question every
+// kProbeSeconds (whether it could copy: answered on its own thread, and no script runs); one
+// left unanswered for kUnansweredPatienceSeconds ends the page's process.
 constexpr unsigned kProbeSeconds = 2;
 
 void on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
   auto* generation = static_cast<std::uint64_t*>(data);
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value != nullptr) g_object_unref(value);
+  (void)webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (error != nullptr) g_error_free(error);
   // The app outlives every probe: the view that answers is the app's, which lives until exit.
   DesktopApp* app = static_cast<DesktopApp*>(g_object_get_data(view, "tovalen-app"));
@@ -60,8 +59,8 @@ gboolean on_probe_tick(gpointer data) {
     return G_SOURCE_CONTINUE;
   }
   app.probe_sent_at = now;
-  webkit_web_view_evaluate_javascript(app.view, "0", -1, "tovalen-probe", nullptr, nullptr, on_probe_answered,
-                                      new std::uint64_t(++app.probe_generation));
+  webkit_web_view_can_execute_editing_command(app.view, WEBKIT_EDITING_COMMAND_COPY, nullptr, on_probe_answered,
+                                              new std::uint64_t(++app.probe_generation));
   return G_SOURCE_CONTINUE;
 }
 
