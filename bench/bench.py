@@ -303,6 +303,57 @@ def measure_word_whole(tv, reps):
     return found
 
 
+def measure_page_limits(tv):
+    """The engine's limits on the page against ordinary large files, in the real window: for each
+    file, from the window's start until it is shown, the web process's peak memory (MB), the
+    longest a trivial script waited for the page's thread (s), and whether the page was stopped.
+    The limits are 3,072 MB for the web process and 10 s of patience after the engine reports the
+    page as not answering (about 3 s): {key: (peak web MB, longest wait s, stopped)}."""
+    sys.path.insert(0, WINDOW_TESTS)
+    os.environ["TOVALEN_BINARY"] = tv
+    import panel_window_test as pw
+    import viewer_fixtures as fx
+    import window_session as ws
+    import word_fixtures as wx
+
+    folder = tempfile.mkdtemp(prefix="tovalen-bench-limits-")
+    display = ws.VirtualDisplay()
+    shown = ("(() => { const t = document.querySelector('[data-tovalen-message-bar]')?.textContent ?? '';"
+             " if (t.includes('已停止预览')) return 'stopped';"
+             " return document.querySelector('[data-tovalen-overlay], [data-viewer-failure]') ? 'shown' : null; })()")
+
+    def write_pdf(path):
+        fx.write_pdf(path, [(595, 842, 0, fx.pdf_marker_x(n + 1)) for n in range(300)])
+
+    def write_xlsx(path):
+        fx.write_xlsx(path, {"Big": [[r * 1000 + c for c in range(10)] for r in range(20000)]})
+    cases = (("report", "报告.docx", wx.write_formatted_report), ("photos", "照片.docx", wx.write_photo_report),
+             ("pdf", "300.pdf", write_pdf), ("xlsx", "表格.xlsx", write_xlsx))
+    found = {}
+    try:
+        for key, name, write in cases:
+            path = os.path.join(folder, name)
+            write(path)
+            window = ws.Window(display, binary=tv, args=[path])
+            try:
+                pw.show_markup(window)
+                longest, peak, outcome = 0.0, 0.0, None
+                end = time.time() + 600
+                while outcome is None and time.time() < end:
+                    asked = time.time()
+                    outcome = window.run(f"return {shown};")
+                    longest = max(longest, time.time() - asked)
+                    peak = max(peak, window.peak_memory_mb()["web"])
+                    time.sleep(0.1)
+                found[key] = (peak, longest, outcome == "stopped")
+            finally:
+                window.close()
+    finally:
+        display.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return found
+
+
 def measure_transfers(tv, reps):
     """A file's bytes from `read_file_bytes` into the page's array buffer, in the real window:
     {MiB: (median ms, longest frame gap in ms, window process peak growth in MB)}."""
@@ -560,6 +611,17 @@ def main():
                         f"{converter * 1000:.0f} ms | {ratio} | ≤ 1.5× |")
             rows.append(f"| {case}: longest trivial call / frame gap while it comes in (window) | — | {call:.0f} ms / {frame:.0f} ms | — | — | ≤ 100 ms |")
             rows.append(f"| {case}: window's processes' peak (window) | — | {peak:.0f} MB | — | — | ≤ 1 GB |")
+        print("measuring ordinary large files against the page's limits ...", file=sys.stderr)
+        limits = measure_page_limits(tv)
+        for key, case in (
+                ("report", "Word of 3,600 formatted paragraphs (200 pages)"),
+                ("photos", "Word report of 36 photographs, 37 MB"),
+                ("pdf", "PDF of 300 pages"),
+                ("xlsx", "Excel of 200,000 cells (20,000 × 10)")):
+            peak, longest, stopped = limits[key]
+            rows.append(f"| {case}: web process's peak, longest wait for the page's thread, page stopped (window) | — | "
+                        f"{peak:.0f} MB / {longest:.1f} s / {'stopped' if stopped else 'not stopped'} | — | — | "
+                        f"≤ 1.5 GB (limit 3 GB) / ≤ 3 s (ended after about 13 s) / not stopped |")
         dist = os.path.join(os.path.dirname(tv), "apps", "tovalen-desktop", "host", "webview", "dist")
         loads = first_load_sizes(dist)
         listed = " + ".join(f"{os.path.basename(n)} {b / 1024:.1f} KB (gzip {g / 1024:.1f} KB)" for n, b, g in loads)

@@ -3,13 +3,15 @@
 // that is no longer open never reaches the output field or the message bar.
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { expect, it } from "vitest";
+import { expect, it, vi } from "vitest";
 
-import type { TovalenHost } from "tovalen-core";
+import type { TovalenDocument, TovalenHost } from "tovalen-core";
 
 import App from "./App";
 import type { DragDropEvent } from "./bridge";
 import { ServicesContext, type PageServices } from "./services";
+import { takePageStopped } from "./bridge/pageStopped";
+import { PageRoot } from "./shell/PageRoot";
 import { fakeHost, ok } from "./testing/fakeHost";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -19,7 +21,7 @@ const unanswered: TovalenHost = {
   annotationStore: { get: async () => null, set: async () => undefined },
 };
 
-function mountApp(panelHost = unanswered) {
+function mountApp(panelHost = unanswered, notice?: string) {
   const host = fakeHost();
   let drop: (event: DragDropEvent) => void = () => undefined;
   const services: PageServices = {
@@ -39,7 +41,7 @@ function mountApp(panelHost = unanswered) {
     },
   };
   const element = document.createElement("div");
-  act(() => createRoot(element).render(<ServicesContext.Provider value={services}><App /></ServicesContext.Provider>));
+  act(() => createRoot(element).render(<ServicesContext.Provider value={services}>{notice === undefined ? <App /> : <PageRoot notice={notice} />}</ServicesContext.Provider>));
   const answer = (what: string, value: unknown, fail = false) => act(() => host.answer(what, value, fail));
   return { host, element, answer, drop: (e: DragDropEvent) => act(() => drop(e)) };
 }
@@ -88,4 +90,36 @@ it("reads and inspects the open file once, however often the workspace is switch
   app.drop({ type: "drop", paths: ["/d/大.txt"], position: at });
   click("agent");
   expect(asked.slice(2)).toEqual(["inspect /d/大.txt", "read /d/大.txt"]);
+});
+
+it("keeps the header and the open button whatever the main area throws, and shows the main area again for the next file", async () => {
+  const broken = { docId: "x", sourcePath: "/d/坏.txt", format: "text", units: null } as unknown as TovalenDocument;
+  const app = mountApp({
+    ...unanswered,
+    readFileBytes: async () => new ArrayBuffer(1),
+    inspectDocument: (path) => (path === "/d/坏.txt" ? Promise.resolve(broken) : new Promise(() => undefined)),
+  });
+  const quietly = vi.spyOn(console, "error").mockImplementation(() => undefined);
+  await app.answer("initialFile", "/d/坏.txt");
+  await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+  quietly.mockRestore();
+  const failure = () => app.element.querySelector("[data-tovalen-page-failure]")?.textContent ?? null;
+  expect(failure()).toMatch(/^页面出错：TypeError/);
+  expect(app.element.querySelector("[data-tovalen-source]")!.textContent).toBe("/d/坏.txt");
+  expect([...app.element.querySelectorAll("button")].map((b) => b.textContent)).toContain("打开文件…");
+
+  app.drop({ type: "drop", paths: ["/d/好.txt"], position: at });
+  expect(failure()).toBeNull();
+  expect(app.element.textContent).toContain("加载中…");
+});
+
+it("after the window layer stopped the page before: its notice is the first message, no file is opened by itself", async () => {
+  const scope: Record<string, unknown> = { __TOVALEN_PAGE_STOPPED__: "预览 大.html 时页面无响应（或内存超过上限），已停止预览" };
+  const notice = takePageStopped(scope);
+  expect(scope).toEqual({});
+  const app = mountApp(unanswered, notice);
+  await app.answer("agent.catalog", ok({ agents: [] }));
+  expect(app.element.querySelector("[data-tovalen-message-bar]")!.textContent).toBe(notice);
+  expect(app.host.pending.map((p) => p.what)).not.toContain("initialFile");
+  expect(takePageStopped({ __TOVALEN_PAGE_STOPPED__: 1 })).toBeUndefined();
 });

@@ -12,6 +12,7 @@ import { ServicesContext, useServices } from "./services";
 import { droppedPath, MANY_DROPPED } from "./shell/droppedPath";
 import { failureText } from "./shell/failureText";
 import { Header, type Workspace } from "./shell/Header";
+import { PageBoundary } from "./shell/PageBoundary";
 import { createOpeningTracker, type Opening } from "./shell/opening";
 import { suggestOutput } from "./shell/suggestOutput";
 import { AgentWorkbench } from "./workbench/AgentWorkbench";
@@ -21,12 +22,19 @@ import { runAgent } from "./workbench/runAgent";
 // Set once the page shell is on screen; start-up measurements and window tests wait for it.
 export const APP_MOUNTED_MARK = "App mounted";
 
-export default function App() {
+export interface AppProps {
+  /** False when the page starts again after a failure: the start-up file is not opened again. */
+  openStartupFile?: boolean;
+  /** What the message bar shows first. */
+  notice?: string;
+}
+
+export default function App({ openStartupFile = true, notice }: AppProps = {}) {
   const services = useServices();
   const [openings] = useState(createOpeningTracker);
   const [opening, setOpening] = useState<Opening | null>(null);
   const [workspace, setWorkspace] = useState<Workspace>("review");
-  const [message, setMessage] = useState<string | null>(null);
+  const [message, setMessage] = useState<string | null>(notice ?? null);
   const [output, setOutput] = useState("");
   // The workbench's state lives here, so that it survives switching workspaces.
   const [agents, setAgents] = useState<AgentInfo[]>([]);
@@ -96,13 +104,14 @@ export default function App() {
       },
       (failure: unknown) => setMessage(`读取 Agent 清单失败：${failureText(failure)}`),
     );
+    if (!openStartupFile) return;
     services.initialFile().then(
       (path) => {
         if (path) loadSource(path);
       },
       (failure: unknown) => setMessage(`打开启动文件失败：${failureText(failure)}`),
     );
-  }, [services, loadSource]);
+  }, [services, loadSource, openStartupFile]);
 
   useEffect(() => {
     let unsubscribe: (() => void) | undefined;
@@ -156,37 +165,41 @@ export default function App() {
   }, [opening, selectedAgent, doc, services, agentId, output, annotations, instruction, openings]);
 
   const isCurrent = useCallback((o: Opening | null) => openings.isCurrent(o), [openings]);
+  // A main area that threw is shown again for the next opening or the other workspace.
+  const shown = useMemo(() => ({ opening, workspace }), [opening, workspace]);
 
   return (
     <div className="flex h-full min-w-[900px] flex-col bg-[#0f1115] text-gray-200">
       <Header source={source} workspace={workspace} onWorkspace={setWorkspace} onOpen={() => void pickFile()} />
       {message && <div data-tovalen-message-bar className="bg-amber-500/10 px-4 py-1 text-xs text-amber-300">{message}</div>}
       <main className="min-h-0 flex-1">
-        <ServicesContext.Provider value={panelServices}>
-          {opening && workspace === "review" ? (
-            <ReviewWorkspace opening={opening} isCurrent={isCurrent} onDropped={setMessage} />
-          ) : (
-            <AgentWorkbench
-              source={source}
-              agents={agents}
-              agentId={agentId}
-              onAgent={setAgentId}
-              instruction={instruction}
-              onInstruction={setInstruction}
-              annotations={annotations}
-              onAnnotations={handleAnnotations}
-              output={output}
-              onOutput={setOutput}
-              running={running}
-              canDispatch={dispatchEnabled}
-              agentLabel={selectedAgent?.label}
-              onDispatch={() => void dispatchToAgent()}
-              report={report && report.ok ? report : null}
-              diff={diff && diff.ok ? diff : null}
-              outputVersion={outputVersion}
-            />
-          )}
-        </ServicesContext.Provider>
+        <PageBoundary resetKey={shown}>
+          <ServicesContext.Provider value={panelServices}>
+            {opening && workspace === "review" ? (
+              <ReviewWorkspace opening={opening} isCurrent={isCurrent} onDropped={setMessage} />
+            ) : (
+              <AgentWorkbench
+                source={source}
+                agents={agents}
+                agentId={agentId}
+                onAgent={setAgentId}
+                instruction={instruction}
+                onInstruction={setInstruction}
+                annotations={annotations}
+                onAnnotations={handleAnnotations}
+                output={output}
+                onOutput={setOutput}
+                running={running}
+                canDispatch={dispatchEnabled}
+                agentLabel={selectedAgent?.label}
+                onDispatch={() => void dispatchToAgent()}
+                report={report && report.ok ? report : null}
+                diff={diff && diff.ok ? diff : null}
+                outputVersion={outputVersion}
+              />
+            )}
+          </ServicesContext.Provider>
+        </PageBoundary>
       </main>
     </div>
   );

@@ -6,10 +6,13 @@ import "./bridge/install";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
-import App from "./App";
+import { takePageStopped } from "./bridge/pageStopped";
+import { PageRoot } from "./shell/PageRoot";
+
+const stopped = takePageStopped(window as unknown as Record<string, unknown>);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <PageRoot {...(stopped !== undefined ? { notice: stopped } : {})} />
   </StrictMode>,
 );

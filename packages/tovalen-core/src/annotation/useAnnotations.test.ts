@@ -62,6 +62,10 @@ function rect(note = "看这里"): TovalenAnnotation {
   return { id: `a${made}`, unitId: "document:1", kind: "rect", bbox: { x: 0.1, y: 0.1, width: 0.2, height: 0.2 }, note, createdAt: made };
 }
 
+/** The stored text of well-formed marks with these ids. */
+const storedMarks = (...names: string[]) =>
+  JSON.stringify(names.map((id) => ({ id, unitId: "document:1", kind: "note", bbox: { x: 0, y: 0, width: 0.1, height: 0.1 }, note: id, createdAt: 1 })));
+
 const ids = (json: string | null | undefined) => (JSON.parse(json ?? "null") as TovalenAnnotation[]).map((a) => a.id);
 
 function mount(store: ReturnType<typeof slowStore>, doc: TovalenDocument | undefined) {
@@ -72,7 +76,7 @@ describe("reading", () => {
   it.each([
     { name: "no stored value", stored: undefined, list: [], error: undefined },
     { name: "the stored []", stored: "[]", list: [], error: undefined },
-    { name: "a stored list", stored: '[{"id":"a0"}]', list: [{ id: "a0" }], error: undefined },
+    { name: "a stored list", stored: storedMarks("a0"), list: JSON.parse(storedMarks("a0")) as TovalenAnnotation[], error: undefined },
     { name: "a value that is not JSON", stored: "[{", list: [], error: /^读取标注失败：.*JSON/ },
   ])("$name", async ({ stored, list, error }) => {
     const store = slowStore(stored === undefined ? {} : { [HASH_KEY]: stored });
@@ -99,7 +103,7 @@ describe("reading", () => {
   });
 
   it("drops the answer of a read that a newer identity has overtaken", async () => {
-    const store = slowStore({ [PATH_KEY]: '[{"id":"old"}]', [HASH_KEY]: '[{"id":"new"}]' });
+    const store = slowStore({ [PATH_KEY]: storedMarks("old"), [HASH_KEY]: storedMarks("new") });
     const hook = mount(store, provisional);
     hook.rerender({ d: snapshot });
     await store.answerRead(HASH_KEY);
@@ -190,9 +194,93 @@ describe("writing", () => {
   });
 });
 
+/** A store that answers every call at once, holding its values in a map. */
+function quickStore(initial: Record<string, string>, refuse?: (key: string) => string | undefined) {
+  const values = new Map(Object.entries(initial));
+  const calls: string[] = [];
+  const host: TovalenHost = {
+    readFileBytes: async () => new ArrayBuffer(0),
+    annotationStore: {
+      get: async (key) => {
+        calls.push(`get ${key}`);
+        return values.get(key) ?? null;
+      },
+      set: async (key, value) => {
+        calls.push(`set ${key}`);
+        const refusal = refuse?.(key);
+        if (refusal !== undefined) throw refusal;
+        if (value !== null) values.set(key, value);
+        return null;
+      },
+    },
+  };
+  return { host, values, calls };
+}
+
+describe("stored records that are not well-formed marks", () => {
+  const damaged = `[null,${storedMarks("kept").slice(1, -1)},{"id":"half"},7]`;
+
+  it("are left out; the stored text is kept whole under a free key of its own before the marks are written back, and the user is told once", async () => {
+    const taken = `${HASH_KEY}.corrupt-`;
+    const store = quickStore({ [HASH_KEY]: damaged });
+    // An earlier set-aside in the same second keeps its value: the name gets "-2".
+    const realGet = store.host.annotationStore.get;
+    store.host.annotationStore.get = async (key) => (key.startsWith(taken) && !key.endsWith("-2") ? "[]" : realGet(key));
+    const hook = renderHook(({ d }: { d: TovalenDocument }) => useAnnotations(store.host, d), { d: snapshot });
+    await settle();
+    await settle();
+    expect(hook.current.annotations.map((a) => a.id)).toEqual(["kept"]);
+    expect(hook.current.persistError).toBeUndefined();
+    const asides = [...store.values.keys()].filter((k) => k.startsWith(taken));
+    expect(asides).toHaveLength(1);
+    expect(asides[0]).toMatch(/\.corrupt-\d{8}T\d{6}Z-2$/);
+    expect(store.values.get(asides[0]!)).toBe(damaged);
+    expect(store.values.get(HASH_KEY)).toBe(storedMarks("kept"));
+    expect(store.calls.filter((c) => c.startsWith("set"))).toEqual([`set ${asides[0]}`, `set ${HASH_KEY}`]);
+    expect(hook.current.storeNotice).toContain("有 3 条记录已损坏");
+    expect(hook.current.storeNotice).toContain(asides[0]);
+    hook.unmount();
+
+    // The next reading finds the marks alone: nothing more is kept aside, nothing is said.
+    const again = renderHook(({ d }: { d: TovalenDocument }) => useAnnotations(store.host, d), { d: snapshot });
+    await settle();
+    expect(again.current.annotations.map((a) => a.id)).toEqual(["kept"]);
+    expect(again.current.storeNotice).toBeUndefined();
+    expect([...store.values.keys()].filter((k) => k.startsWith(taken))).toEqual(asides);
+    again.unmount();
+  });
+
+  it("are left to the next reading by a reading that was left before its answer came", async () => {
+    const store = slowStore({ [HASH_KEY]: damaged });
+    const hook = mount(store, snapshot);
+    hook.rerender({ d: { ...snapshot, sourcePath: "/other.md", sourceSha256: "0a".repeat(32) } });
+    await store.answerRead(HASH_KEY);
+    await settle();
+    expect(store.gets.map((g) => g.key).filter((k) => k.includes(".corrupt-"))).toEqual([]);
+    expect(store.sets).toEqual([]);
+    hook.unmount();
+  });
+
+  it("are never written over when their text cannot be kept aside: every write fails, the changes stay in memory", async () => {
+    const store = quickStore({ [HASH_KEY]: damaged }, (key) => (key.includes(".corrupt-") ? "标注存储正忙" : undefined));
+    const hook = renderHook(({ d }: { d: TovalenDocument }) => useAnnotations(store.host, d), { d: snapshot });
+    await settle();
+    await settle();
+    expect(hook.current.persistError).toBe("保存标注失败：标注存储正忙");
+    const a = rect();
+    act(() => hook.current.addAnnotation(a));
+    await settle();
+    expect(hook.current.annotations.map((x) => x.id)).toEqual(["kept", a.id]);
+    expect(hook.current.persistError).toBe("保存标注失败：标注存储正忙");
+    expect(store.values.get(HASH_KEY)).toBe(damaged);
+    expect(store.calls.filter((c) => c === `set ${HASH_KEY}`)).toEqual([]);
+    hook.unmount();
+  });
+});
+
 describe("changes made before the stored list is known", () => {
   it("are held while the read is out, then applied on top of the stored list and written once", async () => {
-    const store = slowStore({ [HASH_KEY]: '[{"id":"stored"}]' });
+    const store = slowStore({ [HASH_KEY]: storedMarks("stored") });
     const hook = mount(store, snapshot);
     const [a, b] = [rect(), rect()];
     act(() => hook.current.addAnnotation(a));
@@ -210,7 +298,7 @@ describe("changes made before the stored list is known", () => {
   });
 
   it("are still written under their own key when the identity changed before that key's read came back", async () => {
-    const store = slowStore({ [PATH_KEY]: '[{"id":"stored"}]' });
+    const store = slowStore({ [PATH_KEY]: storedMarks("stored") });
     const hook = mount(store, provisional);
     const a = rect();
     act(() => hook.current.addAnnotation(a));
@@ -224,7 +312,7 @@ describe("changes made before the stored list is known", () => {
   });
 
   it("are never written after a failed read: the stored value stays, the changes stay in memory, the banner stays", async () => {
-    const store = slowStore({ [HASH_KEY]: '[{"id":"stored"}]' });
+    const store = slowStore({ [HASH_KEY]: storedMarks("stored") });
     const hook = mount(store, snapshot);
     store.gets[0]!.answer.reject("读不到标注存储");
     await settle();
@@ -237,7 +325,7 @@ describe("changes made before the stored list is known", () => {
     expect(hook.current.annotations.map((x) => x.id)).toEqual([a.id]);
     expect(hook.current.persistError).toBe("读取标注失败：读不到标注存储");
     expect(store.sets).toHaveLength(0);
-    expect(store.values.get(HASH_KEY)).toBe('[{"id":"stored"}]');
+    expect(store.values.get(HASH_KEY)).toBe(storedMarks("stored"));
     hook.unmount();
   });
 });

@@ -7,12 +7,18 @@
 // and the changes stay in memory. Writes run one after another in the order of the changes,
 // because the host does not promise to complete calls in the order they were made. A message
 // the store answers about itself stays on show until another document is shown.
+//
+// Records of a stored list that are not well-formed marks are left out of the list shown. Before
+// anything is written under that key again, the stored text is kept whole under a key of its own
+// (asideKey) and the user is told once where; then the well-formed marks are written back, so the
+// next reading finds nothing to leave out. When keeping the text aside fails, nothing is written
+// under the key at all: every write fails with that failure, and the changes stay in memory.
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { exportAnnotations, formatAnnotationsAsText, type TovalenAnnotation, type TovalenDocument } from "../document-model";
 import { failureText } from "../failureText";
 import { annotationStoreKey, type TovalenAnnotationStore, type TovalenHost } from "../host-adapter";
-import { parseStoredList, serializeList } from "./storedList";
+import { asideKey, leftOutNotice, parseStoredList, serializeList, type StoredList } from "./storedList";
 
 type Change = (list: TovalenAnnotation[]) => TovalenAnnotation[];
 
@@ -26,6 +32,21 @@ interface Identity {
   latest: TovalenAnnotation[];
   /** Changes made before the read succeeded, in order. */
   held: Change[];
+  /** Why the damaged stored text could not be kept aside; no write under the key is made then. */
+  asideFailure?: unknown;
+}
+
+// The set-aside name is made free with "-2", "-3"… while a value is stored under it; nothing
+// is ever replaced.
+async function keepAside(store: TovalenAnnotationStore, key: string, text: string): Promise<string> {
+  const base = asideKey(key, new Date());
+  for (let n = 1; ; n += 1) {
+    const name = n === 1 ? base : `${base}-${n}`;
+    if ((await store.get(name)) === null) {
+      await store.set(name, text);
+      return name;
+    }
+  }
 }
 
 export interface AnnotationsState {
@@ -59,7 +80,7 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
     const key = identity.key!;
     const text = serializeList(list);
     queueRef.current = queueRef.current
-      .then(() => identity.store.set(key, text))
+      .then(() => (identity.asideFailure === undefined ? identity.store.set(key, text) : Promise.reject(identity.asideFailure)))
       .then(
         (notice) => {
           if (!mountedRef.current) return;
@@ -87,11 +108,16 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
     identity.phase = "reading";
     const current = () => mountedRef.current && identityRef.current === identity;
 
+    const key = identity.key;
+    let storedText: string | null = null;
     host.annotationStore
-      .get(identity.key)
-      .then(parseStoredList)
+      .get(key)
+      .then((value): StoredList => {
+        storedText = value;
+        return parseStoredList(value);
+      })
       .then(
-        (stored) => {
+        ({ list: stored, leftOut }) => {
           // Held changes are written even when this identity has been left meanwhile: they are
           // the user's work on this content.
           const merged = identity.held.reduce((list, change) => change(list), stored);
@@ -99,7 +125,24 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
           identity.held = [];
           identity.phase = "ready";
           identity.latest = merged;
-          if (hadHeld) write(identity, merged);
+          // A stored text that held damaged records is kept aside and written back by the
+          // reading that shows it, or by the one whose held changes must be written anyway; a
+          // reading left meanwhile leaves it to the next.
+          const mend = leftOut > 0 && (hadHeld || current());
+          if (mend) {
+            const damaged = storedText ?? "";
+            queueRef.current = queueRef.current
+              .then(() => keepAside(identity.store, key, damaged))
+              .then(
+                (aside) => {
+                  if (mountedRef.current && identityRef.current === identity) setStoreNotice(leftOutNotice(leftOut, aside));
+                },
+                (failure: unknown) => {
+                  identity.asideFailure = failure;
+                },
+              );
+          }
+          if (hadHeld || mend) write(identity, merged);
           if (!current()) return;
           setAnnotations(merged);
           setLoaded(true);

@@ -12,6 +12,8 @@
 #include "local_origins.h"
 #include "navigation_policy.h"
 #include "origins.h"
+#include "page_stop.h"
+#include "page_watch.h"
 #include "scripted_dialogs.h"
 #include "window_icon.h"
 
@@ -44,10 +46,11 @@ std::unique_ptr<DialogService> dialogs_for(const DesktopApp& app) {
 }
 
 // The key goes to the top frame of the page's origin only, before any of the page's scripts
-// run; the page's bridge reads it once and removes it.
+// run; the page's bridge reads it once and removes it, and so does the page with a notice.
 void add_page_scripts(WebKitUserContentManager* content, const DesktopApp& app) {
   std::string source = "Object.defineProperty(window, \"__TOVALEN_IPC_KEY__\", {value: " + json_string(app.invoke_key) +
                        ", configurable: true, enumerable: false, writable: false});";
+  if (!app.stopped_notice.empty()) source += page_stopped_script(app.stopped_notice);
   if (app.automation) source += "window.__TOVALEN_AUTOMATION__ = true;";
   const std::string page_pattern = std::string(kPageOrigin) + "/*";
   const gchar* const allow[] = {page_pattern.c_str(), nullptr};
@@ -154,6 +157,16 @@ void show_page(DesktopApp& app) {
   webkit_web_view_load_uri(app.view, address.c_str());
 }
 
+void restart_page(DesktopApp& app, std::string notice) {
+  app.stopped_notice = std::move(notice);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(app.view);
+  webkit_user_content_manager_remove_all_scripts(content);
+  webkit_user_content_manager_remove_all_style_sheets(content);
+  add_page_scripts(content, app);
+  const std::string address = std::string(kPageOrigin) + "/";
+  webkit_web_view_load_uri(app.view, address.c_str());
+}
+
 int run_desktop(std::unique_ptr<AppContext> context, const TovalenDesktopHost& host, std::string& error) {
   // The window's class and the web view's data folder are named after the program.
   g_set_prgname("tovalen");
@@ -174,7 +187,7 @@ int run_desktop(std::unique_ptr<AppContext> context, const TovalenDesktopHost& h
   }
   app.invoke_key = std::move(*key);
 
-  WebKitWebContext* web_context = webkit_web_context_new();
+  WebKitWebContext* web_context = new_limited_web_context(app.automation);
   // Large answers reach the page through an extension of the web process; without it they
   // still come, through the request's stream.
   const std::string extensions = web_process_extension_folder();
@@ -201,6 +214,7 @@ int run_desktop(std::unique_ptr<AppContext> context, const TovalenDesktopHost& h
   g_signal_connect(app.view, "create", G_CALLBACK(on_create), &app);
   g_signal_connect(app.view, "close", G_CALLBACK(on_view_close), &app);
   deliver_file_drops(app.view);
+  watch_page(app);
 
   const WindowConfig& config = app.context->window;
   app.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

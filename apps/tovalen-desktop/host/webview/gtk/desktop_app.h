@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app_context.h"
@@ -26,6 +28,14 @@ struct DesktopApp {
   std::unique_ptr<PathOpener> opener;
   bool page_requested = false;
   PreviewBudgets previews;  // what the local-file origin has served to each preview
+  // The file the page last asked to read for a preview, since the page was last loaded.
+  std::optional<std::string> previewed;
+  // The notice for the page loaded after its process was ended, handed to it before it starts.
+  std::string stopped_notice;
+  guint unanswered_timer = 0;  // the patience with a page reported as not answering
+  gint64 probe_sent_at = 0;    // when the unanswered probe of the page was sent (monotonic µs), or 0
+  std::uint64_t probe_generation = 0;
+  int restarts_without_preview = 0;
 };
 
 // Runs the desktop on the calling thread until the window closes (0). Without a display, or
@@ -34,5 +44,8 @@ int run_desktop(std::unique_ptr<AppContext> context, const TovalenDesktopHost& h
 
 // Shows the window and loads the page, once.
 void show_page(DesktopApp& app);
+
+// Loads the page again, in a fresh web process, with `notice` for the user.
+void restart_page(DesktopApp& app, std::string notice);
 
 }  // namespace tovalen::webview

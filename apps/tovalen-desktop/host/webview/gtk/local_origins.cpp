@@ -15,6 +15,7 @@
 #include "origins.h"
 #include "page_call.h"
 #include "page_serving.h"
+#include "page_stop.h"
 #include "picture_header.h"
 #include "platform/local_file.h"
 #include "preview_budget.h"
@@ -109,6 +110,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   TovalenPageCall* call = new_page_call(request, app.view, shared_answer_ticket(header(request, shared_answer::kAcceptHeader.data())));
   std::string body = read_body(request);
   const bool bytes = is_byte_payload(header(request, "Content-Type"));
+  if (std::optional<std::string> previewed = previewed_path(*command, bytes, body)) app.previewed = std::move(previewed);
 
   if (is_framework_command(*command)) {
     FrameworkServices services{*app.dialogs, *app.opener};
