@@ -11,6 +11,7 @@
 #include "app_context.h"
 #include "desktop_window_abi.h"
 #include "dialog_service.h"
+#include "embedded_pictures.h"
 #include "preview_budget.h"
 
 namespace tovalen::webview {
@@ -26,6 +27,7 @@ struct DesktopApp {
   std::unique_ptr<PathOpener> opener;
   bool page_requested = false;
   PreviewBudgets previews;  // what the local-file origin has served to each preview
+  ScannedText scanned;      // the text whose embedded pictures were served last
 };
 
 // Runs the desktop on the calling thread until the window closes (0). Without a display, or
