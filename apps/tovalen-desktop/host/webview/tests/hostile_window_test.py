@@ -330,10 +330,10 @@ HOSTILE = [
     Hostile("many-small-pictures.html", px.write_page_of_many_small_pictures(120_000), ph.page_drawn_with_notice()),
     # An ordinary saved page: twelve phone photos, every one shown.
     Hostile("12-photos.html", px.write_travel_page(12), ph.every_photo_shown(12)),
-    Hostile("gif-12-frames.gif", px.write(lambda: px.gif(10000, 10000, 12)), failure_line("图片解析失败：PictureTooLargeError: ")),
+    Hostile("animated-12-frames.gif", px.write(lambda: px.gif(10000, 10000, 12)), failure_line("图片解析失败：PictureTooLargeError: ")),
     Hostile("progressive-100mp.jpg", px.write(lambda: px.progressive_jpeg(10000, 10000)),
             failure_line("图片解析失败：PictureTooLargeError: ")),
-    Hostile("gif-12-frames.docx", lambda path: wx.write_pictures_docx(path, [px.gif(10000, 10000, 12)]),
+    Hostile("word-gif-12-frames.docx", lambda path: wx.write_pictures_docx(path, [px.gif(10000, 10000, 12)]),
             docx_placeholders(1, "图片过大未显示：10000×10000 像素 12 帧")),
     # Pictures the decoders read though a strict reader would not, and one none can read.
     Hostile("stray-bytes.jpg", px.write(px.photo_with_stray_bytes), picture_shown(64)),
