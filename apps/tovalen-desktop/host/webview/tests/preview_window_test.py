@@ -353,7 +353,7 @@ class PreviewSinglePageTests(PreviewTestCase):
     def test_a_page_saved_as_one_file_shows_its_embedded_pictures(self):
         import base64
         import word_fixtures as wx
-        photos = [base64.b64encode(wx.photo_jpeg(2400, 1800, seed)).decode() for seed in range(6)]
+        photos = [base64.b64encode(wx.photo_jpeg(2400, 1800, seed)).decode() for seed in range(7)]
         icon = "%3Csvg xmlns='http://www.w3.org/2000/svg' width='20' height='20'%3E%3Crect width='20' height='20' fill='red'/%3E%3C/svg%3E"
         dot = base64.b64encode(png(9, 9)).decode()
         body = "".join(f"<p>第 {i + 1} 张图</p><img class=photo src=\"data:image/jpeg;base64,{p}\" style='width:200px'>"
@@ -371,7 +371,7 @@ class PreviewSinglePageTests(PreviewTestCase):
                 return p.every((x) => x !== false) ? {photos: p,
                     band: getComputedStyle(document.getElementById('band')).backgroundImage,
                     icon: getComputedStyle(document.getElementById('icon')).backgroundImage} : null;""", timeout=60)
-            self.assertEqual(shown["photos"], [2400] * 6, shown)
+            self.assertEqual(shown["photos"], [2400] * 7, shown)
             # Each embedded picture is asked for under the page's own address.
             self.assertRegex(shown["band"], r'^url\("asset://localhost/p[0-9a-f]{16}/.*\?tovalen-embedded=0"\)$')
             self.assertRegex(shown["icon"], r'\?tovalen-embedded=1"\)$')
