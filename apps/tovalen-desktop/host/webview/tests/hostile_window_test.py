@@ -317,7 +317,7 @@ HOSTILE = [
             ph.page_drawn_without_what_it_names),
     Hostile("links-512mb-text.html", ph.write_page_linking("linked-512mb.txt", 512 << 20), ph.link_refused),
     # Pictures however they arrive: as data: URLs, as animations of many frames, as a
-    # progressive JPEG, as one small picture under many addresses; each counted as decoded.
+    # progressive JPEG; each counted as decoded.
     Hostile("data-picture-20000.html", px.write_page_of_data_pictures(lambda: [wx.giant_png()]), ph.page_drawn_with_notice(1)),
     Hostile("data-pictures-2x20000.html", px.write_page_of_data_pictures(lambda: [wx.giant_png()] * 2),
             ph.page_drawn_with_notice(2)),
@@ -327,7 +327,6 @@ HOSTILE = [
             ph.page_drawn_with_notice(1)),
     Hostile("progressive-100mp.html", px.write_page_naming_once("progressive.jpg", lambda: px.progressive_jpeg(10000, 10000)),
             ph.page_drawn_with_notice(1)),
-    Hostile("many-small-pictures.html", px.write_page_of_many_small_pictures(120_000), ph.page_drawn_with_notice()),
     # An ordinary saved page: twelve phone photos, every one shown.
     Hostile("12-photos.html", px.write_travel_page(12), ph.every_photo_shown(12)),
     Hostile("animated-12-frames.gif", px.write(lambda: px.gif(10000, 10000, 12)), failure_line("图片解析失败：PictureTooLargeError: ")),

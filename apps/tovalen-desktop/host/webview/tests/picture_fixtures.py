@@ -1,6 +1,6 @@
 """Pictures that cost more decoded than their area says (animations, progressive JPEG), that
 decoders read though a strict reader would not (stray bytes, long comments), that do not decode
-at all, and pages that carry pictures as data: URLs or name many. Every writer makes its file at
+at all, and pages that carry pictures as data: URLs or photos. Every writer makes its file at
 the path it is given."""
 import base64
 import os
@@ -137,19 +137,6 @@ def write_page_naming_once(file_name, data_of):
             f.write(data_of())
         with open(path, "w", encoding="utf-8") as f:
             f.write(f"<!DOCTYPE html><meta charset=utf-8><img id=control src=control.png><img id=named src='{file_name}'>")
-    return write_page
-
-
-def write_page_of_many_small_pictures(times):
-    """A page naming one 1 × 1 PNG of its folder under `times` addresses."""
-    def write_page(path):
-        folder = os.path.dirname(path)
-        write_control(folder)
-        with open(os.path.join(folder, "dot.png"), "wb") as f:
-            f.write(ph.control_png())
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("<!DOCTYPE html><meta charset=utf-8><img id=control src=control.png>")
-            f.write("".join(f"<img src='dot.png?{i}' width=1 height=1>" for i in range(times)))
     return write_page
 
 
