@@ -67,6 +67,11 @@ export function TovalenPanel({
     [host, path],
   );
 
+  const picturesRefused = useMemo(
+    () => (host.picturesRefused && srcUrl ? () => host.picturesRefused!(srcUrl) : undefined),
+    [host, srcUrl],
+  );
+
   if (err !== undefined) return <div className="p-3 text-xs text-red-400">打开失败：{err}</div>;
   if (bytes === undefined || doc === undefined) return <div className="p-3 text-xs text-gray-400">加载中…</div>;
 
@@ -100,6 +105,7 @@ export function TovalenPanel({
               onUnitsResolved={onUnitsResolved}
               renderOverlay={renderOverlay}
               openExternal={openExternal}
+              picturesRefused={picturesRefused}
             />
           </Suspense>
         </ViewerBoundary>

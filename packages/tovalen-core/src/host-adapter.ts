@@ -30,6 +30,11 @@ export interface TovalenHost {
    * once each time it shows a file.
    */
   getSrcUrl?(path: string): string;
+  /**
+   * How many pictures the host refused to show under `srcUrl` (a URL `getSrcUrl` gave) and what
+   * its page loaded, past the bounds it holds them to; 0 when it refused none or knows no such URL.
+   */
+  picturesRefused?(srcUrl: string): Promise<number>;
 }
 
 const KEY_PREFIX = "tovalen:annot:";

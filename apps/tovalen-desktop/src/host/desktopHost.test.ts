@@ -98,4 +98,16 @@ describe("desktopHost", () => {
     expect(d.host.getSrcUrl!("/文档/a b.md")).toBe("asset://localhost/%2F%E6%96%87%E6%A1%A3%2Fa%20b.md");
     expect(d.host.sendToAgent).toBeUndefined();
   });
+
+  it("asks the window how many pictures a preview was refused, by the preview's id", async () => {
+    const d = desktop({ invoke: (command) => (command === "preview_pictures_refused" ? 4 : null) });
+    expect(await d.host.picturesRefused!("asset://localhost/p0123456789abcdef/site/page.html")).toBe(4);
+    expect(await d.host.picturesRefused!("asset://localhost/w0123456789abcdef/page.html")).toBe(4);
+    // An address of no preview has been refused nothing the window counts.
+    expect(await d.host.picturesRefused!("asset://localhost/%2Fsite%2Fpage.html")).toBe(0);
+    expect(d.invoked).toEqual([
+      ["preview_pictures_refused", { preview: "p0123456789abcdef" }],
+      ["preview_pictures_refused", { preview: "w0123456789abcdef" }],
+    ]);
+  });
 });

@@ -14,6 +14,9 @@ export interface DesktopServices {
   fileUrl: (path: string) => string;
 }
 
+/** The preview's id in the address of a file shown as a preview of its own. */
+const PREVIEW_ADDRESS = /^asset:\/\/localhost\/([pw][0-9a-f]{16})\//;
+
 /** The IPC hands bytes over as a buffer, or as a view whose bytes alone are wanted. */
 function ownBuffer(answer: ArrayBuffer | ArrayBufferView): ArrayBuffer {
   if (answer instanceof ArrayBuffer) return answer;
@@ -35,6 +38,10 @@ export function createDesktopHost(services: DesktopServices): TovalenHost {
     },
     openExternal: (path) => services.openPath(path),
     getSrcUrl: (path) => services.fileUrl(path),
+    picturesRefused: async (srcUrl) => {
+      const preview = PREVIEW_ADDRESS.exec(srcUrl)?.[1];
+      return preview ? services.invoke<number>("preview_pictures_refused", { preview }) : 0;
+    },
   };
 }
 

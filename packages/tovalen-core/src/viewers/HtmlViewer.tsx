@@ -1,9 +1,12 @@
 // A web page in a frame with the empty sandbox: its scripts do not run, its forms do not
 // submit, and its content has an opaque origin. The frame's address is the host's URL of the
 // file, never the page's own origin, so a shown page cannot reach the window's calls. A page
-// too large to lay out within the window's memory is shown as text instead.
-import { useEffect } from "react";
+// too large to lay out within the window's memory is shown as text instead; a page's pictures
+// embedded as data: URLs are pictures, not text to lay out. Pictures the window refused to show
+// the page (past the bounds it holds a preview to) are told above the frame.
+import { useEffect, useMemo, useState } from "react";
 
+import { embeddedPictureBytes } from "./embeddedPictures";
 import TextViewer from "./TextViewer";
 import type { ViewerProps } from "./types";
 import { useElementSize } from "./useElementSize";
@@ -16,13 +19,33 @@ import { singleUnit, useObjectUrl } from "./util";
  */
 export const HTML_PREVIEW_MAX_BYTES = 8 * 1024 * 1024;
 
+/**
+ * The largest page whose embedded pictures are looked for: what the window's local-file origin
+ * serves of one answer beside the first, and the most a page saved as one file reasonably holds.
+ */
+export const HTML_PREVIEW_SCAN_BYTES = 64 * 1024 * 1024;
+
+/** The bytes of the page the frame lays out as text: all but its embedded pictures. */
+export function laidOutBytes(bytes: ArrayBuffer): number {
+  if (bytes.byteLength <= HTML_PREVIEW_MAX_BYTES || bytes.byteLength > HTML_PREVIEW_SCAN_BYTES) return bytes.byteLength;
+  return bytes.byteLength - embeddedPictureBytes(new Uint8Array(bytes));
+}
+
+export function picturesRefusedNotice(count: number): string {
+  return `网页中有 ${count} 张图片超过预览上限，未显示`;
+}
+
+/** When the panel asks the host again how many pictures were refused, after the page loaded. */
+const ASK_AGAIN_MS = [0, 1500, 5000];
+
 export function pageAsTextNotice(bytes: number): string {
   const mib = (n: number) => Math.ceil(n / (1024 * 1024));
   return `网页过大（${mib(bytes)} MB），超过网页预览上限 ${mib(HTML_PREVIEW_MAX_BYTES)} MB，以下按文本显示。`;
 }
 
 export default function HtmlViewer(props: ViewerProps) {
-  return props.bytes.byteLength > HTML_PREVIEW_MAX_BYTES ? <PageAsText {...props} /> : <PageFrame {...props} />;
+  const laidOut = useMemo(() => laidOutBytes(props.bytes), [props.bytes]);
+  return laidOut > HTML_PREVIEW_MAX_BYTES ? <PageAsText {...props} /> : <PageFrame {...props} />;
 }
 
 function PageAsText(props: ViewerProps) {
@@ -36,18 +59,47 @@ function PageAsText(props: ViewerProps) {
   );
 }
 
-function PageFrame({ bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
+/** The pictures refused to the page, asked each time a document loads in the frame and a while after. */
+function usePicturesRefused(picturesRefused: ViewerProps["picturesRefused"]) {
+  const [refused, setRefused] = useState(0);
+  const [loads, setLoads] = useState(0);
+  useEffect(() => {
+    if (!picturesRefused || loads === 0) return undefined;
+    let live = true;
+    const ask = () =>
+      void picturesRefused().then(
+        (count) => live && setRefused((held) => Math.max(held, count)),
+        () => undefined,
+      );
+    const timers = ASK_AGAIN_MS.map((ms) => setTimeout(ask, ms));
+    return () => {
+      live = false;
+      timers.forEach(clearTimeout);
+    };
+  }, [picturesRefused, loads]);
+  return { refused, onLoad: () => setLoads((n) => n + 1) };
+}
+
+function PageFrame({ bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay, picturesRefused }: ViewerProps) {
   const url = useObjectUrl(bytes, srcUrl, "text/html");
   const [wrapperRef, size] = useElementSize<HTMLDivElement>();
+  const { refused, onLoad } = usePicturesRefused(picturesRefused);
 
   useEffect(() => {
     if (size) onUnitsResolved([singleUnit("网页", size)]);
   }, [size, onUnitsResolved]);
 
   return (
-    <div ref={wrapperRef} className="relative min-h-0 w-full flex-1">
-      {url && <iframe src={url} title="html-preview" sandbox="" className="h-full w-full border-0 bg-white" />}
-      {size && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, size)}</div>}
+    <div className="flex min-h-0 w-full flex-1 flex-col">
+      {refused > 0 && (
+        <div className="border-b border-amber-500/30 bg-amber-500/10 px-3 py-1 text-[11px] text-amber-300" data-pictures-refused="">
+          {picturesRefusedNotice(refused)}
+        </div>
+      )}
+      <div ref={wrapperRef} className="relative min-h-0 w-full flex-1">
+        {url && <iframe src={url} title="html-preview" sandbox="" onLoad={onLoad} className="h-full w-full border-0 bg-white" />}
+        {size && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, size)}</div>}
+      </div>
     </div>
   );
 }

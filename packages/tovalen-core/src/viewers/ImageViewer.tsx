@@ -1,6 +1,8 @@
 // An image by its URL, scaled to fit the panel; the overlay box is measured from the drawn
 // image itself and shares its centre, so marks lie exactly over the image's pixels. Its header
-// is read first: a picture that would decode past the pixel bound never reaches the decoder.
+// is read first: a picture that would decode past the pixel bound never reaches the decoder. A
+// picture the web view cannot decode (a damaged JPEG, an SVG in an unknown encoding) is told
+// by the failure line, with the file's default program offered.
 import { useCallback, useEffect, useMemo, useState, type SyntheticEvent } from "react";
 
 import type { RenderSize } from "../document-model";
@@ -30,6 +32,14 @@ function imageMime(path: string): string {
 }
 
 /** The failure line for a picture too large to decode, or null for one that may be shown. */
+/** The web view could not decode the picture. */
+export class PictureDecodeError extends Error {
+  override name = "PictureDecodeError";
+  constructor() {
+    super("网页视图无法解码这张图片");
+  }
+}
+
 function refusalOf(bytes: ArrayBuffer): string | null {
   const size = readPictureSize(new Uint8Array(bytes));
   const refusal = size && pictureRefusal(size);
@@ -43,6 +53,7 @@ export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsR
   const [image, setImage] = useState<HTMLImageElement | null>(null);
   const [loaded, setLoaded] = useState(false);
   const [box, setBox] = useState<RenderSize | undefined>(undefined);
+  const [undecoded, setUndecoded] = useState(false);
 
   const measure = useCallback(() => {
     if (image === null) return;
@@ -66,9 +77,10 @@ export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsR
     measure();
   };
 
-  if (refusal !== null) {
+  const failure = refusal ?? (undecoded ? failureLine(FAILURE_PREFIXES.image, new PictureDecodeError()) : null);
+  if (failure !== null) {
     return (
-      <ViewerFailure text={refusal}>
+      <ViewerFailure text={failure}>
         <OpenExternalButton openExternal={openExternal} />
       </ViewerFailure>
     );
@@ -76,7 +88,7 @@ export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsR
   const natural = image ? { width: image.naturalWidth, height: image.naturalHeight } : { width: 0, height: 0 };
   return (
     <div className="relative flex min-h-0 flex-1 items-center justify-center overflow-auto bg-black/20 p-4">
-      <img ref={setImage} src={url || undefined} alt="" onLoad={onLoad} className="block max-h-full max-w-full object-contain" />
+      <img ref={setImage} src={url || undefined} alt="" onLoad={onLoad} onError={() => setUndecoded(true)} className="block max-h-full max-w-full object-contain" />
       {loaded && box && box.width > 0 && (
         <div
           className="pointer-events-none absolute top-1/2 left-1/2 -translate-x-1/2 -translate-y-1/2"

@@ -18,10 +18,20 @@ export class PictureTooLargeError extends Error {
   override name = "PictureTooLargeError";
 }
 
-export const pixelsOf = ({ width, height }: Pick<PictureSize, "width" | "height">) => width * height;
+/**
+ * A progressive JPEG's weight: its decoder holds a coefficient of two bytes for each of up to
+ * three samples of every pixel until the last scan, beside the pixel's four decoded bytes.
+ */
+export const PROGRESSIVE_WEIGHT = 3;
+
+/** The pixels a picture decodes to: its area for every frame, weighed for a progressive JPEG. */
+export const pixelsOf = ({ width, height, frames = 1, progressive = false }: Pick<PictureSize, "width" | "height"> & Partial<PictureSize>) =>
+  width * height * frames * (progressive ? PROGRESSIVE_WEIGHT : 1);
 
 /** Why a picture of `size` is not decoded, or null when it may be. */
 export function pictureRefusal(size: PictureSize, limit: number = PICTURE_PIXEL_LIMIT): string | null {
   const pixels = pixelsOf(size);
-  return pixels > limit ? `图片 ${size.width}×${size.height} 共 ${pixels} 像素，超过预览上限 ${limit} 像素` : null;
+  const frames = size.frames > 1 ? ` ${size.frames} 帧` : "";
+  const weighed = size.progressive ? "（渐进式）" : "";
+  return pixels > limit ? `图片 ${size.width}×${size.height}${frames}${weighed} 共 ${pixels} 像素，超过预览上限 ${limit} 像素` : null;
 }

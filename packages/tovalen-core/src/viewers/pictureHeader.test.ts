@@ -2,6 +2,7 @@
 // whose sizes or lengths lie.
 import { describe, expect, it } from "vitest";
 
+import { pixelsOf } from "./pictureBudget";
 import { readPictureSize } from "./pictureHeader";
 
 const bytes = (...parts: (number[] | Uint8Array | string)[]) => {
@@ -81,7 +82,41 @@ describe("readPictureSize", () => {
     ["icon: a PNG image larger than its directory says", bytes([0, 0, 1, 0], u16le(2), icoEntry(16, 16, 38), icoEntry(0, 0, 38 + 16), bmp(16, 32).slice(14), png(20000, 20000)), ["ico", 20000, 20000]],
     ["icon: 0 in the directory stands for 256", bytes([0, 0, 1, 0], u16le(1), icoEntry(0, 0, 22), bytes(u32le(40), u32le(256), u32le(512))), ["ico", 256, 512]],
   ])("%s", (_, data, [format, width, height]) => {
-    expect(readPictureSize(data)).toEqual({ format, width, height });
+    expect(readPictureSize(data)).toEqual({ format, width, height, frames: 1, progressive: format === "jpeg" && _.startsWith("progressive") });
+  });
+
+  // Frames of an animation and the coefficients of a progressive JPEG cost decoded pixels too.
+  const comment = (size: number) => {
+    const out = [0x21, 0xfe];
+    for (; size > 0; size -= Math.min(size, 255)) out.push(Math.min(size, 255), ...new Array<number>(Math.min(size, 255)).fill(0x63));
+    return [...out, 0];
+  };
+  const gifImage = (width: number, height: number, localColours = false) => [
+    0x2c, ...u16le(0), ...u16le(0), ...u16le(width), ...u16le(height), localColours ? 0x80 : 0,
+    ...(localColours ? new Array<number>(6).fill(0x11) : []), 2, 2, 0x44, 0x01, 0,
+  ];
+  const gifOf = (...blocks: number[][]) => bytes("GIF89a", u16le(10000), u16le(10000), [0x80, 0, 0], new Array(6).fill(0), ...blocks);
+  const pngChunk = (type: string, body: number[]) => bytes(u32be(body.length), type, body, u32be(0));
+  const animatedPng = (...chunks: Uint8Array[]) => bytes(png(10000, 10000), ...chunks, pngChunk("IDAT", [1]), pngChunk("IEND", []));
+  const riffChunk = (type: string, body: number[]) => bytes(type, u32le(body.length), body, body.length % 2 ? [0] : []);
+  const animatedWebp = (frames: number) => {
+    const chunks = bytes(riffChunk("VP8X", [0x12, 0, 0, 0, ...u24le(9999), ...u24le(9999)]), riffChunk("ANIM", new Array(6).fill(0)),
+      ...Array.from({ length: frames }, () => riffChunk("ANMF", new Array(17).fill(0x20))));
+    return bytes("RIFF", u32le(4 + chunks.length), "WEBP", chunks);
+  };
+  const twelveFrames = Array.from({ length: 12 }, (_, i) => [0x21, 0xf9, 4, 0, 0, 0, 0, 0, ...gifImage(10000, 10000, i % 2 === 1)]);
+  it.each([
+    ["GIF of twelve frames", gifOf(...twelveFrames, [0x3b]), 12, false, 1_200_000_000],
+    ["GIF with 70 KB of comment before its two frames", gifOf(comment(70_000), gifImage(10000, 10000), gifImage(10, 10), [0x3b]), 2, false, 200_000_000],
+    ["animated PNG", animatedPng(pngChunk("tEXt", [1, 2, 3]), pngChunk("acTL", [...u32be(8), ...u32be(0)])), 8, false, 800_000_000],
+    ["PNG whose animation control follows its image data", bytes(animatedPng(), pngChunk("acTL", [...u32be(8), ...u32be(0)])), 1, false, 100_000_000],
+    ["animated WebP", animatedWebp(5), 5, false, 500_000_000],
+    ["progressive JPEG", jpeg(sof(0xc2, 10000, 10000)), 1, true, 300_000_000],
+    ["baseline JPEG", jpeg(sof(0xc0, 10000, 10000)), 1, false, 100_000_000],
+  ])("%s", (_, data, frames, progressive, pixels) => {
+    const size = readPictureSize(data);
+    expect(size).toMatchObject({ frames, progressive });
+    expect(pixelsOf(size!)).toBe(pixels);
   });
 
   it.each([

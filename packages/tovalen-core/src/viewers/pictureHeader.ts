@@ -2,9 +2,10 @@
 // the decoders allocate width × height pixels from these few bytes, whatever the rest of the
 // file holds, so a picture of a megabyte can ask for gigabytes. Every raster format the web view
 // decodes is read here (PNG, JPEG, GIF, BMP, ICO, WebP, AVIF), with TIFF and Photoshop as well.
-// Each reader follows its decoder where the decoder is lenient (fill bytes between JPEG markers,
-// a GIF whose first frame is larger than its screen, a top-down BMP), so that no picture the web
-// view would decode escapes with a smaller size than the one it is decoded at.
+// Each reader follows its decoder where the decoder is lenient (fill and stray bytes between JPEG
+// markers, a GIF whose first frame is larger than its screen, a top-down BMP), so that no picture
+// the web view would decode escapes with a smaller size than the one it is decoded at. An
+// animation's frames are counted and a progressive JPEG is told, as each costs more decoded.
 
 export type PictureFormat = "png" | "jpeg" | "gif" | "bmp" | "ico" | "webp" | "avif" | "tiff" | "psd";
 
@@ -12,9 +13,14 @@ export interface PictureSize {
   format: PictureFormat;
   width: number;
   height: number;
+  /** The frames of an animation (animated PNG, GIF, WebP), each kept decoded while it plays; 1 for a still picture. */
+  frames: number;
+  /** A progressive JPEG, whose decoder holds every coefficient until the last scan. */
+  progressive: boolean;
 }
 
-type Reader = (bytes: Uint8Array, view: DataView) => { width: number; height: number } | null;
+type Measured = { width: number; height: number; frames?: number; progressive?: boolean };
+type Reader = (bytes: Uint8Array, view: DataView) => Measured | null;
 
 const startsWith = (bytes: Uint8Array, at: number, signature: readonly number[]) =>
   bytes.length >= at + signature.length && signature.every((value, i) => bytes[at + i] === value);
@@ -24,10 +30,18 @@ const positive = (width: number, height: number) => (width > 0 && height > 0 ? {
 
 const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 
-// The first chunk must be a 13-byte IHDR; later frames of an animation lie within it.
+// The first chunk must be a 13-byte IHDR; later frames of an animation lie within it, and an
+// animation control before the image data counts them.
 const readPng: Reader = (bytes, view) => {
   if (bytes.length < 24 || view.getUint32(8) !== 13 || ascii(bytes, 12, 4) !== "IHDR") return null;
-  return positive(view.getUint32(16), view.getUint32(20));
+  const size = positive(view.getUint32(16), view.getUint32(20));
+  if (size === null) return null;
+  for (let at = 8; at + 12 <= bytes.length; at += 12 + view.getUint32(at)) {
+    const type = ascii(bytes, at + 4, 4);
+    if (type === "IDAT") break;
+    if (type === "acTL") return { ...size, frames: Math.max(view.getUint32(at + 8), 1) };
+  }
+  return size;
 };
 
 // Markers are walked as the decoder walks them: bytes other than 0xFF before a marker are
@@ -51,7 +65,8 @@ const readJpeg: Reader = (bytes, view) => {
     const isFrame = marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc;
     if (isFrame) {
       if (length < 7 || at + 7 > bytes.length) return null;
-      return positive(view.getUint16(at + 5), view.getUint16(at + 3));
+      const size = positive(view.getUint16(at + 5), view.getUint16(at + 3));
+      return size && { ...size, progressive: [0xc2, 0xc6, 0xca, 0xce].includes(marker) };
     }
     at += length;
   }
@@ -59,28 +74,41 @@ const readJpeg: Reader = (bytes, view) => {
 };
 
 // The logical screen, grown to hold the first frame when that frame is larger, as the web
-// view's decoder does; a file without a frame keeps its screen.
+// view's decoder does; a file without a frame keeps its screen. Every block is walked, as the
+// decoder walks them, to count the frames.
 const readGif: Reader = (bytes, view) => {
   if (bytes.length < 13) return null;
   let width = view.getUint16(6, true);
   let height = view.getUint16(8, true);
   const flags = bytes[10]!;
   let at = 13 + (flags & 0x80 ? 3 << ((flags & 7) + 1) : 0);
+  let frames = 0;
+  // Sub-blocks each led by its length, up to an empty one.
+  const skipSubBlocks = () => {
+    while (at < bytes.length && bytes[at] !== 0) at += bytes[at]! + 1;
+    at++;
+  };
   while (at < bytes.length) {
     const block = bytes[at]!;
     if (block === 0x2c) {
-      if (at + 9 > bytes.length) break;
-      width = Math.max(width, view.getUint16(at + 1, true) + view.getUint16(at + 5, true));
-      height = Math.max(height, view.getUint16(at + 3, true) + view.getUint16(at + 7, true));
+      if (at + 10 > bytes.length) break;
+      if (frames === 0) {
+        width = Math.max(width, view.getUint16(at + 1, true) + view.getUint16(at + 5, true));
+        height = Math.max(height, view.getUint16(at + 3, true) + view.getUint16(at + 7, true));
+      }
+      frames++;
+      const local = bytes[at + 9]!;
+      at += 10 + (local & 0x80 ? 3 << ((local & 7) + 1) : 0) + 1; // the descriptor, its colours, the code size
+      skipSubBlocks();
+    } else if (block === 0x21) {
+      at += 2; // an extension's introducer and label
+      skipSubBlocks();
+    } else {
       break;
     }
-    if (block !== 0x21) break;
-    // An extension: its label, then sub-blocks each led by its length, up to an empty one.
-    at += 2;
-    while (at < bytes.length && bytes[at] !== 0) at += bytes[at]! + 1;
-    at++;
   }
-  return positive(width, height);
+  const size = positive(width, height);
+  return size && { ...size, frames: Math.max(frames, 1) };
 };
 
 // The bitmap's info header: the old 12-byte form holds 16-bit sizes; the others signed 32-bit
@@ -131,7 +159,14 @@ const readWebp: Reader = (bytes, view) => {
   if (chunk === "VP8X") {
     if (bytes.length < 30) return null;
     const u24 = (at: number) => bytes[at]! | (bytes[at + 1]! << 8) | (bytes[at + 2]! << 16);
-    return positive(u24(24) + 1, u24(27) + 1);
+    const size = positive(u24(24) + 1, u24(27) + 1);
+    if (size === null || !(bytes[20]! & 0x02)) return size;
+    // An animation: each ANMF chunk is a frame.
+    let frames = 0;
+    for (let at = 12; at + 8 <= bytes.length; at += 8 + view.getUint32(at + 4, true) + (view.getUint32(at + 4, true) & 1)) {
+      if (ascii(bytes, at, 4) === "ANMF") frames++;
+    }
+    return { ...size, frames: Math.max(frames, 1) };
   }
   if (chunk === "VP8 ") {
     if (bytes.length < 30 || !startsWith(bytes, 23, [0x9d, 0x01, 0x2a])) return null;
@@ -243,5 +278,6 @@ export function readPictureSize(bytes: Uint8Array): PictureSize | null {
   if (found === null) return null;
   const [format, read] = found;
   const size = read(bytes, new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength));
-  return size === null ? null : { format, ...size };
+  if (size === null) return null;
+  return { format, width: size.width, height: size.height, frames: size.frames ?? 1, progressive: size.progressive ?? false };
 }

@@ -32,4 +32,6 @@ export interface ViewerProps {
   renderOverlay: (unitId: string, size: RenderSize) => ReactNode;
   /** Opens the document's file with the system's default program, when the host can; not awaited. */
   openExternal?: () => Promise<void>;
+  /** How many pictures the host refused to show under `srcUrl`, when it tells; not polled by the panel. */
+  picturesRefused?: () => Promise<number>;
 }

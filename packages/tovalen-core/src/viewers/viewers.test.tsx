@@ -73,6 +73,19 @@ describe("ImageViewer", () => {
     expect(shown.container.querySelector("[data-viewer-failure]")).toBeNull();
     shown.unmount();
   });
+
+  it("tells a picture the web view cannot decode and offers the default program", () => {
+    const openExternal = vi.fn(() => Promise.resolve());
+    const shown = render(ImageViewer, { doc: docAt("/pics/damaged.jpg", "image"), srcUrl: "asset://localhost/d", openExternal });
+    act(() => shown.container.querySelector("img")!.dispatchEvent(new Event("error")));
+    expect(shown.container.querySelector("img")).toBeNull();
+    expect(shown.container.querySelector("[data-viewer-failure]")!.firstElementChild!.textContent).toBe(
+      "图片解析失败：PictureDecodeError: 网页视图无法解码这张图片",
+    );
+    expect(shown.container.querySelector("button")!.textContent).toBe("用默认程序打开");
+    expect(shown.onUnitsResolved).not.toHaveBeenCalled();
+    shown.unmount();
+  });
 });
 
 describe("HtmlViewer past its bound", () => {
@@ -98,6 +111,48 @@ describe("HtmlViewer past its bound", () => {
       expect(shown.onUnitsResolved).toHaveBeenCalledWith([{ id: "document:1", kind: "document", index: 0, label: "文本" }]);
     }
     shown.unmount();
+  });
+
+  // A page saved as one file: its bulk is pictures, which the window counts as pictures.
+  const singleFile = (picture: number, text: number) => {
+    const head = new TextEncoder().encode("<p>相册</p><img src=\"data:image/png;base64,");
+    const tail = new TextEncoder().encode("\">");
+    const bytes = new Uint8Array(head.length + picture + tail.length + text).fill(0x61);
+    bytes.set(head);
+    bytes.fill(0x41, head.length, head.length + picture);
+    bytes.set(tail, head.length + picture);
+    return bytes.buffer;
+  };
+
+  it.each([
+    ["a page of 8.6 MB whose bulk is an embedded picture is framed", singleFile(8_400_000, 200_000), false],
+    ["a page whose text alone passes the bound is shown as text", singleFile(1_000_000, HTML_PREVIEW_MAX_BYTES), true],
+  ])("%s", (_, bytes, asText) => {
+    const shown = render(HtmlViewer, { doc: docAt("/docs/album.html", "html"), srcUrl: "asset://localhost/x", bytes });
+    expect(shown.container.querySelector("iframe") === null).toBe(asText);
+    shown.unmount();
+  });
+});
+
+describe("HtmlViewer's refused pictures", () => {
+  it("tells how many pictures the host refused the page, asked once the page has loaded", async () => {
+    vi.useFakeTimers();
+    try {
+      let refused = 0;
+      const picturesRefused = vi.fn(() => Promise.resolve(refused));
+      const shown = render(HtmlViewer, { doc: docAt("/docs/trip.html", "html"), srcUrl: "asset://localhost/x", picturesRefused });
+      await act(async () => void (await vi.advanceTimersByTimeAsync(10_000)));
+      expect(picturesRefused).not.toHaveBeenCalled();
+      refused = 4;
+      act(() => shown.container.querySelector("iframe")!.dispatchEvent(new Event("load")));
+      await act(async () => void (await vi.advanceTimersByTimeAsync(10_000)));
+      expect(picturesRefused).toHaveBeenCalledTimes(3);
+      expect(shown.container.querySelector("[data-pictures-refused]")!.textContent).toBe("网页中有 4 张图片超过预览上限，未显示");
+      expect(shown.container.querySelector("iframe")).not.toBeNull();
+      shown.unmount();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -13,6 +13,7 @@
 #include "app_context.h"
 #include "desktop_window_abi.h"
 #include "dialog_service.h"
+#include "embedded_pictures.h"
 #include "preview_budget.h"
 
 namespace tovalen::webview {
@@ -36,6 +37,8 @@ struct DesktopApp {
   gint64 probe_sent_at = 0;    // when the unanswered probe of the page was sent (monotonic µs), or 0
   std::uint64_t probe_generation = 0;
   int restarts_without_preview = 0;
+
+  ScannedText scanned;      // the text whose embedded pictures were served last
 };
 
 // Runs the desktop on the calling thread until the window closes (0). Without a display, or

@@ -8,6 +8,7 @@
 
 #include "allow_list.h"
 #include "bounded_stream.h"
+#include "embedded_pictures.h"
 #include "framework_services.h"
 #include "ipc_request.h"
 #include "local_file_path.h"
@@ -19,22 +20,25 @@
 #include "picture_header.h"
 #include "platform/local_file.h"
 #include "preview_budget.h"
+#include "preview_call.h"
 #include "shared_answer_protocol.h"
 #include "text_charset.h"
 
 namespace tovalen::webview {
 namespace {
 
-// Host and still percent-encoded path of a request address.
+// Host, still percent-encoded path and query of a request address.
 struct Address {
   std::string host;
   std::string path;
+  std::string query;
 };
 
 std::optional<Address> address_of(WebKitURISchemeRequest* request) {
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
   if (uri == nullptr) return std::nullopt;
-  Address address{g_uri_get_host(uri) != nullptr ? g_uri_get_host(uri) : "", g_uri_get_path(uri)};
+  Address address{g_uri_get_host(uri) != nullptr ? g_uri_get_host(uri) : "", g_uri_get_path(uri),
+                  g_uri_get_query(uri) != nullptr ? g_uri_get_query(uri) : ""};
   g_uri_unref(uri);
   return address;
 }
@@ -112,6 +116,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   const bool bytes = is_byte_payload(header(request, "Content-Type"));
   if (std::optional<std::string> previewed = previewed_path(*command, bytes, body)) app.previewed = std::move(previewed);
 
+  if (*command == kPicturesRefusedCommand) return answer_page_call(call, pictures_refused_answer(app.previews, body));
+
   if (is_framework_command(*command)) {
     FrameworkServices services{*app.dialogs, *app.opener};
     return serve_framework_call(*app.context, services, app.context->window.label, true, *command,
@@ -146,16 +152,88 @@ std::string refusal_text(PreviewRefusal refusal, const PictureHeader& picture) {
     case PreviewRefusal::TextTooLarge:
       return "a text larger than a preview lays out (" + std::to_string(kPreviewTextBytes >> 20) + " MiB)";
     case PreviewRefusal::PictureTooLarge:
-      return "a picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-             " pixels, more than a preview decodes (" + std::to_string(kPreviewPictureArea) + ")";
+      return "a picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels" +
+             (picture.frames > 1 ? " in " + std::to_string(picture.frames) + " frames" : "") +
+             ", more than a preview decodes (" + std::to_string(kPreviewPictureArea) + ")";
     case PreviewRefusal::PicturesTooLarge:
-      return "more pictures than a preview decodes in all (" + std::to_string(kPreviewPictureArea) + " pixels)";
+      return "more pictures than a preview decodes in all (" + std::to_string(kPreviewPicturesArea) + " pixels)";
+    case PreviewRefusal::TooManyPictures:
+      return "more pictures than a preview loads (" + std::to_string(kPreviewPictures) + ")";
     case PreviewRefusal::PictureUnmeasured:
       return "a picture whose size its header does not tell";
     case PreviewRefusal::None:
       break;
   }
   return {};
+}
+
+// Texts whose data: pictures are served under addresses of their own: pages and style sheets.
+bool embeds_pictures(std::string_view mime) {
+  return mime == "text/html" || mime == "application/xhtml+xml" || mime == "text/css";
+}
+
+// The index of the embedded picture a query names ("tovalen-embedded=3"), if it names one.
+std::optional<std::size_t> embedded_index(std::string_view query) {
+  if (!query.starts_with(kEmbeddedQuery)) return std::nullopt;
+  query.remove_prefix(kEmbeddedQuery.size());
+  if (query.empty() || query.size() > 9 || query.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return static_cast<std::size_t>(std::stoul(std::string(query)));
+}
+
+// The request's address without its query: the text's own address.
+std::string address_without_query(WebKitURISchemeRequest* request) {
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  return uri.substr(0, uri.find_first_of("?#"));
+}
+
+// A type as a data: URL declares it, when it is one a header may carry.
+std::string declared_type(const std::string& type) {
+  const bool plain = !type.empty() && type.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-./") == std::string::npos;
+  return plain ? type : "application/octet-stream";
+}
+
+// Answers a text's embedded picture from the text scanned last (scanned again when it is
+// another): measured and charged to the preview as any picture.
+void serve_embedded_picture(WebKitURISchemeRequest* request, DesktopApp& app, const LocalFileAddress& named,
+                            platform::OpenedLocalFile& file, std::size_t index, LocalFileAnswer answer) {
+  if (app.scanned.path != named.path || app.scanned.size != file.size) {
+    app.scanned = ScannedText{named.path, file.size, platform::read_bytes_at(file.fd, 0, static_cast<std::size_t>(file.size)), {}};
+    app.scanned.pictures = find_embedded_pictures(app.scanned.text);
+  }
+  if (index >= app.scanned.pictures.size()) return finish_request(request, plain(404, "no such embedded picture"));
+  const EmbeddedPicture& embedded = app.scanned.pictures[index];
+  std::string bytes = embedded_picture_bytes(app.scanned.text, embedded);
+  const PictureHeader picture = read_picture_header([&bytes](std::uint64_t offset, std::size_t count) {
+    return offset >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(offset), count);
+  });
+  const PreviewRefusal refusal =
+      app.previews.charge(named.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), bytes.size(), false,
+                                                       picture.is_picture(), picture.measured, picture.decoded_pixels()});
+  if (refusal != PreviewRefusal::None) return finish_request(request, plain(404, refusal_text(refusal, picture)));
+  for (auto& [name, value] : answer.headers) {
+    if (name == "Content-Type") value = declared_type(embedded.type);
+  }
+  finish_request(request, ServedResponse{200, std::move(answer.headers), std::move(bytes)});
+}
+
+// Answers a whole page or style sheet with its data: pictures rewritten to addresses of their
+// own; false when it has none, to be streamed as it is.
+bool serve_text_embedding_pictures(WebKitURISchemeRequest* request, DesktopApp& app, const LocalFileAddress& named,
+                                   platform::OpenedLocalFile& file, const LocalFileAnswer& answer) {
+  ScannedText scanned{named.path, file.size, platform::read_bytes_at(file.fd, 0, static_cast<std::size_t>(file.size)), {}};
+  scanned.pictures = find_embedded_pictures(scanned.text);
+  if (scanned.pictures.empty()) return false;
+  std::string text = rewrite_embedded_pictures(scanned.text, scanned.pictures,
+                                               address_without_query(request) + "?" + std::string(kEmbeddedQuery));
+  app.scanned = std::move(scanned);
+  const PreviewRefusal refusal =
+      app.previews.charge(named.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), text.size(), true});
+  if (refusal != PreviewRefusal::None) {
+    finish_request(request, plain(404, refusal_text(refusal, PictureHeader{})));
+  } else {
+    finish_request(request, ServedResponse{200, answer.headers, std::move(text)});
+  }
+  return true;
 }
 
 void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -180,6 +258,13 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   if (answer.status != 200 && answer.status != 206) {
     return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
   }
+  // A page's or style sheet's data: pictures, as the text is served, and each under its address.
+  if (embeds_pictures(mime) && answer.status == 200 && file.size <= kPreviewAnswerBytes) {
+    if (const std::optional<std::size_t> index = embedded_index(address->query)) {
+      return serve_embedded_picture(request, app, named, file, *index, answer);
+    }
+    if (serve_text_embedding_pictures(request, app, named, file, answer)) return;
+  }
   // Whatever the name says, bytes the web view would decode as a picture are measured first
   // (from the bytes already read where they reach).
   const PictureHeader picture = read_picture_header([fd, &leading](std::uint64_t offset, std::size_t count) {
@@ -188,7 +273,7 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   const PreviewRefusal refusal =
       app.previews.charge(named.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), answer.length,
                                                        text, picture.is_picture(), picture.measured,
-                                                       picture.area()});
+                                                       picture.decoded_pixels()});
   if (refusal != PreviewRefusal::None) return finish_request(request, plain(404, refusal_text(refusal, picture)));
 
   // Never more than the file reported at the open: a file that grows, or lies about its size,

@@ -74,6 +74,10 @@ std::string local_file_policy(std::string_view folder_address) {
   for (std::string_view directive : {"img-src", "style-src", "font-src", "media-src"}) {
     policy += "; ";
     policy += directive;
+    if (directive == "img-src") {
+      policy += folder_address.empty() ? " 'none'" : " " + std::string(folder_address);
+      continue;
+    }
     policy += " " + sources;
     if (directive == "style-src") policy += " 'unsafe-inline'";
   }

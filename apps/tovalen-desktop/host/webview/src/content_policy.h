@@ -33,7 +33,8 @@ std::string page_csp_header(std::string_view policy, std::span<const std::string
 // The policy sent with every local-file response. A document shown from a local file (the
 // web-page preview's frame) loads images, styles, fonts and media only from `folder_address`
 // (the local-file address of its own folder, ending in "/", each segment percent-encoded) and
-// below, and from data: URLs; nothing from the network, no script, frame, plug-in or
+// below, and from data: URLs (pictures excepted: the local-file origin serves a text's data:
+// pictures under addresses of their own, where they are counted); nothing from the network, no script, frame, plug-in or
 // connection. The web view decodes a source's path before comparing it, and a path ending in
 // "/" admits every address path that begins with it. Without a folder address (a document
 // under the one-component form) it loads local files from nowhere.

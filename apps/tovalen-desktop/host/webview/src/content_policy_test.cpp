@@ -37,17 +37,19 @@ TEST(ContentPolicy, ScriptHashesJoinScriptSrcAfterSelf) {
   }
 }
 
-TEST(ContentPolicy, ALocalFileLoadsOnlyFromItsFolderAndBelowAndFromDataUrls) {
+TEST(ContentPolicy, ALocalFileLoadsOnlyFromItsFolderAndBelowAndFromDataUrlsButPictures) {
+  // A data: picture would be decoded uncounted: the origin serves a text's data: pictures under
+  // addresses of the folder, where they are counted.
   EXPECT_EQ(local_file_policy("asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/"),
             "default-src 'none'; "
-            "img-src asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/ data:; "
+            "img-src asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/; "
             "style-src asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/ data: 'unsafe-inline'; "
             "font-src asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/ data:; "
             "media-src asset://localhost/p0123456789abcdef/home/u/%E6%8A%A5%E5%91%8A%20%231/ data:; "
             "base-uri 'none'; form-action 'none'");
   // A document whose folder has no address of its own loads no local file.
   EXPECT_EQ(local_file_policy(""),
-            "default-src 'none'; img-src data:; style-src data: 'unsafe-inline'; font-src data:; media-src data:; "
+            "default-src 'none'; img-src 'none'; style-src data: 'unsafe-inline'; font-src data:; media-src data:; "
             "base-uri 'none'; form-action 'none'");
 }
 

@@ -51,7 +51,7 @@ TEST(LocalFileResponse, EveryServedAnswerCarriesThePolicyOfTheFilesFolderAndNoMo
     EXPECT_EQ(headers.at("Content-Type"), "text/html; charset=utf-8") << label;
     EXPECT_EQ(headers.at("Accept-Ranges"), "bytes") << label;
     EXPECT_EQ(headers.at("Access-Control-Allow-Origin"), "tovalen://localhost") << label;
-    EXPECT_NE(headers.at("Content-Security-Policy").find("img-src asset://localhost/p0123456789abcdef/tmp/a%20b/ data:"),
+    EXPECT_NE(headers.at("Content-Security-Policy").find("img-src asset://localhost/p0123456789abcdef/tmp/a%20b/;"),
               std::string::npos)
         << label;
   }

@@ -8,11 +8,12 @@ namespace tovalen::webview {
 namespace {
 
 // How far into a file a header is looked for: a JPEG's segments are walked at most this far
-// (kMostJpegSegments of the largest size); the other formats say their size near the start.
+// (kMostJpegSegments of the largest size), a GIF's blocks and an animation's frame chunks; the
+// other formats say their size near the start.
 constexpr std::uint64_t kHeaderReach = std::uint64_t{64} << 20;
-constexpr std::size_t kGifReach = 64 * 1024;
 constexpr int kMostJpegSegments = 1024;
 constexpr int kMostBoxes = 4096;
+constexpr int kMostWebpChunks = 65536;
 constexpr std::size_t kMostIconImages = 256;
 constexpr std::size_t kMostTiffEntries = 4096;
 
@@ -60,54 +61,134 @@ bool is_jpeg_frame_marker(std::uint32_t marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// The bytes of a file read a window at a time, for the walks that step through many small
+// fields (GIF blocks, stray bytes between JPEG segments).
+class Cursor {
+ public:
+  Cursor(const ReadAt& read_at, std::size_t window) : read_at_(read_at), size_(window) {}
+
+  // The byte at `offset`, or -1 past the end of the file or of the reach.
+  int at(std::uint64_t offset) {
+    if (offset < start_ || offset - start_ >= window_.size()) {
+      if (offset >= kHeaderReach) return -1;
+      window_ = read_at_(offset, size_);
+      start_ = offset;
+      if (window_.empty()) return -1;
+    }
+    return static_cast<int>(byte_at(window_, static_cast<std::size_t>(offset - start_)));
+  }
+
+  // Up to `count` bytes from `offset`.
+  std::string bytes(std::uint64_t offset, std::size_t count) {
+    if (offset >= start_ && offset - start_ + count <= window_.size()) {
+      return window_.substr(static_cast<std::size_t>(offset - start_), count);
+    }
+    return read_at_(offset, count);
+  }
+
+ private:
+  const ReadAt& read_at_;
+  std::size_t size_;
+  std::string window_;
+  std::uint64_t start_ = 0;
+};
+
+// Markers are walked as the decoder walks them: bytes other than 0xFF before a marker are
+// skipped (libjpeg warns of them and reads on), and so are fill bytes; a segment's length
+// counts its own two bytes. The first start of frame gives the size.
 PictureHeader jpeg(const ReadAt& read_at) {
   constexpr std::string_view kFormat = "JPEG";
+  Cursor cursor(read_at, 4096);
   std::uint64_t at = 2;
   for (int segment = 0; segment < kMostJpegSegments && at < kHeaderReach; ++segment) {
-    const std::string window = read_at(at, 32);
-    std::size_t i = 0;
-    if (window.empty() || byte_at(window, 0) != 0xFF) return unmeasured(kFormat);
-    while (i < window.size() && byte_at(window, i) == 0xFF) ++i;  // fill bytes before a marker
-    if (i + 1 > window.size() || i > 16) return unmeasured(kFormat);
-    const std::uint32_t marker = byte_at(window, i);
-    if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length of their own
-      at += i + 1;
-      continue;
-    }
-    if (marker == 0xD9 || marker == 0xDA || i + 3 > window.size()) return unmeasured(kFormat);
-    const std::uint32_t length = be16(window, i + 1);
+    int byte = cursor.at(at);
+    while (byte >= 0 && byte != 0xFF) byte = cursor.at(++at);  // stray bytes
+    while (byte == 0xFF) byte = cursor.at(++at);                // fill bytes
+    if (byte < 0) return unmeasured(kFormat);
+    const auto marker = static_cast<std::uint32_t>(byte);
+    ++at;
+    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (marker == 0xD9 || marker == 0xDA) return unmeasured(kFormat);
+    const std::string fields = cursor.bytes(at, 7);
+    if (fields.size() < 2) return unmeasured(kFormat);
+    const std::uint32_t length = be16(fields, 0);
     if (is_jpeg_frame_marker(marker)) {
-      if (length < 8 || i + 8 > window.size()) return unmeasured(kFormat);
-      return measured(kFormat, be16(window, i + 6), be16(window, i + 4));
+      if (length < 8 || fields.size() < 7) return unmeasured(kFormat);
+      PictureHeader found = measured(kFormat, be16(fields, 5), be16(fields, 3));
+      found.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+      return found;
     }
     if (length < 2) return unmeasured(kFormat);
-    at += i + 1 + length;
+    at += length;
   }
   return unmeasured(kFormat);
 }
 
+// Every block is walked, as the decoder walks them to find the frames: extensions (comments of
+// any length among them) and image descriptors, each followed by its sub-blocks. The first
+// frame widens a canvas smaller than itself, as the web view's decoder lets it. A file cut
+// after its first frame shows the frames it holds; one cut before, or longer than the reach,
+// cannot be told.
 PictureHeader gif(const ReadAt& read_at) {
   constexpr std::string_view kFormat = "GIF";
-  const std::string head = read_at(0, kGifReach);
+  Cursor cursor(read_at, 64 * 1024);
+  const std::string head = cursor.bytes(0, 13);
   if (head.size() < 13) return unmeasured(kFormat);
-  const std::uint64_t screen_width = le16(head, 6);
-  const std::uint64_t screen_height = le16(head, 8);
-  std::size_t at = 13;
-  if (byte_at(head, 10) & 0x80) at += std::size_t{3} << ((byte_at(head, 10) & 7) + 1);
-  // The first frame widens a canvas smaller than itself, as the web view's decoder lets it.
-  while (at < head.size()) {
-    const std::uint32_t block = byte_at(head, at);
-    if (block == 0x2C) {
-      if (at + 9 > head.size()) return unmeasured(kFormat);
-      return measured(kFormat, std::max<std::uint64_t>(screen_width, le16(head, at + 1) + le16(head, at + 5)),
-                      std::max<std::uint64_t>(screen_height, le16(head, at + 3) + le16(head, at + 7)));
+  std::uint64_t width = le16(head, 6);
+  std::uint64_t height = le16(head, 8);
+  std::uint64_t frames = 0;
+  std::uint64_t at = 13;
+  if (byte_at(head, 10) & 0x80) at += std::uint64_t{3} << ((byte_at(head, 10) & 7) + 1);
+  // Past a length byte and the sub-blocks it leads, up to the empty one; false when cut.
+  const auto skip_sub_blocks = [&cursor, &at] {
+    for (int length = cursor.at(at); length != 0; length = cursor.at(at)) {
+      if (length < 0) return false;
+      at += 1 + static_cast<std::uint64_t>(length);
     }
-    if (block != 0x21) return measured(kFormat, screen_width, screen_height);  // the trailer, or no more frames
-    at += 2;  // the introducer and the extension's label, then its sub-blocks
-    while (at < head.size() && byte_at(head, at) != 0) at += 1 + byte_at(head, at);
     ++at;
+    return true;
+  };
+  bool whole = false;
+  for (;;) {
+    const int block = cursor.at(at);
+    if (block == 0x2C) {
+      const std::string descriptor = cursor.bytes(at, 10);
+      if (descriptor.size() < 10) break;
+      if (frames == 0) {
+        width = std::max<std::uint64_t>(width, le16(descriptor, 1) + le16(descriptor, 5));
+        height = std::max<std::uint64_t>(height, le16(descriptor, 3) + le16(descriptor, 7));
+      }
+      ++frames;
+      at += 10 + 1;  // the descriptor and the code size
+      if (byte_at(descriptor, 9) & 0x80) at += std::uint64_t{3} << ((byte_at(descriptor, 9) & 7) + 1);
+      if (!skip_sub_blocks()) break;
+    } else if (block == 0x21) {
+      at += 2;  // the introducer and the extension's label
+      if (!skip_sub_blocks()) break;
+    } else {
+      whole = block >= 0;  // the trailer, or a byte no decoder reads on from
+      break;
+    }
   }
-  return unmeasured(kFormat);
+  if (at >= kHeaderReach) return unmeasured(kFormat);
+  if (frames == 0 && !whole) return unmeasured(kFormat);
+  PictureHeader found = measured(kFormat, width, height);
+  found.frames = std::max<std::uint64_t>(frames, 1);
+  return found;
+}
+
+// An animated PNG's frames, as its animation control (before the first image data) counts them.
+std::uint64_t png_frames(const ReadAt& read_at) {
+  std::uint64_t at = 8;
+  for (int chunk = 0; chunk < kMostBoxes && at < kHeaderReach; ++chunk) {
+    const std::string head = read_at(at, 12);
+    if (head.size() < 12) break;
+    const std::string_view type = std::string_view(head).substr(4, 4);
+    if (type == "IDAT") break;
+    if (type == "acTL") return std::max<std::uint64_t>(be32(head, 8), 1);
+    at += 12 + std::uint64_t{be32(head, 0)};
+  }
+  return 1;
 }
 
 PictureHeader bmp(std::string_view format, std::string_view head) {
@@ -147,7 +228,21 @@ PictureHeader icon(const ReadAt& read_at) {
   return largest;
 }
 
-PictureHeader webp(std::string_view head) {
+// An animated WebP's frames: its ANMF chunks, each a frame.
+std::uint64_t webp_frames(const ReadAt& read_at) {
+  std::uint64_t frames = 0;
+  std::uint64_t at = 12;
+  for (int chunk = 0; chunk < kMostWebpChunks && at < kHeaderReach; ++chunk) {
+    const std::string head = read_at(at, 8);
+    if (head.size() < 8) break;
+    if (std::string_view(head).substr(0, 4) == "ANMF") ++frames;
+    const std::uint64_t size = le32(head, 4);
+    at += 8 + size + (size & 1);
+  }
+  return std::max<std::uint64_t>(frames, 1);
+}
+
+PictureHeader webp(const ReadAt& read_at, std::string_view head) {
   constexpr std::string_view kFormat = "WebP";
   if (head.size() < 30) return unmeasured(kFormat);
   const std::string_view chunk = head.substr(12, 4);
@@ -160,7 +255,11 @@ PictureHeader webp(std::string_view head) {
     const std::uint32_t bits = le32(head, 21);
     return measured(kFormat, (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
   }
-  if (chunk == "VP8X") return measured(kFormat, le24(head, 24) + std::uint64_t{1}, le24(head, 27) + std::uint64_t{1});
+  if (chunk == "VP8X") {
+    PictureHeader found = measured(kFormat, le24(head, 24) + std::uint64_t{1}, le24(head, 27) + std::uint64_t{1});
+    if (byte_at(head, 20) & 0x02) found.frames = webp_frames(read_at);  // the animation flag
+    return found;
+  }
   return unmeasured(kFormat);
 }
 
@@ -287,7 +386,11 @@ PictureHeader psd(std::string_view head) {
 PictureHeader read_picture_header(const ReadAt& read_at) {
   const std::string head = read_at(0, 64);
   const std::string_view h = head;
-  if (h.starts_with(kPngSignature)) return png("PNG", h);
+  if (h.starts_with(kPngSignature)) {
+    PictureHeader found = png("PNG", h);
+    if (found.measured) found.frames = png_frames(read_at);
+    return found;
+  }
   if (h.starts_with("\xFF\xD8\xFF")) return jpeg(read_at);
   if (h.starts_with("GIF87a") || h.starts_with("GIF89a")) return gif(read_at);
   // "BM" begins many a text too; only a header size a bitmap decoder reads makes it a picture.
@@ -295,7 +398,7 @@ PictureHeader read_picture_header(const ReadAt& read_at) {
   if (h.starts_with(std::string_view("\0\0\1\0", 4)) || h.starts_with(std::string_view("\0\0\2\0", 4))) {
     return icon(read_at);
   }
-  if (h.size() >= 14 && h.starts_with("RIFF") && h.substr(8, 6) == "WEBPVP") return webp(h);
+  if (h.size() >= 14 && h.starts_with("RIFF") && h.substr(8, 6) == "WEBPVP") return webp(read_at, h);
   if (h.size() >= 12 && h.substr(4, 4) == "ftyp" && has_avif_brand(h)) return avif(read_at);
   if (h.size() >= 8 && (h.starts_with(std::string_view("II*\0", 4)) || h.starts_with(std::string_view("MM\0*", 4)) ||
                         h.starts_with(std::string_view("II+\0", 4)) || h.starts_with(std::string_view("MM\0+", 4)))) {

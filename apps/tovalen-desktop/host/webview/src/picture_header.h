@@ -24,11 +24,27 @@ struct PictureHeader {
   bool measured = false;
   std::uint64_t width = 0;
   std::uint64_t height = 0;
+  // The frames of an animation, each of which the web view keeps decoded while it plays; 1 for
+  // a still picture.
+  std::uint64_t frames = 1;
+  // A progressive JPEG: its decoder holds every coefficient of the picture until the last scan,
+  // beside the decoded pixels.
+  bool progressive = false;
 
   bool is_picture() const { return !format.empty(); }
   // Width times height, or the largest number when that overflows.
-  std::uint64_t area() const {
-    return width != 0 && height > ~std::uint64_t{0} / width ? ~std::uint64_t{0} : width * height;
+  std::uint64_t area() const { return saturating_product(width, height); }
+  // The pixels the web view holds decoded to show the picture: its area for every frame, and
+  // weighed kProgressiveWeight for a progressive JPEG (a coefficient of two bytes for each of up
+  // to three samples a pixel, beside the pixel's four bytes, measured 1.4 GB for a picture of
+  // 100 million pixels).
+  std::uint64_t decoded_pixels() const {
+    return saturating_product(saturating_product(area(), frames), progressive ? kProgressiveWeight : 1);
+  }
+
+  static constexpr std::uint64_t kProgressiveWeight = 3;
+  static constexpr std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+    return a != 0 && b > ~std::uint64_t{0} / a ? ~std::uint64_t{0} : a * b;
   }
 };
 

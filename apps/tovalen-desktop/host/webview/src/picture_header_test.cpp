@@ -34,8 +34,32 @@ std::string gif(std::uint32_t width, std::uint32_t height, std::string blocks) {
   return "GIF89a"s + le16(width) + le16(height) + "\x80\0\0"s + std::string(6, '\0') + blocks;
 }
 
+// One image of a GIF, with its local colour table when `flags` says so, and no trailer.
+std::string gif_image(std::uint32_t width, std::uint32_t height, char flags = 0) {
+  const std::string table = flags & 0x80 ? std::string(6, '\x11') : "";
+  return "\x2C"s + le16(0) + le16(0) + le16(width) + le16(height) + flags + table + "\x02\x02\x44\x01\0"s;
+}
+
 std::string gif_frame(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
   return "\x2C"s + le16(x) + le16(y) + le16(width) + le16(height) + "\0\x02\x02\x44\x01\0\x3B"s;
+}
+
+// A GIF comment of `size` bytes in sub-blocks of 255.
+std::string gif_comment(std::size_t size) {
+  std::string comment = "\x21\xFE"s;
+  for (; size >= 255; size -= 255) comment += "\xFF"s + std::string(255, 'c');
+  if (size > 0) comment += char(size) + std::string(size, 'c');
+  return comment + '\0';
+}
+
+std::string png_chunk(const std::string& type, const std::string& data) {
+  return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(0);
+}
+
+// A PNG whose chunks after its header are `chunks`.
+std::string png_with(std::uint32_t width, std::uint32_t height, const std::string& chunks) {
+  return "\x89PNG\r\n\x1a\n"s + png_chunk("IHDR", be32(width) + be32(height) + "\x08\x06\0\0\0"s) + chunks +
+         png_chunk("IDAT", "x") + png_chunk("IEND", "");
 }
 
 std::string bmp_info(std::int32_t width, std::int32_t height) {
@@ -121,6 +145,11 @@ TEST(PictureHeader, EachFormatIsMeasuredFromItsHeader) {
       {"gif whose first frame outgrows its canvas",
        gif(1, 1, "\x21\xFE\x03" "abc" "\x02" "zz\0"s + gif_frame(100, 0, 30000, 20000)), "GIF", 30100, 20000},
       {"gif without a frame", gif(300, 200, "\x3B"), "GIF", 300, 200},
+      // Followed where the decoders are lenient: libjpeg skips stray bytes before a marker.
+      {"jpeg with two stray bytes between segments", jpeg(0xC0, 4000, 3000, jpeg_segment(0xE1, "x") + "\x00\x7F"s), "JPEG",
+       4000, 3000},
+      {"gif with 70 KB of comment before its first frame", gif(640, 480, gif_comment(70'000) + gif_frame(0, 0, 640, 480)),
+       "GIF", 640, 480},
       {"bmp, bottom-up", bmp_info(5000, 4000), "BMP", 5000, 4000},
       {"bmp, top-down", bmp_info(5000, -4000), "BMP", 5000, 4000},
       {"bmp, the smallest header", "BM"s + le32(30) + le32(0) + le32(26) + le32(12) + le16(800) + le16(600) + le16(1) + le16(24),
@@ -173,7 +202,9 @@ TEST(PictureHeader, CutOrLyingHeadersAreAPictureOfUnknownSize) {
       {"jpeg whose height comes later", jpeg(0xC0, 100, 0), "JPEG"},
       {"jpeg of fill bytes only", "\xFF\xD8"s + std::string(100, '\xFF'), "JPEG"},
       {"gif cut before its first frame", gif(10, 10, "\x21\xFE\x40" + std::string(20, 'c')), "GIF"},
-      {"gif whose extensions outrun what is read", gif(10, 10, "\x21\xFE" + std::string(70000, '\x01')), "GIF"},
+      {"gif whose comment runs to the end of the file", gif(10, 10, "\x21\xFE" + std::string(70000, '\x01')), "GIF"},
+      {"gif cut inside its first image's descriptor", gif(10, 10, gif_image(10, 10).substr(0, 6)), "GIF"},
+      {"jpeg of stray bytes only", "\xFF\xD8"s + jpeg_segment(0xE0, "JFIF") + std::string(5000, '\x12'), "JPEG"},
       {"bmp of an unknown header", "BM"s + le32(70) + le32(0) + le32(54) + le32(14) + std::string(40, '\0'), "BMP"},
       {"bmp cut short", bmp_info(10, 10).substr(0, 20), "BMP"},
       {"icon of no images", "\0\0\1\0\0\0"s, "ICO"},
@@ -198,6 +229,53 @@ TEST(PictureHeader, CutOrLyingHeadersAreAPictureOfUnknownSize) {
     const PictureHeader found = header_of(c.bytes);
     EXPECT_EQ(found.format, c.format) << c.name;
     EXPECT_FALSE(found.measured) << c.name << ": " << found.width << " x " << found.height;
+  }
+}
+
+std::string riff_chunk(const std::string& type, const std::string& data) {
+  return type + le32(static_cast<std::uint32_t>(data.size())) + data + (data.size() % 2 ? "\0"s : ""s);
+}
+
+std::string animated_webp(int frames) {
+  std::string chunks = riff_chunk("VP8X", "\x12\0\0\0"s + le16(9999) + '\0' + le16(9999) + '\0') +
+                       riff_chunk("ANIM", std::string(6, '\0'));
+  for (int i = 0; i < frames; ++i) chunks += riff_chunk("ANMF", std::string(17, '\x20'));
+  return "RIFF"s + le32(static_cast<std::uint32_t>(chunks.size() + 4)) + "WEBP" + chunks;
+}
+
+TEST(PictureHeader, AnAnimationCountsEveryFrameAndAProgressivePictureItsCoefficients) {
+  std::string twelve_frames;
+  for (int i = 0; i < 12; ++i) twelve_frames += "\x21\xF9\x04\0\0\0\0\0"s + gif_image(10000, 10000, i % 2 ? '\x80' : '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint64_t frames;
+    bool progressive;
+    std::uint64_t decoded_pixels;
+  } cases[] = {
+      {"gif of twelve frames", gif(10000, 10000, twelve_frames + "\x3B"), 12, false, 1'200'000'000},
+      {"gif of twelve frames cut after its last", gif(10000, 10000, twelve_frames), 12, false, 1'200'000'000},
+      {"gif of frames after a long comment", gif(10, 10, gif_comment(70'000) + gif_image(10, 10) + gif_image(10, 10)), 2,
+       false, 200},
+      {"animated png", png_with(10000, 10000, png_chunk("acTL", be32(8) + be32(0))), 8, false, 800'000'000},
+      {"animated png whose control follows other chunks",
+       png_with(100, 100, png_chunk("tEXt", std::string(5000, 't')) + png_chunk("acTL", be32(3) + be32(0))), 3, false,
+       30'000},
+      {"png whose animation control comes after its image data is still",
+       png_with(100, 100, "") + png_chunk("acTL", be32(3) + be32(0)), 1, false, 10'000},
+      {"animated webp", animated_webp(5), 5, false, 500'000'000},
+      {"webp with the animation flag and no frames", animated_webp(0), 1, false, 100'000'000},
+      {"still webp", riff("VP8X", "\x10\0\0\0"s + le16(99) + '\0' + le16(99) + '\0'), 1, false, 10'000},
+      {"progressive jpeg", jpeg(0xC2, 10000, 10000), 1, true, 300'000'000},
+      {"arithmetic progressive jpeg", jpeg(0xCA, 100, 100), 1, true, 30'000},
+      {"baseline jpeg", jpeg(0xC0, 10000, 10000), 1, false, 100'000'000},
+  };
+  for (const Case& c : cases) {
+    const PictureHeader found = header_of(c.bytes);
+    EXPECT_TRUE(found.measured) << c.name;
+    EXPECT_EQ(found.frames, c.frames) << c.name;
+    EXPECT_EQ(found.progressive, c.progressive) << c.name;
+    EXPECT_EQ(found.decoded_pixels(), c.decoded_pixels) << c.name;
   }
 }
 

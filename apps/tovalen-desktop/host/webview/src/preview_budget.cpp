@@ -28,25 +28,47 @@ std::string PreviewBudgets::scope_folder(std::string_view id, std::string_view f
   return folder.starts_with(held.folder) ? held.folder : std::string(folder);
 }
 
+std::uint64_t PreviewBudgets::pictures_refused(std::string_view id) const {
+  const auto found = std::find_if(accounts_.begin(), accounts_.end(), [id](const auto& held) { return held.first == id; });
+  return found == accounts_.end() ? 0 : found->second.refused;
+}
+
+void PreviewBudgets::refuse_picture(Account& held, std::string_view address) {
+  if (held.refused_pictures.contains(std::string(address))) return;
+  ++held.refused;
+  if (held.refused_pictures.size() < kRememberedPictures) held.refused_pictures.emplace(address);
+}
+
 PreviewRefusal PreviewBudgets::charge(std::string_view id, const PreviewAnswer& answer) {
   Account alone;
   Account& held = id.empty() ? alone : account(id);
-  if (answer.text && answer.bytes > kPreviewTextBytes) return PreviewRefusal::TextTooLarge;
-  if (held.answers > 0 && answer.bytes > kPreviewAnswerBytes) return PreviewRefusal::AnswerTooLarge;
-  std::uint64_t area = 0;
-  if (answer.picture) {
-    if (!answer.measured) return PreviewRefusal::PictureUnmeasured;
-    if (answer.area > kPreviewPictureArea) return PreviewRefusal::PictureTooLarge;
-    if (!held.pictures.contains(std::string(answer.address))) area = answer.area;
-    if (area > kPreviewPictureArea - held.area) return PreviewRefusal::PicturesTooLarge;
+  const PreviewRefusal refusal = check(held, answer);
+  if (refusal != PreviewRefusal::None) {
+    if (answer.picture) refuse_picture(held, answer.address);
+    return refusal;
   }
-  if (answer.bytes > kPreviewBytes - held.bytes) return PreviewRefusal::TooManyBytes;
   ++held.answers;
   held.bytes += answer.bytes;
-  if (area > 0) {
-    held.area += area;
+  if (answer.picture && !held.pictures.contains(std::string(answer.address))) {
+    held.area += answer.pixels;
+    ++held.pictures_charged;
     if (held.pictures.size() < kRememberedPictures) held.pictures.emplace(answer.address);
   }
+  return PreviewRefusal::None;
+}
+
+PreviewRefusal PreviewBudgets::check(const Account& held, const PreviewAnswer& answer) {
+  if (answer.text && answer.bytes > kPreviewTextBytes) return PreviewRefusal::TextTooLarge;
+  if (held.answers > 0 && answer.bytes > kPreviewAnswerBytes) return PreviewRefusal::AnswerTooLarge;
+  if (answer.picture) {
+    if (!answer.measured) return PreviewRefusal::PictureUnmeasured;
+    if (answer.pixels > kPreviewPictureArea) return PreviewRefusal::PictureTooLarge;
+  }
+  if (answer.picture && !held.pictures.contains(std::string(answer.address))) {
+    if (answer.pixels > kPreviewPicturesArea - held.area) return PreviewRefusal::PicturesTooLarge;
+    if (held.pictures_charged >= kPreviewPictures) return PreviewRefusal::TooManyPictures;
+  }
+  if (answer.bytes > kPreviewBytes - held.bytes) return PreviewRefusal::TooManyBytes;
   return PreviewRefusal::None;
 }
 

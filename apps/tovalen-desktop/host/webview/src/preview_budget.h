@@ -20,9 +20,18 @@ inline constexpr std::uint64_t kPreviewBytes = std::uint64_t{256} << 20;
 // digests a file in pieces of a few kilobytes whose cost grows with what came before, so a
 // 60 MB picture keeps it busy for some 4 s of processor time, and a 200 MB one for 30 s.
 inline constexpr std::uint64_t kPreviewAnswerBytes = std::uint64_t{64} << 20;
-// Decoded picture area of one preview in all, and so of any one picture: about 400 MB once
-// decoded. The page's own picture viewer holds a picture to the same figure.
+// Decoded pixels of any one picture (its area, for every frame of an animation, weighed for a
+// progressive JPEG): about 400 MB once decoded. The page's own picture viewer holds a picture to
+// the same figure.
 inline constexpr std::uint64_t kPreviewPictureArea = 100'000'000;
+// Decoded pixels of one preview's pictures in all: some 800 MB were they all shown at once. The
+// web view discards the decoded pixels of pictures out of view, so a page of photos costs what
+// is in view; but a page can lay all its pictures out in view, small, and each is decoded whole.
+// Twelve photos of 4000 × 3000 fit.
+inline constexpr std::uint64_t kPreviewPicturesArea = 200'000'000;
+// Pictures of one preview in all, however small: the web view spends some 20 KB and 2 ms on
+// each picture it asks for, whatever its size.
+inline constexpr std::uint64_t kPreviewPictures = 1000;
 // The most bytes of one text answer (a page, a style sheet) served to a preview: laid out, a
 // page of paragraphs costs the web view some 75 times its bytes. The web-page viewer shows a
 // larger page as text.
@@ -34,7 +43,8 @@ enum class PreviewRefusal {
   AnswerTooLarge,     // an answer after the preview's first larger than kPreviewAnswerBytes
   TextTooLarge,       // one text answer larger than kPreviewTextBytes
   PictureTooLarge,    // one picture larger than kPreviewPictureArea
-  PicturesTooLarge,   // the preview's pictures would pass kPreviewPictureArea
+  PicturesTooLarge,   // the preview's pictures would pass kPreviewPicturesArea
+  TooManyPictures,    // the preview's pictures would pass kPreviewPictures
   PictureUnmeasured,  // a picture whose size its header does not tell
 };
 
@@ -45,13 +55,13 @@ struct PreviewAnswer {
   bool text = false;         // a text type, which the web view parses or lays out
   bool picture = false;      // bytes the web view would decode as a picture
   bool measured = false;     // the picture's size is known
-  std::uint64_t area = 0;    // its width times its height
+  std::uint64_t pixels = 0;  // the pixels it decodes to (PictureHeader::decoded_pixels)
 };
 
 class PreviewBudgets {
  public:
   // Charges `answer` to the preview `id` and answers None, or leaves the preview's account as it
-  // was and answers why the answer is refused. A picture's area is charged once per address.
+  // was and answers why the answer is refused. A picture is charged once per address.
   // An empty `id` (an address of no preview) holds the answer to the bounds of a preview's
   // first answer alone.
   PreviewRefusal charge(std::string_view id, const PreviewAnswer& answer);
@@ -62,6 +72,10 @@ class PreviewBudgets {
   // as the first page does ("../css/site.css" from a page in a sub-folder); else `folder`.
   std::string scope_folder(std::string_view id, std::string_view folder);
 
+  // How many pictures (addresses) the preview `id` has been refused, so that the panel can say
+  // what its page does not show.
+  std::uint64_t pictures_refused(std::string_view id) const;
+
   // How many previews are remembered; the least recently used is forgotten first.
   static constexpr std::size_t kRemembered = 64;
 
@@ -71,8 +85,13 @@ class PreviewBudgets {
     std::uint64_t answers = 0;
     std::uint64_t bytes = 0;
     std::uint64_t area = 0;
-    std::unordered_set<std::string> pictures;  // addresses whose area has been charged
+    std::uint64_t pictures_charged = 0;
+    std::unordered_set<std::string> pictures;  // addresses whose pixels have been charged
+    std::uint64_t refused = 0;
+    std::unordered_set<std::string> refused_pictures;  // addresses counted in `refused`
   };
+  static PreviewRefusal check(const Account& held, const PreviewAnswer& answer);
+  static void refuse_picture(Account& held, std::string_view address);
   Account& account(std::string_view id);
 
   // Most recently used first; a list so that an account stays where it is while others come and

@@ -29,16 +29,20 @@ TEST(PreviewBudget, OnePreviewIsHeldToItsBytesAndPictureAreaInAll) {
       {"p1", picture("huge.png", 20000, 20000), R::PictureTooLarge},
       {"p1", picture("huge.png", 20000, 20000), R::PictureTooLarge},
       {"p1", picture("huge.png?again", 20000, 20000), R::PictureTooLarge},
-      // Pictures within the bound until their area adds up past it; the same address again is
-      // the same picture and costs its area once.
+      // Pictures within the bound until their pixels add up past it; the same address again is
+      // the same picture and costs its pixels once.
       {"p1", picture("a.png", 9000, 9000), R::None},
-      {"p1", picture("b.png", 9000, 9000), R::PicturesTooLarge},
+      {"p1", picture("b.png", 9000, 9000), R::None},
+      {"p1", picture("c.png", 9000, 9000), R::PicturesTooLarge},
       {"p1", picture("a.png", 9000, 9000), R::None},
-      {"p1", picture("c.png", 4000, 4750), R::None},  // 81 + 19 megapixels: exactly the bound
-      {"p1", picture("d.png", 1, 1), R::PicturesTooLarge},
-      {"p1", PreviewAnswer{"e.png", 10, false, true, false, 0}, R::PictureUnmeasured},
+      {"p1", picture("d.png", 4000, 9500), R::None},  // 2 × 81 + 38 megapixels: exactly the bound
+      {"p1", picture("e.png", 1, 1), R::PicturesTooLarge},
+      {"p1", PreviewAnswer{"f.png", 10, false, true, false, 0}, R::PictureUnmeasured},
       // Another preview has an account of its own.
-      {"p2", picture("b.png", 9000, 9000), R::None},
+      {"p2", picture("c.png", 9000, 9000), R::None},
+      // An animation costs every frame, a progressive picture its coefficients: what the
+      // header reader gives as decoded pixels.
+      {"p2", picture("frames.gif", 10000, 10000 * 2), R::PictureTooLarge},
       // The file the panel shows may be large; what it loads beside it is held to a bound of
       // its own per answer. Bytes count every answer, the same address again too, and a
       // refusal charges nothing.
@@ -63,6 +67,29 @@ TEST(PreviewBudget, OnePreviewIsHeldToItsBytesAndPictureAreaInAll) {
   }
 }
 
+TEST(PreviewBudget, ThePicturesOfOnePreviewAreCountedAndTheRefusedOnesTold) {
+  PreviewBudgets budgets;
+  // Twelve photos of 4000 × 3000 are shown.
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(budgets.charge("photos", picture("photo" + std::to_string(i) + ".jpg", 4000, 3000)), PreviewRefusal::None);
+  }
+  EXPECT_EQ(budgets.pictures_refused("photos"), 0u);
+  // One small picture under many addresses: each address is a picture the web view asks for.
+  for (std::uint64_t i = 0; i < kPreviewPictures; ++i) {
+    ASSERT_EQ(budgets.charge("many", picture("dot.png?" + std::to_string(i), 1, 1, 70)), PreviewRefusal::None);
+  }
+  EXPECT_EQ(budgets.charge("many", picture("dot.png?again", 1, 1, 70)), PreviewRefusal::TooManyPictures);
+  EXPECT_EQ(budgets.charge("many", picture("dot.png?0", 1, 1, 70)), PreviewRefusal::None);  // already counted
+  EXPECT_EQ(budgets.charge("many", file("page.html", 70, true)), PreviewRefusal::None);
+  // A refused address asked for again is one picture the page does not show; other refusals
+  // are no picture.
+  EXPECT_EQ(budgets.charge("many", picture("dot.png?again", 1, 1, 70)), PreviewRefusal::TooManyPictures);
+  EXPECT_EQ(budgets.charge("many", picture("huge.png", 20000, 20000)), PreviewRefusal::PictureTooLarge);
+  EXPECT_EQ(budgets.charge("many", file("long.txt", kPreviewTextBytes + 1, true)), PreviewRefusal::TextTooLarge);
+  EXPECT_EQ(budgets.pictures_refused("many"), 2u);
+  EXPECT_EQ(budgets.pictures_refused("unknown"), 0u);
+}
+
 TEST(PreviewBudget, AnAddressOfNoPreviewIsHeldToTheBoundsOfAPreviewsFirstAnswer) {
   PreviewBudgets budgets;
   for (int i = 0; i < 3; ++i) {
@@ -82,10 +109,11 @@ TEST(PreviewBudget, TheLeastRecentlyChargedPreviewIsForgottenFirst) {
     ASSERT_EQ(budgets.charge("other" + std::to_string(i), file("x", 1)), PreviewRefusal::None);
   }
   // "first" is charged again and so outlives "second", which the next preview pushes out.
-  EXPECT_EQ(budgets.charge("first", picture("b.png", 9000, 9000)), PreviewRefusal::PicturesTooLarge);
+  EXPECT_EQ(budgets.charge("first", picture("b.png", 9000, 9000)), PreviewRefusal::None);
   ASSERT_EQ(budgets.charge("newest", file("x", 1)), PreviewRefusal::None);
-  EXPECT_EQ(budgets.charge("first", picture("b.png", 9000, 9000)), PreviewRefusal::PicturesTooLarge);
+  EXPECT_EQ(budgets.charge("first", picture("c.png", 9000, 9000)), PreviewRefusal::PicturesTooLarge);
   EXPECT_EQ(budgets.charge("second", picture("b.png", 9000, 9000)), PreviewRefusal::None);
+  EXPECT_EQ(budgets.charge("second", picture("c.png", 9000, 9000)), PreviewRefusal::None);
 }
 
 TEST(PreviewBudget, PagesOfOnePreviewLoadFromTheFolderOfItsFirstFile) {

@@ -28,6 +28,7 @@ from typing import Callable
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hostile_fixtures as hx  # noqa: E402
+import picture_fixtures as px  # noqa: E402
 import preview_hostile as ph  # noqa: E402
 import word_fixtures as wx  # noqa: E402
 from panel_window_test import record_figure, show_markup, wait_until  # noqa: E402
@@ -133,6 +134,14 @@ def docx_placeholders(count, placeholder):
         pictures = w.run("return Array.from(document.querySelectorAll('[data-docx-column] img'), (i) => [i.getAttribute('src'), i.alt]);")
         test.assertEqual(pictures, [[None, placeholder]] * count)
         test.assertIn("报告结束。", w.run("return document.querySelector('[data-docx-column]').textContent;"))
+    return outcome
+
+
+def picture_shown(width):
+    """The picture viewer shows the picture at its natural width, without a failure line."""
+    def outcome(test, w):
+        wait_until(w, "Array.from(document.images).some((i) => i.complete && i.naturalWidth === arguments[0])", width, timeout=60)
+        test.assertIsNone(w.run("return document.querySelector('[data-viewer-failure]');"))
     return outcome
 
 
@@ -374,6 +383,29 @@ HOSTILE = [
     Hostile("a1-and-xfd100.xlsx", hx.write_corner_cells_sheet, sheet_notice(100, 64, 100, 16384), probed=True),
     Hostile("whole-grid-dimension.xlsx", hx.write_whole_grid_dimension_sheet, sheet_whole(30, 5), probed=True),
     Hostile("formatted-xfd1.xlsx", hx.write_formatted_far_cell_sheet, sheet_notice(30, 64, 30, 16384), probed=True),
+
+    # Pictures however they arrive: as data: URLs, as animations of many frames, as a
+    # progressive JPEG; each counted as decoded.
+    Hostile("data-picture-20000.html", px.write_page_of_data_pictures(lambda: [wx.giant_png()]), ph.page_drawn_with_notice(1)),
+    Hostile("data-pictures-2x20000.html", px.write_page_of_data_pictures(lambda: [wx.giant_png()] * 2),
+            ph.page_drawn_with_notice(2)),
+    Hostile("apng-10000x8.html", px.write_page_naming_once("frames.png", lambda: px.apng(10000, 10000, 8)),
+            ph.page_drawn_with_notice(1)),
+    Hostile("gif-12-frames.html", px.write_page_naming_once("frames.gif", lambda: px.gif(10000, 10000, 12)),
+            ph.page_drawn_with_notice(1)),
+    Hostile("progressive-100mp.html", px.write_page_naming_once("progressive.jpg", lambda: px.progressive_jpeg(10000, 10000)),
+            ph.page_drawn_with_notice(1)),
+    # An ordinary saved page: twelve phone photos, every one shown.
+    Hostile("12-photos.html", px.write_travel_page(12), ph.every_photo_shown(12)),
+    Hostile("animated-12-frames.gif", px.write(lambda: px.gif(10000, 10000, 12)), failure_line("图片解析失败：PictureTooLargeError: ")),
+    Hostile("progressive-100mp.jpg", px.write(lambda: px.progressive_jpeg(10000, 10000)),
+            failure_line("图片解析失败：PictureTooLargeError: ")),
+    Hostile("word-gif-12-frames.docx", lambda path: wx.write_pictures_docx(path, [px.gif(10000, 10000, 12)]),
+            docx_placeholders(1, "图片过大未显示：10000×10000 像素 12 帧")),
+    # Pictures the decoders read though a strict reader would not, and one none can read.
+    Hostile("stray-bytes.jpg", px.write(px.photo_with_stray_bytes), picture_shown(64)),
+    Hostile("long-comment.gif", px.write(lambda: px.gif(16, 16, comment=70_000, data=px.lzw_blank(256))), picture_shown(16)),
+    Hostile("damaged.jpg", px.write(px.damaged_jpeg), failure_line("图片解析失败：PictureDecodeError: ")),
 ]
 
 
@@ -566,7 +598,7 @@ class HostileOfficeFileTests(HostileRows):
 
 
 # Each group opens a window per row; apart, neither comes near its time limit on a small machine.
-OFFICE_AND_PICTURES = (".docx", ".pptx", ".xlsx", ".png", ".jpg", ".psd")
+OFFICE_AND_PICTURES = (".docx", ".pptx", ".xlsx", ".png", ".jpg", ".gif", ".psd")
 
 for _row in HOSTILE:
     _slug = "".join(c if c.isalnum() else "_" for c in os.path.splitext(_row.name)[0]).strip("_").lower()

@@ -163,3 +163,32 @@ def link_refused(test, w):
     shown = wait_in_preview(w, "return document.readyState === 'complete' && !document.getElementById('big') "
                                "&& document.body && document.body.textContent;")
     test.assertIn("larger than a preview lays out", shown)
+
+
+def refused_notice(w):
+    """The panel's notice of the pictures refused to the page, once it shows."""
+    return wait_until(w, "document.querySelector('[data-pictures-refused]') && document.querySelector('[data-pictures-refused]').textContent",
+                      timeout=60)
+
+
+def page_drawn_with_notice(count=None):
+    """The page is shown without what it names, and the panel says how many pictures it left
+    out: `count`, or any number."""
+    def outcome(test, w):
+        page_drawn_without_what_it_names(test, w)
+        notice = refused_notice(w)
+        test.assertRegex(notice, r"^网页中有 \d+ 张图片超过预览上限，未显示$")
+        if count is not None:
+            test.assertEqual(notice, f"网页中有 {count} 张图片超过预览上限，未显示")
+    return outcome
+
+
+def every_photo_shown(photos):
+    """Every photo of the page is decoded, and the panel tells of no picture left out."""
+    def outcome(test, w):
+        widths = wait_in_preview(w, "const p = Array.from(document.querySelectorAll('img.photo'), (i) => i.complete && i.naturalWidth);"
+                                    f" return p.length === {photos} && p.every((x) => x !== false && x !== undefined) && p;")
+        test.assertEqual(widths, [4000] * photos)
+        time.sleep(2)  # the panel asks for refusals when the page has loaded, and again after
+        test.assertIsNone(w.run("return document.querySelector('[data-pictures-refused]');"))
+    return outcome

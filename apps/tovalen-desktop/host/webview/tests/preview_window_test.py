@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What a web page shown in the preview may load, in the real window: the files of its own
 folder and below by their relative names (pictures, style sheets, fonts, pages a link leads to)
-and data: URLs, nothing from the network, no pseudo file, no endless stream, nothing beyond its
+and data: URLs (its data: pictures under addresses of their own, counted as its other pictures), nothing from the network, no pseudo file, no endless stream, nothing beyond its
 folder however the address is written; the pictures of one preview within their decoded area;
 and the charset its text is read in.
 
@@ -344,6 +344,41 @@ class PreviewSavedPageTests(PreviewTestCase):
             self.assertEqual(second["images"], [60, 40])
             self.assertEqual(second["colour"], "rgb(200, 30, 30)")
             w.screenshot("preview-saved-page-link.png")
+
+
+class PreviewSinglePageTests(PreviewTestCase):
+    """A page saved as one file, its pictures embedded as data: URLs: framed as a page though
+    its bytes pass what a page's text may be, every picture shown."""
+
+    def test_a_page_saved_as_one_file_shows_its_embedded_pictures(self):
+        import base64
+        import word_fixtures as wx
+        photos = [base64.b64encode(wx.photo_jpeg(2400, 1800, seed)).decode() for seed in range(7)]
+        icon = "%3Csvg xmlns='http://www.w3.org/2000/svg' width='20' height='20'%3E%3Crect width='20' height='20' fill='red'/%3E%3C/svg%3E"
+        dot = base64.b64encode(png(9, 9)).decode()
+        body = "".join(f"<p>第 {i + 1} 张图</p><img class=photo src=\"data:image/jpeg;base64,{p}\" style='width:200px'>"
+                       for i, p in enumerate(photos))
+        path = os.path.join(self.site, "单文件 notebook.html")
+        write(path, "<!DOCTYPE html><meta charset='utf-8'><style>"
+                    f"#band{{height:20px;background:url(data:image/png;base64,{dot})}}"
+                    f"#icon{{width:20px;height:20px;background-image:url(\"data:image/svg+xml,{icon}\")}}</style>"
+                    f"<div id=band></div><div id=icon></div>{body}")
+        self.assertGreater(os.path.getsize(path), 8 << 20)
+        with Window(display, args=[path]) as w:
+            wait_for_preview(w, path, timeout=60)
+            shown = wait_until_in_preview(w, """
+                const p = Array.from(document.querySelectorAll('img.photo'), (i) => i.complete && i.naturalWidth);
+                return p.every((x) => x !== false) ? {photos: p,
+                    band: getComputedStyle(document.getElementById('band')).backgroundImage,
+                    icon: getComputedStyle(document.getElementById('icon')).backgroundImage} : null;""", timeout=60)
+            self.assertEqual(shown["photos"], [2400] * 7, shown)
+            # Each embedded picture is asked for under the page's own address.
+            self.assertRegex(shown["band"], r'^url\("asset://localhost/p[0-9a-f]{16}/.*\?tovalen-embedded=0"\)$')
+            self.assertRegex(shown["icon"], r'\?tovalen-embedded=1"\)$')
+            self.assertIsNone(w.run("return document.querySelector('[data-page-as-text]');"))
+            time.sleep(2)
+            self.assertIsNone(w.run("return document.querySelector('[data-pictures-refused]');"))
+            w.screenshot("preview-single-file-page.png")
 
 
 def wait_until_in_preview(w, body, timeout=30):

@@ -48,7 +48,7 @@ export class PictureBudget {
    */
   admit(bytes: number, size: PictureSize | null): void {
     const pixels = size === null ? 0 : pixelsOf(size);
-    if (size !== null && pixels > this.limits.picturePixels) this.leaveOut(`图片过大未显示：${size.width}×${size.height} 像素`);
+    if (size !== null && pixels > this.limits.picturePixels) this.leaveOut(`图片过大未显示：${size.width}×${size.height} 像素${size.frames > 1 ? ` ${size.frames} 帧` : ""}`);
     const cost = bytes * COST_PER_PICTURE_BYTE + pixels * COST_PER_PIXEL;
     if (this.pixels + pixels > this.limits.documentPixels || !this.account.fits(cost)) this.leaveOut(OVER_TOTAL);
     this.pixels += pixels;
