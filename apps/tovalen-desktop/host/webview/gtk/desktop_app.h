@@ -12,6 +12,7 @@
 #include "desktop_window_abi.h"
 #include "dialog_service.h"
 #include "preview_budget.h"
+#include "preview_folders.h"
 
 namespace tovalen::webview {
 
@@ -26,6 +27,7 @@ struct DesktopApp {
   std::unique_ptr<PathOpener> opener;
   bool page_requested = false;
   PreviewBudgets previews;  // what the local-file origin has served to each preview
+  PreviewFolders folders;   // the folder each preview's files are served from
 };
 
 // Runs the desktop on the calling thread until the window closes (0). Without a display, or

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "picture_header.h"
 #include "platform/local_file.h"
 #include "preview_budget.h"
+#include "preview_folders.h"
 #include "shared_answer_protocol.h"
 #include "text_charset.h"
 
@@ -134,59 +136,99 @@ std::string mime_type_of(const std::string& path) {
   return type;
 }
 
-// Why a preview is refused an answer, as the text of the refusal.
+// Why a preview is refused an answer, as the text of the refusal: the window shows it where the
+// answer would be (a link clicked in the preview shows it in the panel).
 std::string refusal_text(PreviewRefusal refusal, const PictureHeader& picture) {
   switch (refusal) {
     case PreviewRefusal::TooManyBytes:
-      return "more than a preview may load in all (" + std::to_string(kPreviewBytes >> 20) + " MiB)";
+      return "超过一次预览可加载的总量（" + std::to_string(kPreviewBytes >> 20) + " MB）";
     case PreviewRefusal::AnswerTooLarge:
-      return "a file larger than a preview loads beside its first (" + std::to_string(kPreviewAnswerBytes >> 20) + " MiB)";
+      return "文件超过预览中网页所引用文件的上限（" + std::to_string(kPreviewAnswerBytes >> 20) + " MB）";
     case PreviewRefusal::TextTooLarge:
-      return "a text larger than a preview lays out (" + std::to_string(kPreviewTextBytes >> 20) + " MiB)";
+      return "文本超过预览可排版的上限（" + std::to_string(kPreviewTextBytes >> 20) + " MB）";
     case PreviewRefusal::PictureTooLarge:
-      return "a picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-             " pixels, more than a preview decodes (" + std::to_string(kPreviewPictureArea) + ")";
+      return "图片为 " + std::to_string(picture.width) + "×" + std::to_string(picture.height) +
+             " 像素，超过预览可解码的上限（" + std::to_string(kPreviewPictureArea) + " 像素）";
     case PreviewRefusal::PicturesTooLarge:
-      return "more pictures than a preview decodes in all (" + std::to_string(kPreviewPictureArea) + " pixels)";
+      return "图片合计超过预览可解码的上限（" + std::to_string(kPreviewPictureArea) + " 像素）";
     case PreviewRefusal::PictureUnmeasured:
-      return "a picture whose size its header does not tell";
+      return "图片的文件头未说明其尺寸";
     case PreviewRefusal::None:
       break;
   }
   return {};
 }
 
-void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
-  DesktopApp& app = *static_cast<DesktopApp*>(data);
-  const std::optional<Address> address = address_of(request);
-  if (!address || address->host != kOriginHost) return finish_request(request, plain(404, "not found"));
-  const LocalFileAddress named = parse_local_file_address(address->path);
-  if (named.status != 200) return finish_request(request, plain(named.status, named.error));
-  const std::string& path = named.path;
-  if (!path_in_scope(app.context->local_file_scope, path)) return finish_request(request, plain(403, "forbidden"));
+// One local-file request while its file is opened and looked at on a worker thread: everything
+// that touches the disk happens there, so that a file on a stalled share holds up its own answer
+// and never the window.
+struct LocalFileJob {
+  DesktopApp* app;
+  WebKitURISchemeRequest* request;  // a reference of our own
+  std::string path;
+  std::string preview;
+  std::string folder_address;
+  // Where the preview's files lie: its bound folder, or none yet (the preview's first answer).
+  std::optional<PreviewFolders::Bound> bound;
+  std::string relative;  // the path below the bound folder
+  // Found on the worker.
+  std::shared_ptr<const platform::PreviewFolder> opened_folder;  // the first answer's folder
+  std::optional<platform::OpenedLocalFile> file;
+  std::string mime;
+  std::string leading;
+  PictureHeader picture;
 
-  platform::OpenedLocalFile file = platform::open_regular_file(path);
+  ~LocalFileJob() { g_object_unref(request); }
+};
+
+platform::OpenedLocalFile open_for(LocalFileJob& job) {
+  if (job.preview.empty()) return platform::open_regular_file(job.path);
+  if (job.bound) return job.bound->opened->open_file(job.relative);
+  // The file the panel shows: its folder is held from now on, and the file is the one the user
+  // chose in it, wherever a link of that name leads.
+  platform::OpenedLocalFile failed;
+  job.opened_folder = platform::PreviewFolder::open(folder_of(job.path), failed.status, failed.error);
+  if (job.opened_folder == nullptr) return failed;
+  return job.opened_folder->open_chosen_file(job.path.substr(job.path.rfind('/') + 1));
+}
+
+void open_local_file(LocalFileJob& job) {
+  job.file.emplace(open_for(job));
+  if (job.file->fd < 0) return;
+  const int fd = job.file->fd;
+  job.mime = mime_type_of(job.path);
+  const bool text = is_text_type(job.mime);
+  job.leading = text ? platform::read_bytes_at(
+                           fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(kCharsetSniffBytes, job.file->size)))
+                     : "";
+  // Whatever the name says, bytes the web view would decode as a picture are measured first
+  // (from the bytes already read where they reach).
+  job.picture = read_picture_header([fd, &job](std::uint64_t offset, std::size_t count) {
+    return offset + count <= job.leading.size() ? job.leading.substr(offset, count)
+                                                : platform::read_bytes_at(fd, offset, count);
+  });
+}
+
+void answer_local_file_request(LocalFileJob& job) {
+  DesktopApp& app = *job.app;
+  WebKitURISchemeRequest* request = job.request;
+  if (job.opened_folder != nullptr) {
+    app.folders.bind(job.preview, PreviewFolders::Bound{folder_of(job.path), job.opened_folder});
+  }
+  platform::OpenedLocalFile& file = *job.file;
   if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
-  const int fd = file.fd;
-  const std::string mime = mime_type_of(path);
-  const bool text = is_text_type(mime);
-  const std::string leading =
-      text ? platform::read_bytes_at(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(kCharsetSniffBytes, file.size))) : "";
-  const std::string type = local_file_content_type(mime, leading, leading.size() == file.size);
+  const bool text = is_text_type(job.mime);
+  const std::string type = local_file_content_type(job.mime, job.leading, job.leading.size() == file.size);
   const LocalFileAnswer answer = answer_local_file(header(request, "Range"), file.size, type,
-                                                   app.previews.scope_folder(named.preview, named.folder));
+                                                   app.previews.scope_folder(job.preview, job.folder_address));
   if (answer.status != 200 && answer.status != 206) {
     return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
   }
-  // Whatever the name says, bytes the web view would decode as a picture are measured first
-  // (from the bytes already read where they reach).
-  const PictureHeader picture = read_picture_header([fd, &leading](std::uint64_t offset, std::size_t count) {
-    return offset + count <= leading.size() ? leading.substr(offset, count) : platform::read_bytes_at(fd, offset, count);
-  });
+  const PictureHeader& picture = job.picture;
   const PreviewRefusal refusal =
-      app.previews.charge(named.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), answer.length,
-                                                       text, picture.is_picture(), picture.measured,
-                                                       picture.area()});
+      app.previews.charge(job.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), answer.length,
+                                                     text, picture.is_picture(), picture.measured,
+                                                     picture.area()});
   if (refusal != PreviewRefusal::None) return finish_request(request, plain(404, refusal_text(refusal, picture)));
 
   // Never more than the file reported at the open: a file that grows, or lies about its size,
@@ -201,6 +243,41 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+}
+
+void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
+  DesktopApp& app = *static_cast<DesktopApp*>(data);
+  const std::optional<Address> address = address_of(request);
+  if (!address || address->host != kOriginHost) return finish_request(request, plain(404, "未找到文件"));
+  const LocalFileAddress named = parse_local_file_address(address->path);
+  if (named.status != 200) return finish_request(request, plain(named.status, named.error));
+  if (!path_in_scope(app.context->local_file_scope, named.path)) return finish_request(request, plain(403, "禁止访问"));
+
+  auto job = std::make_unique<LocalFileJob>();
+  job->app = &app;
+  job->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  job->path = named.path;
+  job->preview = named.preview;
+  job->folder_address = named.folder;
+  if (!named.preview.empty()) {
+    if (const PreviewFolders::Bound* bound = app.folders.find(named.preview)) {
+      std::optional<std::string> relative = path_below(bound->folder, named.path);
+      if (!relative) return finish_request(request, plain(403, "文件不在网页所在的文件夹中"));
+      job->bound = *bound;
+      job->relative = std::move(*relative);
+    }
+  }
+  GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
+    std::unique_ptr<LocalFileJob> done(static_cast<LocalFileJob*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+    answer_local_file_request(*done);
+  }, nullptr);
+  g_task_set_task_data(task, job.release(), nullptr);
+  g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer task_data, GCancellable*) {
+    auto* running_job = static_cast<LocalFileJob*>(task_data);
+    open_local_file(*running_job);
+    g_task_return_pointer(running, running_job, [](gpointer j) { delete static_cast<LocalFileJob*>(j); });
+  });
+  g_object_unref(task);
 }
 
 }  // namespace
