@@ -213,7 +213,8 @@ void answer_local_file_request(LocalFileJob& job) {
   DesktopApp& app = *job.app;
   WebKitURISchemeRequest* request = job.request;
   if (job.opened_folder != nullptr) {
-    app.folders.bind(job.preview, PreviewFolders::Bound{folder_of(job.path), job.opened_folder});
+    PreviewFolders::Bound* bound = app.folders.find(job.preview);
+    if (bound != nullptr && bound->opened == nullptr) bound->opened = job.opened_folder;
   }
   platform::OpenedLocalFile& file = *job.file;
   if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
@@ -263,8 +264,14 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
     if (const PreviewFolders::Bound* bound = app.folders.find(named.preview)) {
       std::optional<std::string> relative = path_below(bound->folder, named.path);
       if (!relative) return finish_request(request, plain(403, "文件不在网页所在的文件夹中"));
+      // Nothing of the preview is served before its first answer has opened the folder.
+      if (bound->opened == nullptr) return finish_request(request, plain(503, "网页所在的文件夹尚未打开"));
       job->bound = *bound;
       job->relative = std::move(*relative);
+    } else {
+      // The preview's first answer: the folder is bound by its name at once, and held open
+      // once the worker has opened it.
+      app.folders.bind(named.preview, PreviewFolders::Bound{folder_of(named.path), nullptr});
     }
   }
   GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {

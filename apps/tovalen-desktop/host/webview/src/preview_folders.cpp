@@ -19,7 +19,7 @@ std::optional<std::string> path_below(std::string_view folder, std::string_view 
   return std::string(path.substr(prefix.size()));
 }
 
-const PreviewFolders::Bound* PreviewFolders::find(std::string_view id) {
+PreviewFolders::Bound* PreviewFolders::find(std::string_view id) {
   for (auto it = bounds_.begin(); it != bounds_.end(); ++it) {
     if (it->first == id) {
       bounds_.splice(bounds_.begin(), bounds_, it);

@@ -28,11 +28,13 @@ class PreviewFolders {
  public:
   struct Bound {
     std::string folder;  // as folder_of names it
+    // The folder held open; none while the preview's first answer is still opening it, or when
+    // it could not be opened.
     std::shared_ptr<const platform::PreviewFolder> opened;
   };
 
   // The folder the preview `id` is bound to, if it has one yet.
-  const Bound* find(std::string_view id);
+  Bound* find(std::string_view id);
 
   // Binds the preview `id` to `bound`, unless it is bound already: the first binding stays.
   void bind(std::string_view id, Bound bound);
