@@ -53,8 +53,8 @@ it("keeps a long path's ending apart, never cutting an escape, so that it always
     ["", { start: "", ending: "" }],
     ["/d/B.md", { start: "", ending: "/d/B.md" }],
     [`/${"a".repeat(40)}`, { start: `/${"a".repeat(8)}`, ending: "a".repeat(SHOWN_ENDING) }],
-    // An ending of one long escape is still shown whole.
-    [`${"b".repeat(40)}\u{e0041}`, { start: "b".repeat(40), ending: "\\u{e0041}" }],
+    // Escapes are kept whole: the sixth from the end would pass the 32 characters.
+    [`${"b".repeat(40)}${"\u3000".repeat(6)}`, { start: `${"b".repeat(40)}\\u3000`, ending: "\\u3000".repeat(5) }],
     [`/长长的文件夹/${"名".repeat(40)}.docx`, { start: `/长长的文件夹/${"名".repeat(13)}`, ending: `${"名".repeat(27)}.docx` }],
   ];
   for (const [path, expected] of cases) expect(visiblePathParts(path)).toEqual(expected);
