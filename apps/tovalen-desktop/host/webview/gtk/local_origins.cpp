@@ -183,7 +183,11 @@ struct LocalFileJob {
 
 platform::OpenedLocalFile open_for(LocalFileJob& job) {
   if (job.preview.empty()) return platform::open_regular_file(job.path);
-  if (job.bound) return job.bound->opened->open_file(job.relative);
+  if (job.bound) {
+    // The file the user chose, asked for again (a reload), is the one it was.
+    if (job.relative == job.bound->chosen) return job.bound->opened->open_chosen_file(job.relative);
+    return job.bound->opened->open_file(job.relative);
+  }
   // The file the panel shows: its folder is held from now on, and the file is the one the user
   // chose in it, wherever a link of that name leads.
   platform::OpenedLocalFile failed;
@@ -271,7 +275,8 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
     } else {
       // The preview's first answer: the folder is bound by its name at once, and held open
       // once the worker has opened it.
-      app.folders.bind(named.preview, PreviewFolders::Bound{folder_of(named.path), nullptr});
+      const std::string folder = folder_of(named.path);
+      app.folders.bind(named.preview, PreviewFolders::Bound{folder, path_below(folder, named.path).value_or(""), nullptr});
     }
   }
   GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {

@@ -28,6 +28,7 @@ class PreviewFolders {
  public:
   struct Bound {
     std::string folder;  // as folder_of names it
+    std::string chosen;  // the name, in that folder, of the file the user chose
     // The folder held open; none while the preview's first answer is still opening it, or when
     // it could not be opened.
     std::shared_ptr<const platform::PreviewFolder> opened;

@@ -35,13 +35,13 @@ TEST(PreviewFolders, APathIsBelowItsPreviewsFolderByItsNameOrNot) {
 
 TEST(PreviewFolders, TheFirstBindingStaysAndTheLeastRecentlyUsedIsForgotten) {
   PreviewFolders folders;
-  folders.bind("p1", {"/a", nullptr});
-  folders.bind("p1", {"/b", nullptr});
+  folders.bind("p1", {"/a", "a.html", nullptr});
+  folders.bind("p1", {"/b", "b.html", nullptr});
   ASSERT_NE(folders.find("p1"), nullptr);
   EXPECT_EQ(folders.find("p1")->folder, "/a");
-  for (std::size_t i = 0; i < PreviewFolders::kRemembered - 1; ++i) folders.bind("q" + std::to_string(i), {"/q", nullptr});
+  for (std::size_t i = 0; i < PreviewFolders::kRemembered - 1; ++i) folders.bind("q" + std::to_string(i), {"/q", "q.html", nullptr});
   EXPECT_NE(folders.find("p1"), nullptr);  // used last, so kept
-  folders.bind("new", {"/n", nullptr});
+  folders.bind("new", {"/n", "n.html", nullptr});
   EXPECT_NE(folders.find("p1"), nullptr);
   EXPECT_EQ(folders.find("q0"), nullptr);
   EXPECT_EQ(folders.find("unknown"), nullptr);
