@@ -216,9 +216,12 @@ void open_local_file(LocalFileJob& job) {
 void answer_local_file_request(LocalFileJob& job) {
   DesktopApp& app = *job.app;
   WebKitURISchemeRequest* request = job.request;
-  if (job.opened_folder != nullptr) {
+  if (!job.preview.empty() && !job.bound) {
     PreviewFolders::Bound* bound = app.folders.find(job.preview);
-    if (bound != nullptr && bound->opened == nullptr) bound->opened = job.opened_folder;
+    if (bound != nullptr && bound->opened == nullptr) {
+      bound->opened = job.opened_folder;
+      bound->unopened = job.opened_folder == nullptr;
+    }
   }
   platform::OpenedLocalFile& file = *job.file;
   if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
@@ -268,8 +271,26 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
     if (const PreviewFolders::Bound* bound = app.folders.find(named.preview)) {
       std::optional<std::string> relative = path_below(bound->folder, named.path);
       if (!relative) return finish_request(request, plain(403, "文件不在网页所在的文件夹中"));
-      // Nothing of the preview is served before its first answer has opened the folder.
-      if (bound->opened == nullptr) return finish_request(request, plain(503, "网页所在的文件夹尚未打开"));
+      if (bound->unopened) return finish_request(request, plain(404, "无法打开网页所在的文件夹"));
+      // Nothing of the preview is served before its first answer has opened the folder: the
+      // request is taken up again shortly (a media element may ask again while the first
+      // answer is still on its way).
+      if (bound->opened == nullptr) {
+        struct Again {
+          WebKitURISchemeRequest* request;
+          DesktopApp* app;
+        };
+        g_timeout_add_full(G_PRIORITY_DEFAULT, 10, [](gpointer data) {
+          const auto* again = static_cast<Again*>(data);
+          on_local_file_request(again->request, again->app);
+          return G_SOURCE_REMOVE;
+        }, new Again{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &app}, [](gpointer data) {
+          auto* again = static_cast<Again*>(data);
+          g_object_unref(again->request);
+          delete again;
+        });
+        return;
+      }
       job->bound = *bound;
       job->relative = std::move(*relative);
     } else {

@@ -30,8 +30,9 @@ class PreviewFolders {
     std::string folder;  // as folder_of names it
     std::string chosen;  // the name, in that folder, of the file the user chose
     // The folder held open; none while the preview's first answer is still opening it, or when
-    // it could not be opened.
+    // it could not be opened (`unopened`).
     std::shared_ptr<const platform::PreviewFolder> opened;
+    bool unopened = false;
   };
 
   // The folder the preview `id` is bound to, if it has one yet.
