@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -20,7 +21,8 @@ constexpr gsize kChunk = 3840;
 constexpr gsize kBlock = gsize{256} << 10;
 constexpr std::size_t kBlocksAhead = 4;
 
-// What the window's thread knows of the slice; only that thread touches it.
+// What the window's thread knows of the slice; only that thread touches it, but for `closed`,
+// which GIO's asynchronous close sets from a worker.
 struct SliceState {
   int fd = -1;
   guint64 next_offset = 0;  // where the next block starts
@@ -29,7 +31,7 @@ struct SliceState {
   gsize taken = 0;          // bytes of blocks.front() already handed on
   bool reading = false;     // a worker is reading a block
   bool ended = false;       // no block will come any more
-  bool closed = false;
+  std::atomic<bool> closed = false;
   GError* failure = nullptr;  // a read error, reported once the blocks before it are handed on
 };
 
@@ -178,10 +180,9 @@ gssize slice_read(GInputStream* stream, void* buffer, gsize count, GCancellable*
   return n;
 }
 
+// Stops reading ahead; the blocks and the descriptor go with the stream.
 gboolean slice_close(GInputStream* stream, GCancellable*, GError**) {
-  SliceState& state = state_of(stream);
-  state.closed = true;
-  state.blocks.clear();
+  state_of(stream).closed = true;
   return TRUE;
 }
 
