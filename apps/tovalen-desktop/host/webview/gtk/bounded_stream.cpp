@@ -222,7 +222,11 @@ gboolean ready_dispatch(GSource*, GSourceFunc callback, gpointer data) {
 
 void ready_finalize(GSource* source) { g_object_unref(reinterpret_cast<ReadySource*>(source)->stream); }
 
-GSourceFuncs ready_funcs = {ready_prepare, ready_check, ready_dispatch, ready_finalize, nullptr, nullptr};
+// The pollable source gives its child a callback of its own that does nothing; GLib calls it
+// through this.
+gboolean ready_closure_callback(gpointer) { return G_SOURCE_CONTINUE; }
+
+GSourceFuncs ready_funcs = {ready_prepare, ready_check, ready_dispatch, ready_finalize, ready_closure_callback, nullptr};
 
 GSource* slice_create_source(GPollableInputStream* stream, GCancellable* cancellable) {
   read_ahead(reinterpret_cast<TovalenFileSlice*>(stream));
