@@ -313,7 +313,7 @@ class PreviewHostileTests(PreviewTestCase):
                     "<a id='other-preview' href='asset://localhost/p0123456789abcdef/etc/passwd'>other preview</a></p>")
         with open("/etc/passwd", encoding="utf-8", errors="replace") as f:
             secret = f.readline().strip()
-        with Window(display, args=[page]) as w:
+        with Window(display, args=[page], dialog_script=[{"dialog": "open", "answer": self.after}]) as w:
             wait_for_preview(w, page)
             address = preview_url(w)
             widths = image_widths(w)
@@ -352,17 +352,20 @@ class PreviewHostileTests(PreviewTestCase):
         with StallingShare(share_folder, 20) as share:
             page = os.path.join(share.mount, "page.html")
             with Window(display, args=[page], dialog_script=[{"dialog": "open", "answer": self.after}]) as w:
-                wait_until_in_preview(w, "return document.getElementById('control') "
-                                         "&& document.getElementById('control').naturalWidth === 7;", timeout=60)
-                time.sleep(1)  # the stalled picture's first read is under way
+                # The frame waits for its stalled picture, and WebDriver for the frame: the
+                # window is asked from the page itself, the share tells when the stall began.
+                end = time.time() + 60
+                while share.stalled_reads()[0] == 0:
+                    self.assertLess(time.time(), end, "the stalled picture was never read")
+                    time.sleep(0.05)
                 started = time.time()
                 self.assertIn("ok", w.run_async("for (let i = 0; i < 5; i++) await new Promise((r) => requestAnimationFrame(r));"))
                 self.assertIn("ok", w.invoke("tovalen_actions"))
                 answered = time.time() - started
-                # Still stalled: the window answered during the stall, not after it.
-                self.assertEqual(image_widths(w)["stalled"], 0)
                 record_timing("preview stalled share", {"answered_during_stall_s": round(answered, 2)})
                 self.assertLess(answered, 2)
+                # The window answered during the stall, not after it.
+                self.assertEqual(share.stalled_reads()[1], 0)
                 self.assert_window_answers(w, "stalled share")
 
 

@@ -2,8 +2,9 @@
 file whose name holds "stall" waits a number of seconds before it is answered. Everything else
 (looking up names, listing, opening, reading other files) answers at once.
 
-As a program:   /usr/bin/python3 stalling_share.py <folder> <mount point> <seconds>
-In a test:      with StallingShare(folder, 20) as share: ... share.mount ...
+As a program:   /usr/bin/python3 stalling_share.py <folder> <mount point> <seconds> <log>
+In a test:      with StallingShare(folder, 20) as share: ... share.mount ... share.stalled_reads()
+The log holds a line "start <name>" as a stalled read begins and "end <name>" as it is answered.
 Needs /dev/fuse, python3-fusepy and the right to mount (the tests run as root)."""
 import errno
 import os
@@ -32,7 +33,8 @@ class StallingShare:
 
     def __enter__(self):
         self.mount = tempfile.mkdtemp(prefix="tovalen-stalling-share-")
-        self.process = subprocess.Popen(["/usr/bin/python3", HERE, self.folder, self.mount, str(self.seconds)],
+        self.log = self.mount + ".log"
+        self.process = subprocess.Popen(["/usr/bin/python3", HERE, self.folder, self.mount, str(self.seconds), self.log],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         end = time.time() + 15
         while not os.path.ismount(self.mount):
@@ -50,10 +52,25 @@ class StallingShare:
         self.process.wait()
         self.process.stderr.close()
         os.rmdir(self.mount)
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+
+    def stalled_reads(self):
+        """(begun, answered): how many stalled reads have begun and been answered so far."""
+        try:
+            with open(self.log, encoding="utf-8") as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return 0, 0
+        return sum(line.startswith("start ") for line in lines), sum(line.startswith("end ") for line in lines)
 
 
-def serve(folder, mount, seconds):
+def serve(folder, mount, seconds, log):
     from fusepy import FUSE, FuseOSError, Operations
+
+    def note(line):
+        with open(log, "a", encoding="utf-8") as f:
+            f.write(line + "\n")
 
     class Stalling(Operations):
         def real(self, path):
@@ -77,7 +94,9 @@ def serve(folder, mount, seconds):
 
         def read(self, path, size, offset, fh):
             if "stall" in os.path.basename(path):
+                note(f"start {path}")
                 time.sleep(seconds)
+                note(f"end {path}")
             return os.pread(fh, size, offset)
 
         def release(self, path, fh):
@@ -90,4 +109,4 @@ def serve(folder, mount, seconds):
 
 
 if __name__ == "__main__":
-    serve(sys.argv[1], sys.argv[2], float(sys.argv[3]))
+    serve(sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4])

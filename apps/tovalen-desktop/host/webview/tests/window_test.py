@@ -352,17 +352,20 @@ class StartupFileTests(unittest.TestCase):
             shutil.rmtree(folder, ignore_errors=True)
 
 
-# The left edge of each character of the header's path that is in view, in reading order.
+# The left edge of each character of the header's path that is in view, in reading order: in
+# a part that is cut, what the ellipsis hides stands at one place, the part's last, and is left
+# out.
 CHARACTER_LEFTS = """
-const source = document.querySelector('[data-tovalen-source]'), box = source.getBoundingClientRect();
+const source = document.querySelector('[data-tovalen-source]');
 const walker = document.createTreeWalker(source, NodeFilter.SHOW_TEXT), r = document.createRange(), lefts = [];
 for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-  const clip = node.parentElement.getBoundingClientRect();
+  const part = node.parentElement, shown = [];
   for (let i = 0; i < node.length; i++) {
     r.setStart(node, i); r.setEnd(node, i + 1);
-    const rect = r.getBoundingClientRect();
-    if (rect.right <= Math.min(box.right, clip.right) + 0.5) lefts.push(rect.left);
+    shown.push(r.getBoundingClientRect().left);
   }
+  const cut = part.scrollWidth > part.clientWidth, last = Math.max(...shown);
+  lefts.push(...shown.filter((left) => !cut || left < last));
 }
 return lefts;"""
 
