@@ -1,5 +1,5 @@
 // The header row: product name, the open button, the workspace switch and the open file's path.
-import { visiblePath } from "./visiblePath";
+import { visiblePath, visiblePathParts } from "./visiblePath";
 
 export type Workspace = "review" | "agent";
 
@@ -14,6 +14,7 @@ interface HeaderProps {
 
 export function Header({ source, workspace, onWorkspace, onOpen }: HeaderProps) {
   const shown = source === null ? undefined : visiblePath(source);
+  const parts = source === null ? { start: NO_FILE, ending: "" } : visiblePathParts(source);
   const tab = (active: boolean, activeClass: string) =>
     `px-3 py-1 text-xs ${active ? `${activeClass} text-white` : "text-gray-400 hover:text-gray-200"}`;
   return (
@@ -30,9 +31,11 @@ export function Header({ source, workspace, onWorkspace, onOpen }: HeaderProps) 
           外部 Agent
         </button>
       </div>
-      {/* Isolated left to right, so that nothing of the path reorders the text around it. */}
-      <span data-tovalen-source dir="ltr" className="min-w-0 flex-1 truncate text-xs text-gray-400" title={shown}>
-        {shown ?? NO_FILE}
+      {/* Isolated left to right, so that nothing of the path reorders the text around it; a long
+          path gives way before its ending, which stays in view. */}
+      <span data-tovalen-source dir="ltr" className="flex min-w-0 flex-1 text-xs text-gray-400" title={shown}>
+        <span className="min-w-0 overflow-hidden text-ellipsis whitespace-pre">{parts.start}</span>
+        {parts.ending && <span className="shrink-0 whitespace-pre">{parts.ending}</span>}
       </span>
     </header>
   );

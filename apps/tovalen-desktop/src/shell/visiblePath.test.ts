@@ -1,6 +1,6 @@
 import { expect, it } from "vitest";
 
-import { visiblePath } from "./visiblePath";
+import { SHOWN_ENDING, visiblePath, visiblePathParts } from "./visiblePath";
 
 const FILLERS = "\u3164".repeat(30);
 
@@ -17,6 +17,9 @@ it.each([
   // Fillers and separators that pad one name into another.
   [`report.pdf${FILLERS}.txt`, `report.pdf${"\\u3164".repeat(30)}.txt`],
   ["a\u115fb\u1160c\uffa0.txt", "a\\u115fb\\u1160c\\uffa0.txt"],
+  // Wide and blank spaces, which pad a name as fillers do.
+  ["report.pdf\u3000\u3000.exe", "report.pdf\\u3000\\u3000.exe"],
+  ["a\u2000b\u2005c\u200ad\u2800e.txt", "a\\u2000b\\u2005c\\u200ad\\u2800e.txt"],
   ["one\u2028two\u2029.txt", "one\\u2028two\\u2029.txt"],
   // The rest of the default-ignorables, unassigned ones included.
   ["a\u034fb\u180ec\u17b4d\ufff0e\u{1d173}f\u{e0100}.txt", "a\\u034fb\\u180ec\\u17b4d\\ufff0e\\u{1d173}f\\u{e0100}.txt"],
@@ -38,4 +41,21 @@ it.each([
   ["", ""],
 ])("visiblePath(%j)", (path, shown) => {
   expect(visiblePath(path)).toBe(shown);
+});
+
+it("keeps a long path's ending apart, never cutting an escape, so that it always shows", () => {
+  const padded = `/home/u/report.pdf${"\u3000".repeat(75)}.exe.txt`;
+  const parts = visiblePathParts(padded);
+  expect(parts.start + parts.ending).toBe(visiblePath(padded));
+  expect(parts.ending).toBe(`${"\\u3000".repeat(4)}.exe.txt`);
+  expect(parts.start.endsWith("\\u3000")).toBe(true);
+  const cases: [string, { start: string; ending: string }][] = [
+    ["", { start: "", ending: "" }],
+    ["/d/B.md", { start: "", ending: "/d/B.md" }],
+    [`/${"a".repeat(40)}`, { start: `/${"a".repeat(8)}`, ending: "a".repeat(SHOWN_ENDING) }],
+    // Escapes are kept whole: the sixth from the end would pass the 32 characters.
+    [`${"b".repeat(40)}${"\u3000".repeat(6)}`, { start: `${"b".repeat(40)}\\u3000`, ending: "\\u3000".repeat(5) }],
+    [`/长长的文件夹/${"名".repeat(40)}.docx`, { start: `/长长的文件夹/${"名".repeat(13)}`, ending: `${"名".repeat(27)}.docx` }],
+  ];
+  for (const [path, expected] of cases) expect(visiblePathParts(path)).toEqual(expected);
 });

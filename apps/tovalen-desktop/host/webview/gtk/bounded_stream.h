@@ -1,8 +1,10 @@
-// The body of a local-file answer: one slice of an open file, read where it lies and never past
-// the length announced, whatever the file yields later. The stream is pollable and always
-// ready, so WebKit's asynchronous reads are served on the main loop as they come instead of
-// each going through a worker thread, and it yields pieces small enough for WebKit to pass on
-// to the web process inline (see kChunk).
+// The body of a local-file answer: one slice of an open file, never past the length announced,
+// whatever the file yields later. Its bytes are read on worker threads, a block at a time and a
+// few blocks ahead, and handed to the window's thread, which never waits on the disk: a file of
+// a hung network share stalls only its own answer. The stream is pollable, so that WebKit's
+// reads are served from the blocks on the main loop as they come instead of each going through
+// a worker thread of its own, and it yields pieces small enough for WebKit to pass on to the
+// web process inline (see kChunk).
 #pragma once
 
 #include <gio/gio.h>

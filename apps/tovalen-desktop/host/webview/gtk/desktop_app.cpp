@@ -66,13 +66,18 @@ void add_page_scripts(WebKitUserContentManager* content, const DesktopApp& app) 
   }
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  DesktopApp& app = *static_cast<DesktopApp*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri != nullptr && navigation_allowed(uri)) {
+      const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+      const bool link = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                        kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+      const auto known = [&app](std::string_view id) { return app.folders.find(id) != nullptr; };
+      if (uri != nullptr && (link ? link_allowed(uri, known) : navigation_allowed(uri))) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);

@@ -15,6 +15,7 @@
 #include "dialog_service.h"
 #include "embedded_pictures.h"
 #include "preview_budget.h"
+#include "preview_folders.h"
 
 namespace tovalen::webview {
 
@@ -38,7 +39,10 @@ struct DesktopApp {
   std::uint64_t probe_generation = 0;
   int restarts_without_preview = 0;
 
-  ScannedText scanned;      // the text whose embedded pictures were served last
+  // The text whose embedded pictures were served last, shared with the worker that reads the next.
+  std::shared_ptr<const ScannedText> scanned;
+
+  PreviewFolders folders;   // the folder each preview's files are served from
 };
 
 // Runs the desktop on the calling thread until the window closes (0). Without a display, or

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "platform/local_file.h"
 #include "preview_budget.h"
 #include "preview_call.h"
+#include "preview_folders.h"
 #include "shared_answer_protocol.h"
 #include "text_charset.h"
 
@@ -142,25 +144,26 @@ std::string mime_type_of(const std::string& path) {
   return type;
 }
 
-// Why a preview is refused an answer, as the text of the refusal.
+// Why a preview is refused an answer, as the text of the refusal: the window shows it where the
+// answer would be (a link clicked in the preview shows it in the panel).
 std::string refusal_text(PreviewRefusal refusal, const PictureHeader& picture) {
   switch (refusal) {
     case PreviewRefusal::TooManyBytes:
-      return "more than a preview may load in all (" + std::to_string(kPreviewBytes >> 20) + " MiB)";
+      return "超过一次预览可加载的总量（" + std::to_string(kPreviewBytes >> 20) + " MB）";
     case PreviewRefusal::AnswerTooLarge:
-      return "a file larger than a preview loads beside its first (" + std::to_string(kPreviewAnswerBytes >> 20) + " MiB)";
+      return "文件超过预览中网页所引用文件的上限（" + std::to_string(kPreviewAnswerBytes >> 20) + " MB）";
     case PreviewRefusal::TextTooLarge:
-      return "a text larger than a preview lays out (" + std::to_string(kPreviewTextBytes >> 20) + " MiB)";
+      return "文本超过预览可排版的上限（" + std::to_string(kPreviewTextBytes >> 20) + " MB）";
     case PreviewRefusal::PictureTooLarge:
-      return "a picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + " pixels" +
-             (picture.frames > 1 ? " in " + std::to_string(picture.frames) + " frames" : "") +
-             ", more than a preview decodes (" + std::to_string(kPreviewPictureArea) + ")";
+      return "图片为 " + std::to_string(picture.width) + "×" + std::to_string(picture.height) + " 像素" +
+             (picture.frames > 1 ? "、共 " + std::to_string(picture.frames) + " 帧" : "") + "，超过预览可解码的上限（" +
+             std::to_string(kPreviewPictureArea) + " 像素）";
     case PreviewRefusal::PicturesTooLarge:
-      return "more pictures than a preview decodes in all (" + std::to_string(kPreviewPicturesArea) + " pixels)";
+      return "图片合计超过预览可解码的上限（" + std::to_string(kPreviewPicturesArea) + " 像素）";
     case PreviewRefusal::TooManyPictures:
-      return "more pictures than a preview loads (" + std::to_string(kPreviewPictures) + ")";
+      return "图片数量超过预览可加载的上限（" + std::to_string(kPreviewPictures) + " 张）";
     case PreviewRefusal::PictureUnmeasured:
-      return "a picture whose size its header does not tell";
+      return "图片的文件头未说明其尺寸";
     case PreviewRefusal::None:
       break;
   }
@@ -192,88 +195,167 @@ std::string declared_type(const std::string& type) {
   return plain ? type : "application/octet-stream";
 }
 
-// Answers a text's embedded picture from the text scanned last (scanned again when it is
-// another): measured and charged to the preview as any picture.
-void serve_embedded_picture(WebKitURISchemeRequest* request, DesktopApp& app, const LocalFileAddress& named,
-                            platform::OpenedLocalFile& file, std::size_t index, LocalFileAnswer answer) {
-  if (app.scanned.path != named.path || app.scanned.size != file.size) {
-    app.scanned = ScannedText{named.path, file.size, platform::read_bytes_at(file.fd, 0, static_cast<std::size_t>(file.size)), {}};
-    app.scanned.pictures = find_embedded_pictures(app.scanned.text);
+// One local-file request while its file is opened and looked at on a worker thread: everything
+// that touches the disk happens there, so that a file on a stalled share holds up its own answer
+// and never the window.
+struct LocalFileJob {
+  DesktopApp* app;
+  WebKitURISchemeRequest* request;  // a reference of our own
+  std::string path;
+  std::string preview;
+  std::string folder_address;
+  // Where the preview's files lie: its bound folder, or none yet (the preview's first answer).
+  std::optional<PreviewFolders::Bound> bound;
+  std::string relative;  // the path below the bound folder
+  // Found on the worker.
+  std::shared_ptr<const platform::PreviewFolder> opened_folder;  // the first answer's folder
+  std::optional<platform::OpenedLocalFile> file;
+  std::string mime;
+  std::string leading;
+  PictureHeader picture;
+  // A page or style sheet with data: pictures, asked for whole: its text as scanned (the one
+  // scanned last, given to the worker, or scanned anew there) ...
+  std::string query;
+  std::string own_address;  // the request's address without its query
+  bool ranged = false;
+  std::shared_ptr<const ScannedText> scanned;
+  // ... then either the text with its pictures rewritten to addresses of their own, or the
+  // embedded picture asked for (missing when the text has no picture of that index).
+  std::optional<std::string> rewritten;
+  std::optional<std::string> embedded;
+  std::string embedded_type;
+  bool embedded_missing = false;
+
+  ~LocalFileJob() { g_object_unref(request); }
+};
+
+platform::OpenedLocalFile open_for(LocalFileJob& job) {
+  if (job.preview.empty()) return platform::open_regular_file(job.path);
+  if (job.bound) {
+    // The file the user chose, asked for again (a reload), is the one it was.
+    if (job.relative == job.bound->chosen) return job.bound->opened->open_chosen_file(job.relative);
+    return job.bound->opened->open_file(job.relative);
   }
-  if (index >= app.scanned.pictures.size()) return finish_request(request, plain(404, "no such embedded picture"));
-  const EmbeddedPicture& embedded = app.scanned.pictures[index];
-  std::string bytes = embedded_picture_bytes(app.scanned.text, embedded);
-  const PictureHeader picture = read_picture_header([&bytes](std::uint64_t offset, std::size_t count) {
-    return offset >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(offset), count);
-  });
-  const PreviewRefusal refusal =
-      app.previews.charge(named.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), bytes.size(), false,
-                                                       picture.is_picture(), picture.measured, picture.decoded_pixels()});
-  if (refusal != PreviewRefusal::None) return finish_request(request, plain(404, refusal_text(refusal, picture)));
-  for (auto& [name, value] : answer.headers) {
-    if (name == "Content-Type") value = declared_type(embedded.type);
-  }
-  finish_request(request, ServedResponse{200, std::move(answer.headers), std::move(bytes)});
+  // The file the panel shows: its folder is held from now on, and the file is the one the user
+  // chose in it, wherever a link of that name leads.
+  platform::OpenedLocalFile failed;
+  job.opened_folder = platform::PreviewFolder::open(folder_of(job.path), failed.status, failed.error);
+  if (job.opened_folder == nullptr) return failed;
+  return job.opened_folder->open_chosen_file(job.path.substr(job.path.rfind('/') + 1));
 }
 
-// Answers a whole page or style sheet with its data: pictures rewritten to addresses of their
-// own; false when it has none, to be streamed as it is.
-bool serve_text_embedding_pictures(WebKitURISchemeRequest* request, DesktopApp& app, const LocalFileAddress& named,
-                                   platform::OpenedLocalFile& file, const LocalFileAnswer& answer) {
-  ScannedText scanned{named.path, file.size, platform::read_bytes_at(file.fd, 0, static_cast<std::size_t>(file.size)), {}};
-  scanned.pictures = find_embedded_pictures(scanned.text);
-  if (scanned.pictures.empty()) return false;
-  std::string text = rewrite_embedded_pictures(scanned.text, scanned.pictures,
-                                               address_without_query(request) + "?" + std::string(kEmbeddedQuery));
-  app.scanned = std::move(scanned);
-  const PreviewRefusal refusal =
-      app.previews.charge(named.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), text.size(), true});
-  if (refusal != PreviewRefusal::None) {
-    finish_request(request, plain(404, refusal_text(refusal, PictureHeader{})));
-  } else {
-    finish_request(request, ServedResponse{200, answer.headers, std::move(text)});
-  }
-  return true;
-}
-
-void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
-  DesktopApp& app = *static_cast<DesktopApp*>(data);
-  const std::optional<Address> address = address_of(request);
-  if (!address || address->host != kOriginHost) return finish_request(request, plain(404, "not found"));
-  const LocalFileAddress named = parse_local_file_address(address->path);
-  if (named.status != 200) return finish_request(request, plain(named.status, named.error));
-  const std::string& path = named.path;
-  if (!path_in_scope(app.context->local_file_scope, path)) return finish_request(request, plain(403, "forbidden"));
-
-  platform::OpenedLocalFile file = platform::open_regular_file(path);
-  if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
-  const int fd = file.fd;
-  const std::string mime = mime_type_of(path);
-  const bool text = is_text_type(mime);
-  const std::string leading =
-      text ? platform::read_bytes_at(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(kCharsetSniffBytes, file.size))) : "";
-  const std::string type = local_file_content_type(mime, leading, leading.size() == file.size);
-  const LocalFileAnswer answer = answer_local_file(header(request, "Range"), file.size, type,
-                                                   app.previews.scope_folder(named.preview, named.folder));
-  if (answer.status != 200 && answer.status != 206) {
-    return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
-  }
+void open_local_file(LocalFileJob& job) {
+  job.file.emplace(open_for(job));
+  if (job.file->fd < 0) return;
+  const int fd = job.file->fd;
+  job.mime = mime_type_of(job.path);
+  const bool text = is_text_type(job.mime);
+  job.leading = text ? platform::read_bytes_at(
+                           fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(kCharsetSniffBytes, job.file->size)))
+                     : "";
   // A page's or style sheet's data: pictures, as the text is served, and each under its address.
-  if (embeds_pictures(mime) && answer.status == 200 && file.size <= kPreviewAnswerBytes) {
-    if (const std::optional<std::size_t> index = embedded_index(address->query)) {
-      return serve_embedded_picture(request, app, named, file, *index, answer);
+  if (embeds_pictures(job.mime) && !job.ranged && job.file->size <= kPreviewAnswerBytes) {
+    std::shared_ptr<const ScannedText> scanned = job.scanned;
+    if (scanned == nullptr || scanned->path != job.path || scanned->size != job.file->size) {
+      auto fresh = std::make_shared<ScannedText>(
+          ScannedText{job.path, job.file->size, platform::read_bytes_at(fd, 0, static_cast<std::size_t>(job.file->size)), {}});
+      fresh->pictures = find_embedded_pictures(fresh->text);
+      scanned = std::move(fresh);
     }
-    if (serve_text_embedding_pictures(request, app, named, file, answer)) return;
+    job.scanned = scanned;
+    if (const std::optional<std::size_t> index = embedded_index(job.query)) {
+      if (*index < scanned->pictures.size()) {
+        const EmbeddedPicture& picture = scanned->pictures[*index];
+        job.embedded = embedded_picture_bytes(scanned->text, picture);
+        job.embedded_type = declared_type(picture.type);
+        const std::string& bytes = *job.embedded;
+        job.picture = read_picture_header([&bytes](std::uint64_t offset, std::size_t count) {
+          return offset >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(offset), count);
+        });
+      } else {
+        job.embedded_missing = true;
+      }
+      return;
+    }
+    if (!scanned->pictures.empty()) {
+      job.rewritten = rewrite_embedded_pictures(scanned->text, scanned->pictures,
+                                                job.own_address + "?" + std::string(kEmbeddedQuery));
+      return;
+    }
   }
   // Whatever the name says, bytes the web view would decode as a picture are measured first
   // (from the bytes already read where they reach).
-  const PictureHeader picture = read_picture_header([fd, &leading](std::uint64_t offset, std::size_t count) {
-    return offset + count <= leading.size() ? leading.substr(offset, count) : platform::read_bytes_at(fd, offset, count);
+  job.picture = read_picture_header([fd, &job](std::uint64_t offset, std::size_t count) {
+    return offset + count <= job.leading.size() ? job.leading.substr(offset, count)
+                                                : platform::read_bytes_at(fd, offset, count);
   });
+}
+
+// Answers a text's embedded picture, measured and charged to the preview as any picture, or the
+// text with its pictures rewritten; false when the request is neither.
+bool answer_embedding(LocalFileJob& job, const LocalFileAnswer& answer) {
+  DesktopApp& app = *job.app;
+  WebKitURISchemeRequest* request = job.request;
+  if (job.scanned != nullptr) app.scanned = job.scanned;
+  if (answer.status != 200) return false;
+  if (job.embedded_missing) {
+    finish_request(request, plain(404, "未找到网页中嵌入的这张图片"));
+    return true;
+  }
+  if (job.embedded) {
+    const PictureHeader& picture = job.picture;
+    const PreviewRefusal refusal = app.previews.charge(
+        job.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), job.embedded->size(), false,
+                                   picture.is_picture(), picture.measured, picture.decoded_pixels()});
+    if (refusal != PreviewRefusal::None) {
+      finish_request(request, plain(404, refusal_text(refusal, picture)));
+      return true;
+    }
+    auto headers = answer.headers;
+    for (auto& [name, value] : headers) {
+      if (name == "Content-Type") value = job.embedded_type;
+    }
+    finish_request(request, ServedResponse{200, std::move(headers), std::move(*job.embedded)});
+    return true;
+  }
+  if (job.rewritten) {
+    const PreviewRefusal refusal = app.previews.charge(
+        job.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), job.rewritten->size(), true});
+    if (refusal != PreviewRefusal::None) {
+      finish_request(request, plain(404, refusal_text(refusal, PictureHeader{})));
+    } else {
+      finish_request(request, ServedResponse{200, answer.headers, std::move(*job.rewritten)});
+    }
+    return true;
+  }
+  return false;
+}
+
+void answer_local_file_request(LocalFileJob& job) {
+  DesktopApp& app = *job.app;
+  WebKitURISchemeRequest* request = job.request;
+  if (!job.preview.empty() && !job.bound) {
+    PreviewFolders::Bound* bound = app.folders.find(job.preview);
+    if (bound != nullptr && bound->opened == nullptr) {
+      bound->opened = job.opened_folder;
+      bound->unopened = job.opened_folder == nullptr;
+    }
+  }
+  platform::OpenedLocalFile& file = *job.file;
+  if (file.fd < 0) return finish_request(request, plain(file.status, file.error));
+  const bool text = is_text_type(job.mime);
+  const std::string type = local_file_content_type(job.mime, job.leading, job.leading.size() == file.size);
+  const LocalFileAnswer answer = answer_local_file(header(request, "Range"), file.size, type,
+                                                   app.previews.scope_folder(job.preview, job.folder_address));
+  if (answer.status != 200 && answer.status != 206) {
+    return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
+  }
+  if (answer_embedding(job, answer)) return;
+  const PictureHeader& picture = job.picture;
   const PreviewRefusal refusal =
-      app.previews.charge(named.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), answer.length,
-                                                       text, picture.is_picture(), picture.measured,
-                                                       picture.decoded_pixels()});
+      app.previews.charge(job.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), answer.length,
+                                                     text, picture.is_picture(), picture.measured,
+                                                     picture.decoded_pixels()});
   if (refusal != PreviewRefusal::None) return finish_request(request, plain(404, refusal_text(refusal, picture)));
 
   // Never more than the file reported at the open: a file that grows, or lies about its size,
@@ -288,6 +370,70 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+}
+
+void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
+  DesktopApp& app = *static_cast<DesktopApp*>(data);
+  const std::optional<Address> address = address_of(request);
+  if (!address || address->host != kOriginHost) return finish_request(request, plain(404, "未找到文件"));
+  const LocalFileAddress named = parse_local_file_address(address->path);
+  if (named.status != 200) return finish_request(request, plain(named.status, named.error));
+  if (!path_in_scope(app.context->local_file_scope, named.path)) return finish_request(request, plain(403, "禁止访问"));
+
+  auto job = std::make_unique<LocalFileJob>();
+  job->app = &app;
+  job->request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  job->path = named.path;
+  job->preview = named.preview;
+  job->folder_address = named.folder;
+  job->query = address->query;
+  job->own_address = address_without_query(request);
+  job->ranged = header(request, "Range").has_value();
+  job->scanned = app.scanned;
+  if (!named.preview.empty()) {
+    if (const PreviewFolders::Bound* bound = app.folders.find(named.preview)) {
+      std::optional<std::string> relative = path_below(bound->folder, named.path);
+      if (!relative) return finish_request(request, plain(403, "文件不在网页所在的文件夹中"));
+      if (bound->unopened) return finish_request(request, plain(404, "无法打开网页所在的文件夹"));
+      // Nothing of the preview is served before its first answer has opened the folder: the
+      // request is taken up again shortly (a media element may ask again while the first
+      // answer is still on its way).
+      if (bound->opened == nullptr) {
+        struct Again {
+          WebKitURISchemeRequest* request;
+          DesktopApp* app;
+        };
+        g_timeout_add_full(G_PRIORITY_DEFAULT, 10, [](gpointer data) {
+          const auto* again = static_cast<Again*>(data);
+          on_local_file_request(again->request, again->app);
+          return G_SOURCE_REMOVE;
+        }, new Again{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), &app}, [](gpointer data) {
+          auto* again = static_cast<Again*>(data);
+          g_object_unref(again->request);
+          delete again;
+        });
+        return;
+      }
+      job->bound = *bound;
+      job->relative = std::move(*relative);
+    } else {
+      // The preview's first answer: the folder is bound by its name at once, and held open
+      // once the worker has opened it.
+      const std::string folder = folder_of(named.path);
+      app.folders.bind(named.preview, PreviewFolders::Bound{folder, path_below(folder, named.path).value_or(""), nullptr});
+    }
+  }
+  GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
+    std::unique_ptr<LocalFileJob> done(static_cast<LocalFileJob*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+    answer_local_file_request(*done);
+  }, nullptr);
+  g_task_set_task_data(task, job.release(), nullptr);
+  g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer task_data, GCancellable*) {
+    auto* running_job = static_cast<LocalFileJob*>(task_data);
+    open_local_file(*running_job);
+    g_task_return_pointer(running, running_job, [](gpointer j) { delete static_cast<LocalFileJob*>(j); });
+  });
+  g_object_unref(task);
 }
 
 }  // namespace

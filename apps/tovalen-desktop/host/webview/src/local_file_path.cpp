@@ -37,11 +37,11 @@ bool is_preview(std::string_view segment) {
 LocalFileAddress one_component(std::string_view encoded) {
   LocalFileAddress answer;
   answer.path = percent_decode(encoded);
-  if (answer.path.empty()) return refused(404, "not found");
-  if (answer.path.find('\0') != std::string::npos) return refused(400, "a path with a NUL byte");
+  if (answer.path.empty()) return refused(404, "未找到文件");
+  if (answer.path.find('\0') != std::string::npos) return refused(400, "路径中含有 NUL 字节");
   if (answer.path.starts_with('/')) {
     for (std::string_view part : split(answer.path)) {
-      if (part == "..") return refused(403, "an absolute path with \"..\"");
+      if (part == "..") return refused(403, "绝对路径中含有“..”");
     }
   }
   return answer;
@@ -54,15 +54,15 @@ LocalFileAddress segments(std::string_view preview, const std::vector<std::strin
   if (preview[0] == 'p') answer.path = "/";
   for (std::size_t i = 0; i < encoded.size(); ++i) {
     const std::string segment = percent_decode(encoded[i]);
-    if (segment.find('\0') != std::string::npos) return refused(400, "a path with a NUL byte");
-    if (segment == "." || segment == "..") return refused(403, "a \".\" or \"..\" segment");
-    if (segment.find_first_of("/\\") != std::string::npos) return refused(403, "a segment holding \"/\" or \"\\\"");
-    if (!is_utf8(segment, false)) return refused(403, "a segment that is not UTF-8");
+    if (segment.find('\0') != std::string::npos) return refused(400, "路径中含有 NUL 字节");
+    if (segment == "." || segment == "..") return refused(403, "路径中含有“.”或“..”一段");
+    if (segment.find_first_of("/\\") != std::string::npos) return refused(403, "路径的一段中含有“/”或“\\”");
+    if (!is_utf8(segment, false)) return refused(403, "路径的一段不是 UTF-8");
     if (i > 0) answer.path += '/';
     answer.path += segment;
     if (i + 1 < encoded.size()) answer.folder += percent_encode_component(segment) + "/";
   }
-  if (answer.path.empty()) return refused(404, "not found");
+  if (answer.path.empty()) return refused(404, "未找到文件");
   return answer;
 }
 
@@ -73,7 +73,7 @@ LocalFileAddress parse_local_file_address(std::string_view encoded) {
   const std::size_t slash = encoded.find('/');
   if (slash == std::string_view::npos) return one_component(encoded);
   const std::string_view preview = encoded.substr(0, slash);
-  if (!is_preview(preview)) return refused(404, "not a local-file address");
+  if (!is_preview(preview)) return refused(404, "不是本地文件的地址");
   return segments(preview, split(encoded.substr(slash + 1)));
 }
 

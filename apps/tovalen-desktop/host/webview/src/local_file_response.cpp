@@ -15,13 +15,13 @@ LocalFileAnswer answer_local_file(std::optional<std::string_view> range_header, 
   if (range.kind == RangeAnswer::Unsatisfiable) {
     answer.status = 416;
     answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Content-Range", "bytes */" + std::to_string(size)}};
-    answer.text = "range not satisfiable";
+    answer.text = "请求的范围超出文件末尾";
     return answer;
   }
   if (range.kind == RangeAnswer::Whole && size > kLocalFileAnswerLimit) {
     answer.status = 404;
     answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
-    answer.text = "larger than the preview limit";
+    answer.text = "文件超过预览上限（" + std::to_string(kLocalFileAnswerLimit >> 20) + " MB）";
     return answer;
   }
   answer.headers = {{"Content-Type", std::string(content_type)},

@@ -30,5 +30,24 @@ TEST(NavigationPolicy, ThePageAndItsFramesOnly) {
   EXPECT_FALSE(is_page_address("asset://localhost/%2Fa"));
 }
 
+TEST(NavigationPolicy, ALinkLeadsToALocalFileOnlyWithinAPreviewTheWindowServes) {
+  const auto known = [](std::string_view id) { return id == "p0123456789abcdef"; };
+  const std::pair<const char*, bool> cases[] = {
+      {"asset://localhost/p0123456789abcdef/home/u/site/more/2.html", true},
+      {"asset://localhost/p0123456789abcdef/home/u/site/a.txt?x#y", true},
+      {"tovalen://localhost/", true},
+      {"about:blank", true},
+      // A preview of the link's own making, or none, would lead anywhere on the disk.
+      {"asset://localhost/pfedcba9876543210/etc/passwd", false},
+      {"asset://localhost/P0123456789ABCDEF/etc/passwd", false},
+      {"asset://localhost/%2Fetc%2Fpasswd", false},
+      {"asset://localhost/etc/passwd", false},
+      {"asset://localhost/p0123456789abcdef/home/%00/x", false},
+      {"https://example.com/", false},
+      {"file:///etc/passwd", false},
+  };
+  for (const auto& [uri, allowed] : cases) EXPECT_EQ(link_allowed(uri, known), allowed) << uri;
+}
+
 }  // namespace
 }  // namespace tovalen::webview

@@ -162,7 +162,7 @@ def link_refused(test, w):
         w.session.switch_to.default_content()
     shown = wait_in_preview(w, "return document.readyState === 'complete' && !document.getElementById('big') "
                                "&& document.body && document.body.textContent;")
-    test.assertIn("larger than a preview lays out", shown)
+    test.assertIn("文本超过预览可排版的上限（8 MB）", shown)
 
 
 def refused_notice(w):

@@ -24,6 +24,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import record_timing, wait_until  # noqa: E402
 from preview_hostile import in_preview  # noqa: E402
+from stalling_share import StallingShare  # noqa: E402
 from window_session import Window, module_display  # noqa: E402
 
 PREVIEW = "iframe[title='html-preview']"
@@ -281,6 +282,91 @@ class PreviewHostileTests(PreviewTestCase):
                         self.assert_window_answers(w, name)
                 finally:
                     shutil.rmtree(home, ignore_errors=True)
+
+
+    def click_in_preview(self, w, link):
+        w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
+        try:
+            w.session.find_element("id", link).click()
+        finally:
+            w.session.switch_to.default_content()
+
+    def test_links_in_the_folder_lead_nowhere_outside_it(self):
+        site = os.path.join(self.base, "链接 links")
+        write(os.path.join(site, "control.png"), png(7, 5))
+        write(os.path.join(site, "here.png"), png(19, 5))
+        write(os.path.join(site, "swapped", "inside.txt"), "文件夹里的文字 inside\n")
+        links = {"passwd.txt": "/etc/passwd", "etc": "/etc", "root": "/", "alias.png": "here.png",
+                 "outside-link.png": "../outside.png", "outside-folder": self.base}
+        for name, target in links.items():
+            os.symlink(target, os.path.join(site, name))
+        outside = os.path.join(self.base, "outside.png")
+        page = os.path.join(site, "links.html")
+        write(page, "<!DOCTYPE html><meta charset='utf-8'><img id='control' src='control.png'>"
+                    "<img id='alias' src='alias.png'><img id='outside-link' src='outside-link.png'>"
+                    "<img id='outside-folder' src='outside-folder/outside.png'>"
+                    f"<img id='root' src='root/{segments_of(outside)}'>"
+                    "<p><a id='inside' href='swapped/inside.txt'>inside</a> <a id='passwd' href='passwd.txt'>passwd</a> "
+                    "<a id='etc' href='etc/passwd'>etc</a> <a id='root-passwd' href='root/etc/passwd'>root</a> "
+                    "<a id='swapped' href='swapped/passwd'>swapped</a> "
+                    f"<a id='one-component' href='{asset_url('/etc/passwd')}'>one component</a> "
+                    "<a id='other-preview' href='asset://localhost/p0123456789abcdef/etc/passwd'>other preview</a></p>")
+        with open("/etc/passwd", encoding="utf-8", errors="replace") as f:
+            secret = f.readline().strip()
+        with Window(display, args=[page], dialog_script=[{"dialog": "open", "answer": self.after}]) as w:
+            wait_for_preview(w, page)
+            address = preview_url(w)
+            widths = image_widths(w)
+            self.assertEqual((widths["control"], widths["alias"]), (7, 19), widths)
+            self.assertEqual([widths[i] for i in ("outside-link", "outside-folder", "root")], [0, 0, 0], widths)
+            # A link that stays inside is followed: the clicks below do reach the window.
+            self.click_in_preview(w, "inside")
+            wait_until_in_preview(w, "return document.body && document.body.textContent.includes('文件夹里的文字');")
+            # The folder the link went through becomes a link out after the preview started.
+            os.rename(os.path.join(site, "swapped"), os.path.join(site, "swapped before"))
+            os.symlink("/etc", os.path.join(site, "swapped"))
+            for link in ("passwd", "etc", "root-passwd", "swapped", "one-component", "other-preview"):
+                with self.subTest(link):
+                    in_preview(w, "location.replace(arguments[0]);", address)
+                    wait_until_in_preview(w, "return document.getElementById('passwd') && document.readyState === 'complete';")
+                    self.click_in_preview(w, link)
+                    time.sleep(1.5)  # the link has been followed, refused or ignored
+                    shown = wait_until_in_preview(w, "return document.readyState === 'complete' && document.body "
+                                                     "&& [document.body.textContent, !!document.getElementById('passwd')];")
+                    self.assertNotIn(secret, shown[0])
+                    # Refused where it would be served, or not followed at all.
+                    self.assertTrue(shown[1] or "文件不在网页所在的文件夹中" in shown[0], shown)
+                    if link == "passwd":
+                        w.screenshot("preview-link-out-of-the-folder.png")
+            self.assert_window_answers(w, "links out of the folder")
+
+    def test_a_file_whose_reads_stall_holds_up_only_its_own_answer(self):
+        why_not = StallingShare.missing()
+        if why_not:
+            self.skipTest(why_not)
+        share_folder = os.path.join(self.base, "网络共享 share")
+        write(os.path.join(share_folder, "control.png"), png(7, 5))
+        write(os.path.join(share_folder, "stall.png"), png(400, 300))
+        write(os.path.join(share_folder, "page.html"), "<!DOCTYPE html><meta charset='utf-8'>"
+              "<img id='control' src='control.png'><img id='stalled' src='stall.png'>")
+        with StallingShare(share_folder, 20) as share:
+            page = os.path.join(share.mount, "page.html")
+            with Window(display, args=[page], dialog_script=[{"dialog": "open", "answer": self.after}]) as w:
+                # The frame waits for its stalled picture, and WebDriver for the frame: the
+                # window is asked from the page itself, the share tells when the stall began.
+                end = time.time() + 60
+                while share.stalled_reads()[0] == 0:
+                    self.assertLess(time.time(), end, "the stalled picture was never read")
+                    time.sleep(0.05)
+                started = time.time()
+                self.assertIn("ok", w.run_async("for (let i = 0; i < 5; i++) await new Promise((r) => requestAnimationFrame(r));"))
+                self.assertIn("ok", w.invoke("tovalen_actions"))
+                answered = time.time() - started
+                record_timing("preview stalled share", {"answered_during_stall_s": round(answered, 2)})
+                self.assertLess(answered, 2)
+                # The window answered during the stall, not after it.
+                self.assertEqual(share.stalled_reads()[1], 0)
+                self.assert_window_answers(w, "stalled share")
 
 
 class PreviewSavedPageTests(PreviewTestCase):

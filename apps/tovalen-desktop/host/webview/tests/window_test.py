@@ -313,16 +313,61 @@ class StartupFileTests(unittest.TestCase):
                                "return [e.textContent, e.title, s.direction, s.unicodeBidi];")
                 self.assertEqual(header, [shown, shown, "ltr", "isolate"])
                 # Laid out as read: each character stands right of the one before it, as far as the
-                # name is in view (what is cut by the ellipsis stands at its place).
-                lefts = w.run("const text = document.querySelector('[data-tovalen-source]').firstChild, r = document.createRange();"
-                              "return Array.from({length: text.length}, (_, i) => { r.setStart(text, i); r.setEnd(text, i + 1);"
-                              "  return r.getBoundingClientRect().left; });")
-                in_view = [left for left in lefts if left < max(lefts)]
-                self.assertGreater(len(in_view), len(folder) + 20)
-                self.assertEqual([i for i in range(1, len(in_view)) if in_view[i] <= in_view[i - 1]], [], lefts)
+                # name is in view (the start gives way before the ending, which is never cut).
+                lefts = w.run(CHARACTER_LEFTS)
+                self.assertGreater(len(lefts), len(folder) + 20)
+                self.assertEqual([i for i in range(1, len(lefts)) if lefts[i] <= lefts[i - 1]], [], lefts)
                 w.screenshot("window-bidi-name.png")
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+    def test_a_long_name_padded_with_wide_spaces_shows_its_ending(self):
+        import shutil
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-wide-"))
+        try:
+            path = os.path.join(folder, "report.pdf" + "\u3000" * 75 + ".exe.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("宽空格填充的文件名\n")
+            with Window(display, args=[path]) as w:
+                wait_until(w, "document.querySelector('pre') && document.querySelector('pre').textContent.startsWith(arguments[0])",
+                           "宽空格填充的文件名")
+                shown = os.path.join(folder, "report.pdf" + "\\u3000" * 75 + ".exe.txt")
+                header = w.run("const e = document.querySelector('[data-tovalen-source]'); return [e.textContent, e.title];")
+                self.assertEqual(header, [shown, shown])
+                # The name's ending stands within the header, however long what comes before.
+                ending = w.run("""
+                    const source = document.querySelector('[data-tovalen-source]'), box = source.getBoundingClientRect();
+                    const walker = document.createTreeWalker(source, NodeFilter.SHOW_TEXT);
+                    let last = null;
+                    for (let node = walker.nextNode(); node; node = walker.nextNode()) last = node;
+                    const r = document.createRange();
+                    r.setStart(last, last.length - 8); r.setEnd(last, last.length);
+                    const rect = r.getBoundingClientRect();
+                    return {text: r.toString(), inside: rect.width > 0 && rect.left >= box.left - 1 && rect.right <= box.right + 1,
+                            hit: document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2) !== null};""")
+                self.assertEqual(ending, {"text": ".exe.txt", "inside": True, "hit": True})
+                w.screenshot("window-wide-space-name.png")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+# The left edge of each character of the header's path that is in view, in reading order: in
+# a part that is cut, what the ellipsis hides stands at one place, the part's last, and is left
+# out.
+CHARACTER_LEFTS = """
+const source = document.querySelector('[data-tovalen-source]');
+const walker = document.createTreeWalker(source, NodeFilter.SHOW_TEXT), r = document.createRange(), lefts = [];
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  const part = node.parentElement, shown = [];
+  for (let i = 0; i < node.length; i++) {
+    r.setStart(node, i); r.setEnd(node, i + 1);
+    shown.push(r.getBoundingClientRect().left);
+  }
+  const cut = part.scrollWidth > part.clientWidth, last = Math.max(...shown);
+  lefts.push(...shown.filter((left) => !cut || left < last));
+}
+return lefts;"""
 
 
 class LocalFileTests(unittest.TestCase):

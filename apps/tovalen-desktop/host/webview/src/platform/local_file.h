@@ -28,6 +28,13 @@ struct OpenedLocalFile {
 
 OpenedLocalFile open_regular_file(const std::string& path);
 
+// The file that `located` (a descriptor opened with O_PATH) found, opened for reading as
+// open_regular_file opens a path: the very file found, whatever its name leads to by now.
+OpenedLocalFile open_located_file(int located);
+
+// The refusal of an open that failed with `error` (errno): 404, 403 or 500, in words.
+OpenedLocalFile open_failure(int error);
+
 // Whether a file system of this type (statfs f_type) shows the kernel's state as files.
 bool is_pseudo_file_system(std::int64_t type);
 

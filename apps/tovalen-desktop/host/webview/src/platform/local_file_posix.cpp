@@ -10,17 +10,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace tovalen::webview::platform {
 namespace {
 
-OpenedLocalFile failure(int error) {
-  OpenedLocalFile file;
-  file.status = (error == ENOENT || error == ENOTDIR) ? 404 : (error == EACCES || error == EPERM) ? 403 : 500;
-  file.error = std::strerror(error);
-  return file;
-}
+constexpr const char* kNotARegularFile = "不是普通文件";
 
 OpenedLocalFile not_served(const char* why) {
   OpenedLocalFile file;
@@ -34,6 +30,22 @@ OpenedLocalFile not_served(const char* why) {
 bool empty_as_reported(int fd) {
   char probe[8];
   return ::pread(fd, probe, sizeof probe, 0) == 0;
+}
+
+OpenedLocalFile check_opened_file(int fd) {
+  OpenedLocalFile file;
+  file.fd = fd;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) return open_failure(errno);
+  if (!S_ISREG(opened.st_mode)) return not_served(kNotARegularFile);
+  if (opened.st_size == 0 && !empty_as_reported(fd)) return not_served("文件报告的大小为 0，读取时却有数据");
+  struct statfs system {};
+  if (::fstatfs(fd, &system) != 0) return open_failure(errno);
+  if (is_pseudo_file_system(static_cast<std::int64_t>(system.f_type))) return not_served("系统伪文件（内核状态），不预览");
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file.size = static_cast<std::uint64_t>(opened.st_size);
+  return file;
 }
 
 }  // namespace
@@ -56,26 +68,34 @@ bool is_pseudo_file_system(std::int64_t type) {
   return std::find(kPseudo.begin(), kPseudo.end(), type) != kPseudo.end();
 }
 
+OpenedLocalFile open_failure(int error) {
+  OpenedLocalFile file;
+  file.status = (error == ENOENT || error == ENOTDIR) ? 404 : (error == EACCES || error == EPERM) ? 403 : 500;
+  file.error = file.status == 404   ? "文件不存在"
+               : file.status == 403 ? "没有权限读取该文件"
+                                    : "无法打开文件（错误码 " + std::to_string(error) + "）";
+  return file;
+}
+
 OpenedLocalFile open_regular_file(const std::string& path) {
   struct stat before {};
-  if (::stat(path.c_str(), &before) != 0) return failure(errno);
-  if (!S_ISREG(before.st_mode)) return not_served("not a regular file");
+  if (::stat(path.c_str(), &before) != 0) return open_failure(errno);
+  if (!S_ISREG(before.st_mode)) return not_served(kNotARegularFile);
   // Non-blocking, so that a file swapped for a FIFO after the look above cannot hang the open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return failure(errno);
-  OpenedLocalFile file;
-  file.fd = fd;
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0) return failure(errno);
-  if (!S_ISREG(opened.st_mode)) return not_served("not a regular file");
-  if (opened.st_size == 0 && !empty_as_reported(fd)) return not_served("a file that reports no size but yields data");
-  struct statfs system {};
-  if (::fstatfs(fd, &system) != 0) return failure(errno);
-  if (is_pseudo_file_system(static_cast<std::int64_t>(system.f_type))) return not_served("a file of a pseudo file system");
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  file.size = static_cast<std::uint64_t>(opened.st_size);
-  return file;
+  if (fd < 0) return open_failure(errno);
+  return check_opened_file(fd);
+}
+
+OpenedLocalFile open_located_file(int located) {
+  struct stat seen {};
+  if (::fstat(located, &seen) != 0) return open_failure(errno);
+  if (!S_ISREG(seen.st_mode)) return not_served(kNotARegularFile);
+  // Opened again through its descriptor: the very file located, never what its path names now.
+  const std::string again = "/proc/self/fd/" + std::to_string(located);
+  const int fd = ::open(again.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return open_failure(errno);
+  return check_opened_file(fd);
 }
 
 }  // namespace tovalen::webview::platform

@@ -65,11 +65,11 @@ TEST_F(LocalFile, AFileWhoseSizeSaysNothingOfWhatItYieldsIsNotServed) {
     const char* path;
     const char* why;
   } cases[] = {
-      {"/proc/self/environ", "reports no size but yields data"},  // size 0, served whole before
-      {"/proc/self/pagemap", "reports no size but yields data"},  // size 0, never ends
-      {"/proc/self/status", "reports no size but yields data"},
-      {"/sys/devices/system/cpu/online", "pseudo file system"},   // reports 4096 bytes
-      {"/sys/kernel/mm/transparent_hugepage/enabled", "pseudo file system"},
+      {"/proc/self/environ", "读取时却有数据"},  // size 0, served whole before
+      {"/proc/self/pagemap", "读取时却有数据"},  // size 0, never ends
+      {"/proc/self/status", "读取时却有数据"},
+      {"/sys/devices/system/cpu/online", "系统伪文件"},   // reports 4096 bytes
+      {"/sys/kernel/mm/transparent_hugepage/enabled", "系统伪文件"},
   };
   for (const Case& c : cases) {
     struct stat look {};
