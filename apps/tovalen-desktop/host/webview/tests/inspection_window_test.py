@@ -167,6 +167,7 @@ def write_large_text(path, marker):
 
 
 def open_file(w):
+    wait_until(w, "[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === '打开文件…')")
     w.session.find_element("xpath", "//button[normalize-space(text())='打开文件…']").click()
 
 
@@ -185,7 +186,11 @@ class InspectionBoundTests(unittest.TestCase):
             write_large_text(*files[-1])
         try:
             script = [{"dialog": "open", "answer": path} for path, _ in files]
-            with Window(display, dialog_script=script) as w:
+            # A sanitized build keeps freed blocks aside (its quarantine, 256 MiB) instead of
+            # reusing them: without it, the figures are the program's own memory.
+            sanitizer = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0", "quarantine_size_mb=0"]))
+            with Window(display, dialog_script=script, env={"ASAN_OPTIONS": sanitizer}) as w:
+                idle_memory = w.peak_memory_mb()["window"]
                 # The first file alone: how fast the window answers it, and what it holds meanwhile.
                 started = time.time()
                 open_file(w)
@@ -205,13 +210,15 @@ class InspectionBoundTests(unittest.TestCase):
             record_timing(f"{LARGE_TEXT_MB} MiB text snapshot alone (s)", round(alone, 2))
             record_timing(f"{LARGE_TEXT_MB} MiB text snapshot after {LARGE_TEXTS - 1} others a second apart (s)",
                           round(last, 2))
+            record_timing("window peak memory, before any file (MiB)", round(idle_memory))
             record_timing(f"window peak memory, one {LARGE_TEXT_MB} MiB text (MiB)", round(alone_memory))
             record_timing(f"window peak memory, {LARGE_TEXTS} {LARGE_TEXT_MB} MiB texts a second apart (MiB)",
                           round(memory))
             # Those left are given up at once, and never more than the bound runs: the last file
-            # answers about as fast as alone, and the window holds about one inspection more at most.
+            # answers about as fast as alone, and the window holds less than one inspection more
+            # than alone (the others running to their end beside it held three more).
             self.assertLess(last, alone * 1.5 + 5)
-            self.assertLess(memory - alone_memory, 2 * LARGE_TEXT_MB)
+            self.assertLess(memory - alone_memory, alone_memory - idle_memory)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
