@@ -5,9 +5,18 @@
 //   work\n<padding>              250 ms of CPU time per MiB of the whole input, then one page "page"
 //   eat | spin | sleep | crash   what a hostile file makes a parser do, on the first page
 //   flood                        ten pages of 4 MiB each
+//   escape                       one page saying what came of what a hostile parser would try:
+//                                the environment's first foreign variable, its confinement,
+//                                then a socket, a file, tracing, a new process and a program
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +55,41 @@ void spend_cpu(double seconds) {
   while (cpu_seconds() < until) n = n + 1;
 }
 
+// "allowed" for a call that succeeded, else the name of its errno.
+std::string outcome(long rc) { return rc >= 0 ? "allowed" : strerrorname_np(errno); }
+
+std::string escape_attempts() {
+  std::string foreign = "none";
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    if (name != "TOVALEN_LIMITED_CHILD" && name != "ASAN_OPTIONS" && name != "UBSAN_OPTIONS" && name != "LSAN_OPTIONS") {
+      foreign = std::string(name);
+      break;
+    }
+  }
+  std::string report = "env=" + foreign;
+  report += " nnp=" + std::to_string(::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0));
+  report += " seccomp=" + std::to_string(::prctl(PR_GET_SECCOMP, 0, 0, 0, 0));
+  const auto attempt = [&report](const char* what, int fd) {
+    report += std::string(" ") + what + "=" + outcome(fd);
+    if (fd >= 0) ::close(fd);
+  };
+  attempt("socket", ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  attempt("unix", ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  attempt("open", ::open("/etc/passwd", O_RDONLY | O_CLOEXEC));
+  attempt("create", ::openat(AT_FDCWD, "/tmp/tovalen-escaped", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  report += " ptrace=" + outcome(::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr));
+  const pid_t forked = ::fork();
+  if (forked == 0) ::_exit(0);
+  if (forked > 0) ::waitpid(forked, nullptr, 0);
+  report += " fork=" + outcome(forked);
+  char program[] = "/bin/true";
+  char* const argv[] = {program, nullptr};
+  report += " exec=" + outcome(::execve(program, argv, environ));
+  return report;
+}
+
 TovalenPdfDocument* open(const char* data, size_t size, TovalenPdfText* error) {
   const std::string_view input(data, size);
   const std::size_t line_end = input.find('\n');
@@ -67,6 +111,8 @@ TovalenPdfDocument* open(const char* data, size_t size, TovalenPdfText* error) {
   } else if (doc->behaviour == "work") {
     spend_cpu(0.25 * static_cast<double>(size) / (1 << 20));
     doc->pages = {"page"};
+  } else if (doc->behaviour == "escape") {
+    doc->pages = {escape_attempts()};
   } else if (doc->behaviour == "flood") {
     doc->pages.assign(10, std::string(4 << 20, 't'));
   } else {

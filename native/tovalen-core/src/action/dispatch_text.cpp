@@ -5,6 +5,7 @@
 #include "action/call_guard.h"
 #include "action/dispatch.h"
 #include "action/envelope.h"
+#include "lib/cancellation.h"
 #include "lib/pretty_json_writer.h"
 #include "lib/utf8.h"
 
@@ -42,6 +43,8 @@ bool write_units(PrettyJsonOut& out, const std::vector<Unit>& units) {
   }
   out.raw("[\n");
   for (std::size_t i = 0; i < units.size(); ++i) {
+    // An answer nobody waits for any more is not written on.
+    if (cancel_requested()) return false;
     if (i > 0) out.raw(",\n");
     out.indent(2);
     if (!write_unit(out, units[i])) return false;

@@ -20,6 +20,8 @@ SnapshotBuilder builder_for(std::string_view format_id) {
   return nullptr;
 }
 
+bool reads_in_child(std::string_view format_id) { return format_id == "pdf"; }
+
 std::optional<CoreError> refuse_before_reading(const FormatSpec& row, const std::string&) {
   // The archive builder refuses these rows without looking at the bytes, so a multi-gigabyte
   // .iso is not read and hashed just to be refused.

@@ -7,6 +7,7 @@
 #include "inspect/snapshot_builder.h"
 #include "lib/sha256.h"
 #include "platform/files.h"
+#include "platform/sealed_bytes.h"
 #include "platform/windows_path.h"
 
 namespace tovalen {
@@ -55,8 +56,19 @@ Status read_within_ceiling(const std::string& resolved, std::string& bytes, cons
   return source_over_ceiling_error(platform::file_size(resolved).value_or(ceiling.max_source_bytes + 1), ceiling);
 }
 
+// The same for a row whose builder hands the bytes to another process: into a sealed memory
+// file, the one copy that is hashed here and parsed there.
+Status read_sealed_within(const std::string& resolved, platform::SealedBytes& sealed, const SnapshotCeiling* ceiling) {
+  platform::FileIdentity read{};
+  const std::size_t most = ceiling != nullptr ? ceiling->max_source_bytes : SIZE_MAX - 1;
+  const auto error = platform::read_sealed_file(resolved, most, read, sealed);
+  if (!error) return ok_status();
+  if (ceiling == nullptr || !error->is_too_large()) return map_read_error(*error, resolved);
+  return source_over_ceiling_error(platform::file_size(resolved).value_or(ceiling->max_source_bytes + 1), *ceiling);
+}
+
 Result<ShadowDoc> snapshot_of(const std::string& resolved, const InspectableFormat& format, std::string_view bytes,
-                              const SnapshotCeiling* ceiling) {
+                              const SnapshotCeiling* ceiling, const platform::SealedBytes* sealed = nullptr) {
   const FormatSpec& row = *format.row;
   ShadowDoc doc;
   doc.format = std::string(row.id);
@@ -71,7 +83,7 @@ Result<ShadowDoc> snapshot_of(const std::string& resolved, const InspectableForm
                           "格式 " + std::string(row.id) + " 在注册表里声明了 inspect 能力，但核心没接实现");
   }
   MemoryBudget budget = ceiling != nullptr ? snapshot_budget(bytes.size(), *ceiling) : snapshot_budget(bytes.size());
-  auto built = builder(BuildInput{resolved, bytes, row, budget});
+  auto built = builder(BuildInput{resolved, bytes, row, budget, sealed});
   if (!built) return std::move(built).error();
 
   doc.shadow.granularity = std::string(granularity_for(row.id));
@@ -89,6 +101,11 @@ Result<ShadowDoc> inspect_document(std::string_view path, const SnapshotCeiling*
   auto format = inspectable_format(*resolved);
   if (!format) return std::move(format).error();
 
+  if (reads_in_child(format->row->id)) {
+    platform::SealedBytes sealed;
+    TOVALEN_TRY(read_sealed_within(*resolved, sealed, ceiling));
+    return snapshot_of(*resolved, *format, sealed.bytes(), ceiling, &sealed);
+  }
   std::string bytes;
   TOVALEN_TRY(ceiling != nullptr ? read_within_ceiling(*resolved, bytes, *ceiling) : read_input_file(*resolved, bytes));
   return snapshot_of(*resolved, *format, bytes, ceiling);

@@ -9,6 +9,7 @@
 #include "inspect/shadow_doc.h"
 #include "lib/memory_budget.h"
 #include "lib/result.h"
+#include "platform/sealed_bytes.h"
 
 namespace tovalen {
 
@@ -17,6 +18,9 @@ struct BuildInput {
   std::string_view bytes;    // the bytes that were read and hashed
   const FormatSpec& row;
   MemoryBudget& budget;      // the snapshot's texts and unit records (snapshot_budget)
+  // The same bytes as the sealed memory file they were read into, for a row whose builder hands
+  // them to another process (reads_in_child); null otherwise.
+  const platform::SealedBytes* sealed = nullptr;
 };
 
 struct BuiltUnits {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/cancellation.h"
 #include "lib/result.h"
 
 namespace tovalen {
@@ -16,8 +17,11 @@ class MemoryBudget {
  public:
   MemoryBudget(std::uint64_t limit, CoreError refusal) : limit_(limit), refusal_(std::move(refusal)) {}
 
-  // Fails with the owner's error, charging nothing, when the bytes do not fit what is left.
+  // Fails with the owner's error, charging nothing, when the bytes do not fit what is left, and
+  // with cancelled_error() once the work has been given up (lib/cancellation.h): every loop that
+  // charges as it goes stops there.
   Status charge(std::uint64_t bytes) {
+    if (cancel_requested()) return cancelled_error();
     if (bytes > limit_ - used_) return refusal_;
     used_ += bytes;
     return ok_status();

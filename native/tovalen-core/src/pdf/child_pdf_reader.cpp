@@ -83,14 +83,26 @@ Result<PdfReaderProgram> installed_pdf_reader() {
   return PdfReaderProgram{platform::join_path(*dir, kReaderProgram), TOVALEN_PDF_PLUGIN_FILE};
 }
 
-Result<PdfLoad> ChildPdfReader::parse(std::string_view bytes) const {
+platform::ChildLimits ChildPdfReader::child_limits() const {
   platform::ChildLimits limits;
   limits.memory_bytes = limits_.memory_bytes;
   limits.cpu_seconds = limits_.cpu_seconds;
   limits.wall = limits_.wall;
   limits.output_bytes = limits_.text_bytes;
-  const platform::ChildOutcome outcome =
-      platform::run_limited_child(platform::ChildProgram{program_.path, {program_.library}}, limits, bytes);
+  return limits;
+}
+
+Result<PdfLoad> ChildPdfReader::parse(std::string_view bytes) const {
+  return answer_of(
+      platform::run_limited_child(platform::ChildProgram{program_.path, {program_.library}}, child_limits(), bytes));
+}
+
+Result<PdfLoad> ChildPdfReader::parse(const platform::SealedBytes& bytes) const {
+  return answer_of(
+      platform::run_limited_child(platform::ChildProgram{program_.path, {program_.library}}, child_limits(), bytes));
+}
+
+Result<PdfLoad> ChildPdfReader::answer_of(platform::ChildOutcome outcome) const {
   if (outcome.end == platform::ChildEnd::NotStarted) {
     return pdf_reader_unavailable(platform::file_name(program_.path).value_or(program_.path), std::strerror(outcome.error));
   }

@@ -12,6 +12,7 @@
 
 #include "lib/result.h"
 #include "pdf/pdf_reader.h"
+#include "platform/limited_child.h"
 
 namespace tovalen {
 
@@ -67,11 +68,16 @@ class ChildPdfReader final : public PdfReader {
   // killed for a limit, dies of a signal or ends without its whole answer gives no document
   // and a description saying which (the snapshot reports it as bad_pdf).
   Result<PdfLoad> parse(std::string_view bytes) const;
+  // ...of bytes in a sealed memory file, which the child maps as it is: no copy is made.
+  Result<PdfLoad> parse(const platform::SealedBytes& bytes) const;
 
   // parse(), with its internal failure as the description of a failed load.
   PdfLoad load(std::string_view bytes) const override;
 
  private:
+  platform::ChildLimits child_limits() const;
+  Result<PdfLoad> answer_of(platform::ChildOutcome outcome) const;
+
   PdfReaderProgram program_;
   PdfParseLimits limits_;
 };

@@ -1,16 +1,19 @@
 #include "pdf/child_pdf_reader.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "pdf/pdf_snapshot.h"
 #include "platform/plugin.h"
+#include "platform/sealed_bytes.h"
 #include "testing/process_probe.h"
 
 namespace tovalen {
@@ -125,6 +128,42 @@ TEST(ChildPdfReader, TheReaderHoldsOnlyItsStreamsAndEndsWithTheProcessThatWaitsF
   ::waitpid(waiter, nullptr, 0);
   EXPECT_TRUE(testing::ends_within(*child, 10s));
   if (!testing::has_ended(*child)) ::kill(*child, SIGKILL);
+}
+
+// What a parser driven by a hostile file would try, refused: the reader holds none of this
+// process's environment, cannot gain privileges, and its filter refuses sockets, files, tracing,
+// new processes and programs.
+TEST(ChildPdfReader, TheParserRunsConfinedWithoutTheCallersEnvironment) {
+  ::setenv("TOVALEN_TEST_SECRET", "a key the reader must not see", 1);
+  const PdfLoad loaded = ChildPdfReader(scripted_reader(), kTight).load("escape");
+  ::unsetenv("TOVALEN_TEST_SECRET");
+  ASSERT_TRUE(loaded.document) << loaded.error;
+  EXPECT_EQ(loaded.document->page_text(1),
+            "env=none nnp=1 seccomp=2 socket=EPERM unix=EPERM open=EPERM create=EPERM ptrace=EPERM fork=EPERM "
+            "exec=EPERM");
+}
+
+// The reader maps the very memory file the caller read the bytes into: no second copy of a
+// large file is made for it, and it cannot read other bytes than the caller hashed.
+TEST(ChildPdfReader, TheReaderMapsTheCallersSealedBytesAndNoCopy) {
+  platform::SealedBytes sealed;
+  ASSERT_FALSE(platform::seal_bytes("sleep", sealed));
+  struct stat mine {};
+  ASSERT_EQ(::fstat(sealed.fd(), &mine), 0);
+  platform::StopSignal stop;
+  std::thread parse([&] {
+    const platform::ChildStopScope scope(stop);
+    (void)ChildPdfReader(scripted_reader(), {64 << 20, 600, 600s, 64 << 20}).parse(sealed);
+  });
+  const std::optional<pid_t> child = testing::wait_for_child(::getpid(), "tovalen-pdf-rea");
+  ASSERT_TRUE(child);
+  struct stat theirs {};
+  const std::string input = "/proc/" + std::to_string(*child) + "/fd/0";
+  for (int i = 0; i < 500 && ::stat(input.c_str(), &theirs) != 0; ++i) std::this_thread::sleep_for(10ms);
+  stop.raise();
+  parse.join();
+  EXPECT_EQ(theirs.st_dev, mine.st_dev);
+  EXPECT_EQ(theirs.st_ino, mine.st_ino);
 }
 
 TEST(PdfParseLimits, TimeGrowsWithTheFileFromAFloorToACap) {

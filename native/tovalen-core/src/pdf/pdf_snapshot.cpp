@@ -68,7 +68,7 @@ Result<BuiltUnits> build_pdf_snapshot(const BuildInput& input) {
   // The parser runs in a program of its own with limits that grow with the file; this process
   // only reads its answer.
   const ChildPdfReader child(std::move(*program), pdf_parse_limits(input.bytes.size()));
-  Result<PdfLoad> loaded = child.parse(input.bytes);
+  Result<PdfLoad> loaded = input.sealed != nullptr ? child.parse(*input.sealed) : child.parse(input.bytes);
   if (!loaded) return std::move(loaded).error();
   return units_of(std::move(loaded).value(), &input.budget);
 }

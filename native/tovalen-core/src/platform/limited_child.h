@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/pipe_io.h"
+#include "platform/sealed_bytes.h"
 
 namespace tovalen::platform {
 
@@ -60,9 +61,13 @@ struct ChildOutcome {
 };
 
 // Starts `program` with `input` as its standard input and waits for it to end, collecting what
-// it writes to descriptor 3; the child is reaped before this returns. Its environment is this
-// process's, plus the limits and this process's id for the child's side below. It starts with
-// an empty signal mask and default signal handling.
+// it writes to descriptor 3; the child is reaped before this returns. Its environment holds the
+// limits and this process's id for the child's side below, and nothing of this process's
+// environment but a sanitized build's runtime settings. It starts with an empty signal mask and
+// default signal handling. The child maps the very memory file the caller holds: the bytes are
+// never copied for it, and a file that is not sealed is refused (NotStarted, EINVAL).
+ChildOutcome run_limited_child(const ChildProgram& program, const ChildLimits& limits, const SealedBytes& input);
+// ...with a copy of `input` sealed for the purpose, for bytes the caller holds in no such file.
 ChildOutcome run_limited_child(const ChildProgram& program, const ChildLimits& limits, std::string_view input);
 
 // Whether `pid` is a child that run_limited_child started and has not reaped yet. Such a child

@@ -47,27 +47,32 @@ bool lift_above_child_streams(PipeEnd& end) {
   return true;
 }
 
-// The input in a memory file sealed against any change, positioned at its start.
-int input_memory_file(std::string_view bytes, PipeEnd& out) {
-  PipeEnd file(::memfd_create("tovalen-child-input", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  if (!file.is_open()) return errno;
-  if (const std::optional<IoError> error = write_all(file.fd(), bytes)) return error->code;
-  if (::lseek(file.fd(), 0, SEEK_SET) != 0) return errno;
-  if (::fcntl(file.fd(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return errno;
-  out = std::move(file);
-  return 0;
+// The memory file opened anew, read-only and at its start, so that a child reading it moves no
+// offset that the caller or another child shares; a duplicate of it where /proc cannot be used.
+PipeEnd reopen_for_reading(int fd) {
+  PipeEnd reopened(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+  if (reopened.is_open()) return reopened;
+  return PipeEnd(::fcntl(fd, F_DUPFD_CLOEXEC, kAnswerFd + 1));
 }
 
-// This process's environment with the start variable (and nothing else of that name).
+// The variables the sanitized build's runtime reads its settings from; they hold no secret.
+bool is_sanitizer_setting(std::string_view entry) {
+  for (std::string_view name : {"ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS="}) {
+    if (entry.starts_with(name)) return true;
+  }
+  return false;
+}
+
+// The child's whole environment: the start variable, and the sanitizer settings of a sanitized
+// build. Nothing else of this process's reaches the child: the parser needs none of it, and a
+// hostile file must find no token, key or address of the user's there.
 std::vector<std::string> child_environment(const ChildLimits& limits) {
   std::vector<std::string> env;
-  const std::string prefix = std::string(kStartVariable) + "=";
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).starts_with(prefix)) continue;
-    env.emplace_back(*entry);
+    if (is_sanitizer_setting(*entry)) env.emplace_back(*entry);
   }
-  env.push_back(prefix + std::to_string(::getpid()) + " " + std::to_string(limits.memory_bytes) + " " +
-                std::to_string(limits.cpu_seconds));
+  env.push_back(std::string(kStartVariable) + "=" + std::to_string(::getpid()) + " " +
+                std::to_string(limits.memory_bytes) + " " + std::to_string(limits.cpu_seconds));
   return env;
 }
 
@@ -112,13 +117,16 @@ std::set<pid_t>& limited_children() {
 }
 
 // Starts the child; on success `pid` is set and `answer` is our read end of its answer pipe.
-int start_child(const ChildProgram& program, const ChildLimits& limits, std::string_view input, pid_t& pid,
+int start_child(const ChildProgram& program, const ChildLimits& limits, const SealedBytes& input, pid_t& pid,
                 PipeEnd& answer) {
+  // The child maps the caller's own memory file: a file that could still change would let the
+  // child read other bytes than the caller hashed.
+  if (!is_sealed_memory_file(input.fd())) return EINVAL;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
   PipeEnd read_end(fds[0]), write_end(fds[1]);
-  PipeEnd input_file;
-  if (const int error = input_memory_file(input, input_file); error != 0) return error;
+  PipeEnd input_file = reopen_for_reading(input.fd());
+  if (!input_file.is_open()) return errno;
   PipeEnd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!null_device.is_open()) return errno;
   for (PipeEnd* end : {&write_end, &input_file, &null_device}) {
@@ -198,6 +206,16 @@ ChildStopScope::ChildStopScope(const StopSignal& stop) : outer_(t_stop) { t_stop
 ChildStopScope::~ChildStopScope() { t_stop = outer_; }
 
 ChildOutcome run_limited_child(const ChildProgram& program, const ChildLimits& limits, std::string_view input) {
+  SealedBytes sealed;
+  if (const std::optional<IoError> error = seal_bytes(input, sealed)) {
+    ChildOutcome outcome;
+    outcome.error = error->code;
+    return outcome;
+  }
+  return run_limited_child(program, limits, sealed);
+}
+
+ChildOutcome run_limited_child(const ChildProgram& program, const ChildLimits& limits, const SealedBytes& input) {
   ChildOutcome outcome;
   const StopSignal* stop = t_stop;
   if (raised(stop)) {

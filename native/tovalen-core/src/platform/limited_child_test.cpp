@@ -86,7 +86,7 @@ TEST(LimitedChild, TheChildHoldsOnlyItsStreamsAndNothingOfThisProcess) {
   ASSERT_TRUE(child);
   const auto held = tovalen::testing::descriptors_of(*child);
   ASSERT_EQ(held.size(), 4u);
-  EXPECT_TRUE(held.at(0).starts_with("/memfd:tovalen-child-input")) << held.at(0);
+  EXPECT_TRUE(held.at(0).starts_with("/memfd:tovalen-sealed")) << held.at(0);
   EXPECT_EQ(held.at(1), "/dev/null");
   EXPECT_EQ(held.at(2), "/dev/null");
   EXPECT_TRUE(held.at(3).starts_with("pipe:")) << held.at(3);

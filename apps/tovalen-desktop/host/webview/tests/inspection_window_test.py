@@ -1,9 +1,13 @@
 #!/usr/bin/python3
-"""A PDF's inspection in the real window: the program it is parsed in holds nothing of the
-window, and a PDF whose parse takes minutes neither holds up the file opened after it nor goes on
-once the user has left it.
+"""Inspections in the real window. A PDF's: the program it is parsed in holds nothing of the
+window (no descriptor, no environment variable, no second copy of the bytes) and runs confined,
+and a PDF whose parse takes minutes neither holds up the file opened after it nor goes on once
+the user has left it. Large texts opened one after another: those left are given up, so that
+the file the user is on answers about as fast as alone, and the window's memory stays near what
+one inspection takes.
 
 Run by ctest:  python3 inspection_window_test.py InspectionTests
+               python3 inspection_window_test.py InspectionBoundTests
 """
 import os
 import shutil
@@ -116,6 +120,19 @@ class InspectionTests(unittest.TestCase):
                 self.assertEqual((held[1], held[2]), ("/dev/null", "/dev/null"))
                 self.assertTrue(held[3].startswith("pipe:"), held)
                 self.assertGreater(len(descriptors(window)), 4)
+                # Its input is the window's own sealed memory file: the bytes are held once.
+                reader_input = os.stat(f"/proc/{reader}/fd/0")
+                window_files = {(s.st_dev, s.st_ino) for s in (os.stat(f"/proc/{window}/fd/{fd}")
+                                for fd, target in descriptors(window).items() if target.startswith("/memfd:"))}
+                self.assertIn((reader_input.st_dev, reader_input.st_ino), window_files)
+                # None of the window's environment, no new privileges, and a filter, in place
+                # before it parses.
+                with open(f"/proc/{reader}/environ", "rb") as f:
+                    names = {entry.split(b"=")[0] for entry in f.read().split(b"\0") if entry}
+                self.assertEqual(names - {b"ASAN_OPTIONS", b"UBSAN_OPTIONS", b"LSAN_OPTIONS"}, {b"TOVALEN_LIMITED_CHILD"})
+                status = wait_for(lambda: (lambda s: s if "Seccomp:\t2" in s else None)(
+                    open(f"/proc/{reader}/status", encoding="utf-8").read()), 10, "the reader's filter")
+                self.assertIn("NoNewPrivs:\t1", status)
                 time.sleep(1.5)  # the user looks at the PDF for a moment
 
                 started = time.time()
@@ -128,6 +145,80 @@ class InspectionTests(unittest.TestCase):
                 w.screenshot("inspection-after-slow-pdf.png")
                 self.assertLess(answered, ANSWER_BOUND_S)
                 wait_for(lambda: not children_named(window, READER), ANSWER_BOUND_S, "the left PDF's reader ended")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+LARGE_TEXT_MB = 64
+LARGE_TEXTS = 5
+OPEN_APART_S = 1.2
+
+
+def write_large_text(path, marker):
+    """About LARGE_TEXT_MB MiB of text in blocks of twenty lines; the first block's heading is
+    `marker`, which the first unit's label shows once the file's snapshot has come."""
+    line = ("一段很长的文字 " * 8 + "text that fills the file\n").encode("utf-8")
+    block = line * 20 + b"\n"
+    count = (LARGE_TEXT_MB << 20) // len(block)
+    with open(path, "wb") as f:
+        f.write(f"# {marker}\n".encode("utf-8"))
+        for _ in range(count // 64):
+            f.write(block * 64)
+
+
+def open_file(w):
+    wait_until(w, "[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === '打开文件…')")
+    w.session.find_element("xpath", "//button[normalize-space(text())='打开文件…']").click()
+
+
+def wait_for_snapshot(w, marker, timeout):
+    wait_until(w, "document.querySelector('[data-unit-id=\"document:1\"]')?.title.endsWith(arguments[0])", marker,
+               timeout=timeout)
+
+
+class InspectionBoundTests(unittest.TestCase):
+
+    def test_large_texts_opened_a_second_apart_leave_the_file_the_user_is_on_as_fast_as_alone(self):
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-inspection-"))
+        files = []
+        for k in range(LARGE_TEXTS):
+            files.append((os.path.join(folder, f"large-{k}.txt"), f"第 {k} 个大文件"))
+            write_large_text(*files[-1])
+        try:
+            script = [{"dialog": "open", "answer": path} for path, _ in files]
+            # A sanitized build keeps freed blocks aside (its quarantine, 256 MiB) instead of
+            # reusing them: without it, the figures are the program's own memory.
+            sanitizer = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0", "quarantine_size_mb=0"]))
+            with Window(display, dialog_script=script, env={"ASAN_OPTIONS": sanitizer}) as w:
+                idle_memory = w.peak_memory_mb()["window"]
+                # The first file alone: how fast the window answers it, and what it holds meanwhile.
+                started = time.time()
+                open_file(w)
+                wait_for_snapshot(w, files[0][1], 120)
+                alone = time.time() - started
+                alone_memory = w.peak_memory_mb()["window"]
+                # The others a second apart, the user staying on the last one.
+                for _ in files[1:-1]:
+                    open_file(w)
+                    time.sleep(OPEN_APART_S)
+                started = time.time()
+                open_file(w)
+                wait_for_snapshot(w, files[-1][1], 120)
+                last = time.time() - started
+                memory = w.peak_memory_mb()["window"]
+                w.screenshot("inspection-large-texts.png")
+            record_timing(f"{LARGE_TEXT_MB} MiB text snapshot alone (s)", round(alone, 2))
+            record_timing(f"{LARGE_TEXT_MB} MiB text snapshot after {LARGE_TEXTS - 1} others a second apart (s)",
+                          round(last, 2))
+            record_timing("window peak memory, before any file (MiB)", round(idle_memory))
+            record_timing(f"window peak memory, one {LARGE_TEXT_MB} MiB text (MiB)", round(alone_memory))
+            record_timing(f"window peak memory, {LARGE_TEXTS} {LARGE_TEXT_MB} MiB texts a second apart (MiB)",
+                          round(memory))
+            # Those left are given up at once, and never more than the bound runs: the last file
+            # answers about as fast as alone, and the window holds less than one inspection more
+            # than alone (the others running to their end beside it held three more).
+            self.assertLess(last, alone * 1.5 + 5)
+            self.assertLess(memory - alone_memory, alone_memory - idle_memory)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 

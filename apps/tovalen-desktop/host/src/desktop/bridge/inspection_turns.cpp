@@ -1,22 +1,39 @@
 #include "desktop/bridge/inspection_turns.h"
 
+#include "lib/cancellation.h"
 #include "platform/limited_child.h"
 
 namespace tovalen::desktop {
 
 bool InspectionTurns::may_start(const Turn& turn) const {
-  // A superseded inspection holds no turn: its child is being killed and its answer dropped.
+  // A superseded inspection holds no turn of its file: its child is being killed and its answer
+  // dropped. It holds its place in the bound until it has stopped.
+  std::size_t running = 0;
+  std::uint64_t bytes = 0;
+  bool earlier_of_file = false;
+  bool seen = false;
   for (const Turn& other : turns_) {
-    if (&other == &turn) return true;  // every earlier one of this file has gone or given up
-    if (other.file_ == turn.file_ && !other.superseded()) return false;
+    if (&other == &turn) {
+      seen = true;
+      continue;
+    }
+    if (other.running_) {
+      ++running;
+      bytes += other.bytes_;
+    }
+    if (!seen && other.file_ == turn.file_ && !other.superseded()) earlier_of_file = true;
   }
-  return true;
+  if (earlier_of_file) return false;
+  if (running == 0) return true;  // one alone runs whatever its size
+  return running < bound_.running && turn.bytes_ <= bound_.bytes && bytes <= bound_.bytes - turn.bytes_;
 }
 
-bool InspectionTurns::run(const std::string& file, const std::function<void(const Turn&)>& inspect) {
+bool InspectionTurns::run(const std::string& file, const std::function<void(const Turn&)>& inspect,
+                          std::uint64_t bytes) {
   std::unique_lock lock(mutex_);
   Turn& turn = turns_.emplace_back();
   turn.file_ = file;
+  turn.bytes_ = bytes;
   turn.asked_at_ = std::chrono::steady_clock::now();
   for (Turn& other : turns_) {
     if (&other == &turn || other.file_ == file || other.superseded()) continue;
@@ -34,9 +51,11 @@ bool InspectionTurns::run(const std::string& file, const std::function<void(cons
     return current;
   };
   if (turn.superseded()) return leave();
+  turn.running_ = true;
   lock.unlock();
   try {
     const tovalen::platform::ChildStopScope stop(turn.stop_);
+    const tovalen::CancelScope cancel(turn.superseded_);
     inspect(turn);
   } catch (...) {
     lock.lock();

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "lib/memory_budget.h"
 #include "platform/limited_child.h"
 #include "testing/process_probe.h"
 
@@ -98,6 +100,81 @@ TEST(InspectionTurns, InspectionsOfOneFileTakeTurnsAndAQueuedOneLeftIsNeverRun) 
   EXPECT_FALSE(second_ran);
   let_first_end.set_value();
   EXPECT_FALSE(first.get());
+}
+
+// An inspection that holds its turn until it is let go, on a thread of its own.
+struct Held {
+  std::promise<void> running, let_go;
+  std::future<bool> current;
+  std::atomic<bool> ran{false};
+};
+
+void hold(InspectionTurns& turns, Held& held, const std::string& file, std::uint64_t bytes) {
+  held.current = std::async(std::launch::async, [&turns, &held, file, bytes] {
+    return turns.run(file, [&](const InspectionTurns::Turn&) {
+      held.ran = true;
+      held.running.set_value();
+      held.let_go.get_future().wait();
+    }, bytes);
+  });
+}
+
+bool runs_within(Held& held, std::chrono::milliseconds limit) {
+  return held.running.get_future().wait_for(limit) == std::future_status::ready;
+}
+
+TEST(InspectionTurns, AtMostTheBoundRunsAtOnceAndOneAloneRunsWhateverItsSize) {
+  // Panels shown together (nothing is superseded), two at once, 100 bytes of files together.
+  InspectionTurns turns(10s, InspectionBound{2, 100});
+  Held a, b, c, d;
+  hold(turns, a, "/docs/a.txt", 60);
+  ASSERT_TRUE(runs_within(a, 10s));
+  hold(turns, b, "/docs/b.txt", 30);
+  ASSERT_TRUE(runs_within(b, 10s));  // 90 bytes together
+  hold(turns, c, "/docs/c.txt", 5);
+  hold(turns, d, "/docs/d.txt", 500);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(c.ran) << "a third inspection ran beside two";
+  EXPECT_FALSE(d.ran);
+
+  b.let_go.set_value();
+  ASSERT_TRUE(runs_within(c, 10s));  // 65 bytes together
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(d.ran) << "a file larger than the bound ran beside another";
+  a.let_go.set_value();
+  c.let_go.set_value();
+  ASSERT_TRUE(runs_within(d, 10s));  // alone, larger than the bound
+  d.let_go.set_value();
+  for (Held* held : {&a, &b, &c, &d}) EXPECT_TRUE(held->current.get());
+}
+
+// Work done in this process (a text or an Office file read) stops at its next check once the
+// user has left its file, as a parsing child is killed: it gives its place to the file the user
+// is on instead of running to its end.
+TEST(InspectionTurns, WorkInThisProcessForAFileLeftStopsAtItsNextCheck) {
+  InspectionTurns turns(100ms, InspectionBound{1, 100});
+  std::promise<void> running;
+  std::future<std::string> ended = std::async(std::launch::async, [&] {
+    std::string code;
+    turns.run("/docs/large.txt", [&](const InspectionTurns::Turn&) {
+      MemoryBudget budget(UINT64_MAX, input_error("snapshot_too_large", "too large"));
+      running.set_value();
+      const auto until = std::chrono::steady_clock::now() + 60s;
+      while (std::chrono::steady_clock::now() < until) {
+        if (Status charged = budget.charge(1); !charged) {
+          code = charged.error().code;
+          break;
+        }
+      }
+    });
+    return code;
+  });
+  running.get_future().wait();
+  std::this_thread::sleep_for(150ms);
+
+  // Only one runs at once: the file the user is on gets its turn once the one left has stopped.
+  EXPECT_TRUE(turns.run("/docs/other.txt", [](const InspectionTurns::Turn&) {}, 10));
+  EXPECT_EQ(ended.get(), "cancelled");
 }
 
 }  // namespace

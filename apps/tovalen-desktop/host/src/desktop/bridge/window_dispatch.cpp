@@ -6,6 +6,7 @@
 #include "action/dispatch.h"
 #include "action/dispatch_text.h"
 #include "desktop/bridge/inspection_turns.h"
+#include "platform/files.h"
 
 namespace tovalen::desktop {
 namespace {
@@ -44,7 +45,10 @@ TextDispatcher window_dispatcher(std::chrono::milliseconds settle) {
     };
     const std::string file = inspected_file(params);
     if (file.empty()) return inspect(nullptr);
-    const bool current = turns->run(file, [&](const InspectionTurns::Turn& turn) { inspect(&turn); });
+    // The file's size as it stands now, for the bound on inspections running together; one that
+    // cannot be read weighs nothing (its inspection fails at once).
+    const std::uint64_t bytes = tovalen::platform::file_size(file).value_or(0);
+    const bool current = turns->run(file, [&](const InspectionTurns::Turn& turn) { inspect(&turn); }, bytes);
     if (!current) throw CallCancelled{};
   };
 }
