@@ -1,7 +1,8 @@
 #include "inspect/input_path.h"
 
+#include "platform/file_ops.h"
+#include "platform/not_a_file_text.h"
 #include "platform/path_text.h"
-#include "platform/regular_file.h"
 #include "platform/windows_path.h"
 
 namespace tovalen {

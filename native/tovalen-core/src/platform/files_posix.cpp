@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/files.h"
-#include "platform/regular_file.h"
+#include "platform/not_a_file_text.h"
 #include "platform/path_text.h"
 
 namespace tovalen::platform {
@@ -147,11 +147,6 @@ bool is_directory(const std::string& path) {
 }
 
 std::string_view not_a_file_text() { return "不是普通文件（文件夹、管道、设备或套接字）"; }
-
-bool is_regular_file(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::optional<std::string> canonicalize(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
