@@ -273,6 +273,10 @@ std::string folder_named_three_ways_zip() {
   return build_zip({stored_record("d/", ""), stored_record("d\\", ""), stored_record("./d//", ""),
                     stored_record("d/e.txt", "inside\n")});
 }
+// One folder stored twice, byte for byte: one folder too.
+std::string folder_stored_twice_zip() {
+  return build_zip({stored_record("d/", ""), stored_record("d/", ""), stored_record("d/e.txt", "inside\n")});
+}
 std::string twice_patch() {
   return R"({"version": 1, "changes": [{"op": "replace_text", "old": "copy", "new": "edition"}]})";
 }
@@ -603,7 +607,12 @@ INSTANTIATE_TEST_SUITE_P(
         hostile_case("FolderNamedThreeWays_Extract", {{"one.zip", folder_named_three_ways_zip}},
                      {"archive", "extract", "@one.zip", "@out"}, {kResult}, "out", one_folder_written),
         hostile_case("FolderNamedThreeWays_List", {{"one.zip", folder_named_three_ways_zip}},
-                     {"archive", "list", "@one.zip"}, {kResult})),
+                     {"archive", "list", "@one.zip"}, {kResult}),
+        // It was refused as a damaged archive, where d/ beside d\ was one folder.
+        hostile_case("FolderStoredTwice_Extract", {{"one.zip", folder_stored_twice_zip}},
+                     {"archive", "extract", "@one.zip", "@out"}, {kResult}, "out", one_folder_written),
+        hostile_case("FolderStoredTwice_Inspect", {{"one.zip", folder_stored_twice_zip}}, {"inspect", "@one.zip"},
+                     {kResult})),
     case_name);
 
 }  // namespace

@@ -116,6 +116,34 @@ std::string ruby_apply_params() {
       .dump();
 }
 
+// Text nodes beside a tab, a non-breaking hyphen and a break in their runs: each replaced where
+// it stands, as the snapshot reads it; the tab and the others stay outside the change.
+const std::string kTabbedRuns =
+    "<w:p><w:r><w:t xml:space=\"preserve\">Intro </w:t></w:r><w:r><w:tab/><w:t>Name</w:t></w:r></w:p>"
+    "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>well</w:t><w:noBreakHyphen/><w:t>known</w:t><w:br/><w:t>line</w:t></w:r></w:p>";
+
+std::string tabbed_docx() { return docx_of(kWordHead + kTabbedRuns + kWordTail); }
+
+std::string tabbed_patch() {
+  return R"({"version": 1, "changes": [{"op": "replace_text", "old": "Name", "new": "Title"},)"
+         R"( {"op": "replace_text", "old": "known", "new": "liked"},)"
+         R"( {"op": "replace_text", "old": "line", "new": "row"}]})";
+}
+
+void tabbed_runs_rewritten(const json& env, const std::string& folder) {
+  EXPECT_EQ(env["applied"].size(), 3u) << env.dump();
+  const ShadowDoc copy = apply_testing::snapshot_of(folder + "/w/out.docx");
+  ASSERT_EQ(copy.units.size(), 2u);
+  EXPECT_EQ(copy.units[0].text, "Intro Title");
+  EXPECT_EQ(copy.units[1].text, "welllikedrow");
+  auto package = read_package_entries(folder + "/w/out.docx");
+  ASSERT_TRUE(package) << package.error().message;
+  const std::string* document = find_package_entry(*package, "word/document.xml");
+  ASSERT_NE(document, nullptr);
+  EXPECT_NE(document->find("<w:r><w:tab/></w:r><w:del "), std::string::npos) << *document;
+  EXPECT_NE(document->find("<w:r><w:rPr><w:i/></w:rPr><w:br/></w:r><w:del "), std::string::npos) << *document;
+}
+
 // --- snapshots far larger than their files -----------------------------------------------------
 
 // Two million paragraphs of one letter: a main part of 68 MB in about 70 KB, and two million
@@ -472,6 +500,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"ruby.docx", ruby_docx}, {"p.json", ruby_apply_params}},
                                    {"call", "review.apply", "--params=@../p.json"}, {kResult}, "ruby.reviewed.docx",
                                    ruby_kept_and_text_rewritten)),
+    case_name);
+
+// A tracked change of text after a tab was refused as matching nothing ("实际匹配 0 次").
+INSTANTIATE_TEST_SUITE_P(
+    WordRuns, HostileDocument,
+    ::testing::Values(with_setup(hostile_case("TextAfterATab_Apply", {{"tabbed.docx", tabbed_docx}, {"p.json", tabbed_patch}},
+                                              {"apply", "@tabbed.docx", "@p.json", "@w/out.docx"}, {kResult}, "w",
+                                              tabbed_runs_rewritten),
+                                 folder_at("w"))),
     case_name);
 
 // A snapshot may hold 64 times its file's size plus 128 MiB of text and unit records; the

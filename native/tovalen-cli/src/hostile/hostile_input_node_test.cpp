@@ -5,6 +5,8 @@
 // exit code 1. Every run is checked by run_hostile_case (hostile_case.h).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "hostile/hostile_case.h"
 #include "hostile/zip_bytes.h"
 
@@ -115,6 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
                      {"call", "review.apply", "--params",
                       R"({"input": "../s.docx", "output": "../o.docx", "issues": [], "acceptedIds": ["i1"]})"},
                      {kNotAFile}, {}, names_a_socket("s.docx"))),
+    case_name);
+
+// A link named like a document that leads to a device: the refusal shows the name the user
+// gave, and its format is read from that name, not from the target's ("暂不支持 .（无扩展名）"
+// for /dev/null). The console's own reads of a patch or parameters say so in Chinese too.
+std::function<void(const std::string&)> link_to_null(std::string name) {
+  return [name](const std::string& folder) { std::filesystem::create_symlink("/dev/null", folder + "/" + name); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, HostileInputNode,
+    ::testing::Values(
+        with_setup(hostile_case("LinkToNullNamedTxt_Inspect", {}, {"inspect", "@x.txt"}, {kNotAFile}, {}, names("x.txt")),
+                   link_to_null("x.txt")),
+        with_setup(hostile_case("LinkToNullNamedZip_List", {}, {"archive", "list", "@x.zip"}, {kNotAFile}, {},
+                                names("x.zip")),
+                   link_to_null("x.zip")),
+        with_setup(hostile_case("LinkToNullNamedTxt_Patch", {}, {"apply", "@in.docx", "@x.txt", "@out.docx"},
+                                {kArgumentError}),
+                   link_to_null("x.txt"), "x.txt：不是普通文件（文件夹、管道、设备或套接字）"),
+        with_setup(hostile_case("LinkToNullNamedTxt_Params", {}, {"call", "document.formats", "--params=@../x.txt"},
+                                {kArgumentError}),
+                   link_to_null("x.txt"), "读不到 --params 文件 ../x.txt：不是普通文件（文件夹、管道、设备或套接字）")),
     case_name);
 
 }  // namespace

@@ -67,12 +67,17 @@ void missing_file_named(const json& env, const std::string& folder) {
   EXPECT_EQ(env["error"]["details"]["path"], shown(folder, kGbk + "-gone.md")) << env.dump();
 }
 
-// The dry run's work order holds the text of the unit the note names, read from the file.
+// The dry run's work order holds the text of the unit the note names, read from the file, and
+// names the agent's copies by a stand-in that keeps the extension (the agent needs it to know
+// the kind of file).
 void order_quotes_the_unit(const json& env, const std::string& folder) {
   EXPECT_EQ(env["source"], shown(folder, kGbk + ".md"));
   EXPECT_EQ(env["output"], shown(folder, kGbk + "-new.md"));
-  EXPECT_NE(env["prompt"].get<std::string>().find("原文：One paragraph of notes."), std::string::npos)
-      << env["prompt"];
+  const std::string prompt = env["prompt"];
+  EXPECT_NE(prompt.find("原文：One paragraph of notes."), std::string::npos) << prompt;
+  const std::string cwd = env["cwd"];
+  EXPECT_NE(prompt.find("：" + cwd + "/SOURCE-source.md\n"), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find("：" + cwd + "/OUTPUT-output.md\n"), std::string::npos) << prompt;
 }
 
 std::function<void(const std::string&)> file_at(std::string name) {

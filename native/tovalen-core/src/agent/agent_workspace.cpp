@@ -14,10 +14,20 @@
 namespace tovalen {
 namespace {
 
-std::string usable_name(const std::string& path, std::string_view fallback) {
+// The file's own name, or `stem` when that name is not text; the agent still needs its
+// extension to know what kind of file it holds ("b\xFF.docx" gives "source.docx"). "bin"
+// stands in for an extension that is missing or not text either.
+std::string usable_name(const std::string& path, std::string_view stem) {
   auto name = platform::file_name(path);
-  if (!name || !utf8::is_valid(*name)) return std::string(fallback);
-  return *name;
+  if (name && utf8::is_valid(*name)) return *name;
+  std::string extension = "bin";
+  if (name) {
+    const std::size_t dot = name->rfind('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name->size() && utf8::is_valid(name->substr(dot + 1))) {
+      extension = name->substr(dot + 1);
+    }
+  }
+  return std::string(stem) + "." + extension;
 }
 
 long long nanos_since_epoch() {
@@ -45,8 +55,8 @@ Result<AgentWorkspace> create_workspace(const std::string& source, const std::st
   if (!dir) return std::move(dir).error();
   AgentWorkspace ws;
   ws.dir = std::move(dir).value();
-  ws.copy_name = "SOURCE-" + usable_name(source, "source.bin");
-  ws.target_name = "OUTPUT-" + usable_name(output, "output.bin");
+  ws.copy_name = "SOURCE-" + usable_name(source, "source");
+  ws.target_name = "OUTPUT-" + usable_name(output, "output");
   ws.copy = platform::join_path(ws.dir, ws.copy_name);
   ws.target = platform::join_path(ws.dir, ws.target_name);
   if (auto err = platform::create_work_folder(ws.dir, ws.folder)) return map_io_error(*err);

@@ -1,5 +1,9 @@
 #include "archive/archive_extract.h"
 
+#include <map>
+#include <optional>
+#include <utility>
+
 #include "action/params.h"
 #include "archive/archive_listing.h"
 #include "archive/entry_path.h"
@@ -32,9 +36,20 @@ Result<platform::DirFd> open_folder_below(const platform::DirFd& root, const Ext
   return opened;
 }
 
+// The files this run has written, by device and inode, with the entry of each: on a folder
+// that takes names differing in case or Unicode form for one, a later entry can lead to one of
+// them, and overwrite only ever allows replacing what was there before the run.
+using WrittenFiles = std::map<std::pair<dev_t, ino_t>, std::string>;
+
+std::optional<std::pair<dev_t, ino_t>> file_at(const platform::DirFd& folder, const std::string& name) {
+  const platform::Node node = platform::node_at(folder, name);
+  if (node.kind != platform::NodeKind::Other || !node.identity) return std::nullopt;
+  return std::pair{node.identity->device, node.identity->inode};
+}
+
 Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, const ExtractTarget& target,
                         bool overwrite, const std::optional<platform::FileIdentity>& source,
-                        std::vector<char>& buffer) {
+                        std::vector<char>& buffer, WrittenFiles& written) {
   platform::DirFd parent;
   const platform::DirFd* folder = &root;
   if (target.components.size() > 1) {
@@ -44,11 +59,18 @@ Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, 
     folder = &parent;
   }
 
+  const std::string& name = target.components.back();
+  if (const auto there = file_at(*folder, name)) {
+    if (const auto own = written.find(*there); own != written.end()) {
+      return same_file_error(platform::display_path(target.target), target.entry, own->second);
+    }
+  }
+
   // Removed by its destructor on every path that does not publish it.
   platform::PendingFile file;
   // Whatever the destination's path led to when the folder was opened.
   if (source) file.protect(*source);
-  if (auto err = file.create_in(*folder, target.components.back())) return map_io_error(*err);
+  if (auto err = file.create_in(*folder, name)) return map_io_error(*err);
   auto reader = archive.open_entry(target.index);
   if (!reader) return std::move(reader).error();
   for (;;) {
@@ -72,6 +94,7 @@ Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, 
     }
     return map_io_error(*err);
   }
+  if (const auto now = file_at(*folder, name)) written.emplace(*now, target.entry);
   return ok_status();
 }
 
@@ -85,13 +108,14 @@ Result<std::vector<std::string>> write_extraction(const ZipArchive& archive, con
 
   std::vector<char> buffer(kChunkBytes);
   std::vector<std::string> written;
+  WrittenFiles files;
   for (const ExtractTarget& target : plan) {
     if (target.is_dir) {
       auto folder = open_folder_below(root, target, target.components.size());
       if (!folder) return std::move(folder).error();
       continue;
     }
-    TOVALEN_TRY(write_file_entry(archive, root, target, request.overwrite, request.source, buffer));
+    TOVALEN_TRY(write_file_entry(archive, root, target, request.overwrite, request.source, buffer, files));
     written.push_back(platform::display_path(target.target));
   }
   return written;

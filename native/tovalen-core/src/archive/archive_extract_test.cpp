@@ -1,6 +1,12 @@
 #include "archive/archive_extract.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "action/dispatch.h"
 #include "archive/archive_test_support.h"
@@ -143,6 +149,116 @@ TEST(ArchiveExtract, NamesOfOnePathAreBadArchiveEvenWithOverwrite) {
       EXPECT_FALSE(fs::exists(dir / "out"));
     }
   }
+}
+
+TEST(ArchiveExtract, AFolderStoredTwiceIsOneFolder) {
+  TempDir dir;
+  const json env = extract(archive_fixture("folder_twice.zip"), dir / "out");
+  ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
+  EXPECT_EQ(env["files"], json({dir / "out/d/x.txt"}));
+  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"d", "<dir>"}, {"d/x.txt", "x\n"}}));
+}
+
+// A destination that takes names differing in case or Unicode form for one file, as a USB stick,
+// an SMB share or NTFS does: a small FUSE file system over a plain folder (folding_fs.py), so
+// that the test runs wherever FUSE does.
+class FoldingFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/dev/fuse") || testing::read_file("/proc/filesystems").find("\tfuse\n") == std::string::npos) {
+      GTEST_SKIP() << "this kernel has no FUSE";
+    }
+    fs::create_directories(backing_);
+    fs::create_directories(view_);
+    std::vector<std::string> argv{"/usr/bin/python3", archive_fixture("folding_fs.py"), backing_, view_};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    ASSERT_EQ(::posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ), 0);
+    for (int i = 0; i < 200 && !mounted(); ++i) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid_, &status, WNOHANG), 0) << "the folding file system did not start";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(mounted()) << "the folding file system was not mounted in 10 s";
+  }
+
+  void TearDown() override {
+    if (pid_ <= 0) return;
+    ::umount2(view_.c_str(), MNT_DETACH);
+    for (int i = 0; i < 100; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+  bool mounted() const {
+    std::ifstream info("/proc/self/mountinfo");
+    for (std::string line; std::getline(info, line);) {
+      if (line.find(" " + view_ + " ") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  TempDir dir_;
+  std::string backing_ = dir_ / "backing";
+  std::string view_ = dir_ / "view";
+  pid_t pid_ = 0;
+};
+
+// Within one run a file the run wrote is never replaced, with or without overwrite: the entry
+// that would land on it is refused naming both entries, and the first entry's bytes stay.
+TEST_F(FoldingFolder, AnEntryLandingOnAFileTheRunWroteIsRefused) {
+  struct Case {
+    const char* archive;
+    std::string first, second, kept;
+  } cases[] = {
+      {"folded_names.zip", "Readme.txt", "README.TXT", "first\n"},
+      {"folded_forms.zip", "caf\u00e9.txt", "cafe\u0301.txt", "nfc\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool overwrite : {false, true}) {
+      const std::string where = std::string(c.archive) + (overwrite ? " overwrite" : "");
+      const std::string out = view_ + "/" + (overwrite ? "o" : "n") + std::string(c.archive);
+      const json env = extract(archive_fixture(c.archive), out, overwrite);
+      expect_error(env, "would_overwrite", "refused", where);
+      const std::string target = out + "/" + c.second;
+      EXPECT_EQ(env["error"]["details"], json({{"entry", c.second}, {"target", target}, {"conflictsWith", c.first}}))
+          << where;
+      EXPECT_EQ(env["error"]["message"], "条目 " + c.second + " 与本次解包的条目 " + c.first + " 落到同一个文件：" + target +
+                                             "（目标文件夹不区分大小写或 Unicode 写法）。Tovalen 不覆盖本次解包写出的文件，"
+                                             "请解包到区分大小写的文件夹。")
+          << where;
+      // One file, the first entry's, and nothing after the refusal.
+      EXPECT_EQ(folder_tree(out).size(), 1u) << where;
+      EXPECT_EQ(testing::read_file(out + "/" + c.first), c.kept) << where;
+      EXPECT_FALSE(fs::exists(out + "/after.txt")) << where;
+    }
+  }
+}
+
+// A file that was there before the run may be replaced with overwrite, once: two entries that
+// lead to it are found by the check pass, before anything is written.
+TEST_F(FoldingFolder, TwoEntriesLeadingToOneExistingFileAreRefusedBeforeAnythingIsWritten) {
+  const std::string out = view_ + "/out";
+  fs::create_directories(out);
+  std::ofstream(out + "/readme.TXT") << "mine\n";
+  const json env = extract(archive_fixture("folded_names.zip"), out, true);
+  expect_error(env, "would_overwrite", "refused", "existing");
+  EXPECT_EQ(env["error"]["details"]["conflictsWith"], "Readme.txt");
+  EXPECT_EQ(env["error"]["details"]["entry"], "README.TXT");
+  EXPECT_EQ(folder_tree(out), (Tree{{"readme.TXT", "mine\n"}}));
+}
+
+TEST(ArchiveExtract, NamesAFoldingFolderTakesForOneAreDistinctFilesOnLinux) {
+  TempDir dir;
+  const json env = extract(archive_fixture("folded_names.zip"), dir / "out");
+  ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
+  EXPECT_EQ(folder_tree(dir / "out"),
+            (Tree{{"Readme.txt", "first\n"}, {"README.TXT", "second\n"}, {"after.txt", "after\n"}}));
 }
 
 TEST(ArchiveExtract, NeverWritesThroughALinkInTheDestination) {

@@ -5,6 +5,7 @@
 #include "archive/entry_path.h"
 #include "lib/output_path.h"
 #include "platform/dir_fd.h"
+#include "platform/link_count.h"
 #include "platform/path_text.h"
 #include "platform/windows_path.h"
 
@@ -44,6 +45,7 @@ std::string join_components(const std::vector<std::string>& components, std::siz
 struct OnDisk {
   bool link_on_the_way = false;
   platform::Node node;  // Missing when the root or a folder on the way does not exist
+  std::uint64_t links = 0;  // the names the node has
 };
 
 OnDisk probe(const platform::DirFd& root, const std::vector<std::string>& components) {
@@ -61,6 +63,7 @@ OnDisk probe(const platform::DirFd& root, const std::vector<std::string>& compon
     dir = &opened;
   }
   out.node = platform::node_at(*dir, components.back());
+  if (out.node.kind != platform::NodeKind::Missing) out.links = platform::link_count(*dir, components.back());
   return out;
 }
 
@@ -83,6 +86,15 @@ CoreError would_overwrite_error(std::string_view target_display, std::string_vie
       json{{"entry", entry}, {"target", target_display}});
 }
 
+CoreError same_file_error(std::string_view target_display, std::string_view entry, std::string_view earlier) {
+  return with_details(
+      refused_error("would_overwrite", "条目 " + std::string(entry) + " 与本次解包的条目 " + std::string(earlier) +
+                                           " 落到同一个文件：" + std::string(target_display) +
+                                           "（目标文件夹不区分大小写或 Unicode 写法）。Tovalen 不覆盖本次解包写出的文件，"
+                                           "请解包到区分大小写的文件夹。"),
+      json{{"entry", entry}, {"target", target_display}, {"conflictsWith", earlier}});
+}
+
 Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, const ExtractRequest& request) {
   if (platform::exists(request.root) && !platform::is_directory(request.root)) {
     return invalid_output_path_error("解包目标不是文件夹：" + platform::display_path(request.root));
@@ -91,6 +103,9 @@ Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, co
   (void)platform::open_directory(request.root, root);  // a missing root holds nothing yet
 
   std::map<std::string, Planned> planned;
+  // Existing files of a single name that a planned entry leads to, with that entry: another
+  // path that leads to one of them differs from it only in what the folder does not tell apart.
+  std::map<std::pair<dev_t, ino_t>, std::string> existing;
   std::vector<ExtractTarget> plan;
   const std::uint64_t count = archive.entry_count();
   for (std::uint64_t index = 0; index < count; ++index) {
@@ -132,6 +147,11 @@ Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, co
       if (taken && !request.overwrite) return would_overwrite_error(platform::display_path(target.target), name);
       if (disk.node.identity && disk.node.identity == request.source) {
         return archive_itself_error(platform::display_path(target.target), name);
+      }
+      if (disk.node.kind == platform::NodeKind::Other && disk.node.identity && disk.links == 1) {
+        const auto [at, added] =
+            existing.emplace(std::pair{disk.node.identity->device, disk.node.identity->inode}, name);
+        if (!added) return same_file_error(platform::display_path(target.target), name, at->second);
       }
     }
 

@@ -34,8 +34,9 @@ struct ExtractRequest {
 // unsafe_archive_path "压缩包条目名非法" for a name without a normal component, and for a path
 // that an earlier entry makes a file where this one needs a folder or the other way round
 // (details {"entry", "conflictsWith"}); would_overwrite for a file target that exists (a
-// dangling link included) or that an earlier entry already plans, unless overwrite;
-// output_would_overwrite_input for the archive itself.
+// dangling link included) or that an earlier entry already plans, unless overwrite, and
+// same_file_error for an existing file of one name that an earlier entry's different path
+// leads to as well; output_would_overwrite_input for the archive itself.
 Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, const ExtractRequest& request);
 
 // refused / unsafe_archive_path {"entry"}: the entry would write outside the root.
@@ -46,5 +47,11 @@ CoreError archive_itself_error(std::string_view target_display, std::string_view
 
 // refused / would_overwrite {"entry", "target"}.
 CoreError would_overwrite_error(std::string_view target_display, std::string_view entry);
+
+// refused / would_overwrite {"entry", "target", "conflictsWith"}: the target is the file the
+// entry `earlier` of the same run leads to, on a folder that takes names differing in case or
+// Unicode form for one (a USB stick, an SMB share, NTFS, ext4 with casefold). Overwrite does
+// not allow it: what one run writes it never replaces.
+CoreError same_file_error(std::string_view target_display, std::string_view entry, std::string_view earlier);
 
 }  // namespace tovalen

@@ -179,12 +179,14 @@ Result<ZipArchive> ZipArchive::adopt(zip* archive) {
   ZipArchive opened(std::move(handle));
   // libzip indexes the names when it opens an archive and keeps the first of two equal ones,
   // so a name that does not lead back to its own entry is stored twice. Checked here, with the
-  // index libzip has anyway, instead of a second index of every name.
+  // index libzip has anyway, instead of a second index of every name. A folder stored twice
+  // is one folder, as d/ beside d\ is.
   zip_t* zip = opened.handle_->archive;
   const std::uint64_t count = opened.entry_count();
   for (std::uint64_t index = 0; index < count; ++index) {
     const char* name = zip_get_name(zip, index, 0);
     if (name == nullptr) return bad_archive_error(zip_strerror(zip));
+    if (names_directory(name)) continue;
     if (zip_name_locate(zip, name, 0) != static_cast<zip_int64_t>(index)) {
       auto entry = opened.entry(index);
       if (!entry) return std::move(entry).error();

@@ -1,5 +1,7 @@
 #include "inspect/input_path.h"
 
+#include "platform/file_ops.h"
+#include "platform/not_a_file_text.h"
 #include "platform/path_text.h"
 #include "platform/windows_path.h"
 
@@ -12,7 +14,7 @@ CoreError map_io_error(const platform::IoError& error) {
 
 CoreError not_a_file_error(const std::string& path) {
   const std::string shown = platform::display_path(path);
-  return with_details(input_error("not_a_file", "不是普通文件（文件夹、管道、设备或套接字）：" + shown), json{{"path", shown}});
+  return with_details(input_error("not_a_file", std::string(platform::not_a_file_text()) + "：" + shown), json{{"path", shown}});
 }
 
 CoreError map_read_error(const platform::IoError& error, const std::string& path) {
@@ -42,6 +44,10 @@ Result<std::string> resolve_input_path(std::string_view path) {
     const std::string shown = platform::display_path(absolute);
     return with_details(input_error("file_not_found", "文件不存在：" + shown), json{{"path", shown}});
   }
+  // A name that leads to no regular file (a link to /dev/null named x.txt) keeps the name the
+  // user gave: that name, not the target's, is what the format is read from and what the
+  // refusal to read it shows.
+  if (!platform::is_regular_file(absolute)) return absolute;
   if (auto canonical = platform::canonicalize(absolute)) {
     return platform::strip_verbatim_prefix(*canonical);
   }

@@ -6,6 +6,7 @@
 
 #include "platform/dir_fd.h"
 #include "platform/dir_fd_access_posix.h"
+#include "platform/link_count.h"
 
 namespace tovalen::platform {
 
@@ -66,5 +67,11 @@ std::optional<IoError> open_child_directory(const DirFd& dir, const std::string&
 }
 
 bool is_link_in_the_way(const IoError& error) { return error.code == ELOOP; }
+
+std::uint64_t link_count(const DirFd& dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dir_of(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_nlink);
+}
 
 }  // namespace tovalen::platform

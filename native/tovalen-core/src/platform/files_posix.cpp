@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/not_a_file_text.h"
 #include "platform/path_text.h"
 
 namespace tovalen::platform {
@@ -55,7 +56,7 @@ std::optional<IoError> fill(int fd, std::string& out, std::size_t& used, ReadFro
 
 }  // namespace
 
-std::string IoError::message() const { return not_a_file ? "Not a regular file" : std::strerror(code); }
+std::string IoError::message() const { return not_a_file ? std::string(not_a_file_text()) : std::strerror(code); }
 
 bool IoError::is_not_found() const { return code == ENOENT; }
 
@@ -144,6 +145,8 @@ bool is_directory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+std::string_view not_a_file_text() { return "不是普通文件（文件夹、管道、设备或套接字）"; }
 
 std::optional<std::string> canonicalize(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);

@@ -12,6 +12,7 @@
 #include "lib/utf8.h"
 #include "review/excel_cell_edit.h"
 #include "review/office_text_rewrite.h"
+#include "xml/form_check_box.h"
 #include "xml/character_data.h"
 #include "xml/xml_chars.h"
 
@@ -32,9 +33,13 @@ Result<std::vector<XmlRange>> outer_paragraphs(std::string_view xml) {
   return outer;
 }
 
-// True when the paragraph's text nodes, unescaped (a node that cannot be is left out), joined
-// and trimmed, are not empty: the paragraphs the Word snapshot numbers.
+// True when the paragraph holds a legacy check box (its ☒ or ☐ is text), or its text nodes,
+// unescaped (a node that cannot be is left out), joined and trimmed, are not empty: the
+// paragraphs the Word snapshot numbers.
 Result<bool> paragraph_counts(std::string_view paragraph) {
+  auto boxes = find_form_check_boxes(paragraph);
+  if (!boxes) return std::move(boxes).error();
+  if (!boxes->empty()) return true;
   auto nodes = find_text_nodes(paragraph, RunJoin::Word);
   if (!nodes) return std::move(nodes).error();
   std::string text;

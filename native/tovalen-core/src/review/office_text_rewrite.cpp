@@ -7,6 +7,7 @@
 #include "lib/utf8.h"
 #include "xml/alternate_content.h"
 #include "xml/character_data.h"
+#include "xml/form_check_box.h"
 #include "xml/xml_name.h"
 #include "xml/xml_scanner.h"
 
@@ -71,8 +72,18 @@ bool holds_span(std::string_view text, std::uint64_t start, std::uint64_t end) {
 Result<std::vector<TextPiece>> text_pieces(std::string_view fragment, RunJoin join, std::string& rebuilt) {
   auto nodes = find_text_nodes(fragment, join);
   if (!nodes) return std::move(nodes).error();
+  // A Word paragraph's legacy check boxes read as ☒ or ☐ where they stand, as the snapshot
+  // reads them: unit text that no node holds, so no span that covers one is rewritten.
+  std::vector<CheckBoxMark> marks;
+  if (join == RunJoin::Word) {
+    auto found = find_form_check_boxes(fragment);
+    if (!found) return std::move(found).error();
+    marks = std::move(found).value();
+  }
+  std::size_t next_mark = 0;
   std::vector<TextPiece> pieces;
   for (const XmlRange& node : *nodes) {
+    while (next_mark < marks.size() && marks[next_mark].at <= node.begin) rebuilt += marks[next_mark++].mark;
     auto text = content_text(node.of(fragment));
     if (!text) return std::move(text).error();
     TextPiece piece;
@@ -92,6 +103,7 @@ Result<std::vector<TextPiece>> text_pieces(std::string_view fragment, RunJoin jo
     piece.text = std::move(*text);
     pieces.push_back(std::move(piece));
   }
+  while (next_mark < marks.size()) rebuilt += marks[next_mark++].mark;
   return pieces;
 }
 

@@ -77,7 +77,17 @@ TEST(ReplaceInWordRuns, RewritesTheOneNodeThatHoldsTheSpan) {
   const std::string escaped = "<w:p><w:r><w:t>R&amp;D &lt;x&gt; &quot;q&quot; it's &#233;&#x4E2D;</w:t></w:r></w:p>";
   const std::string slide =
       "<p:sld><a:t>  Plan </a:t><a:t>   </a:t><a:t>A&amp;B</a:t></p:sld>";  // unit text "Plan A&B"
+  // A legacy check box reads "☒" (3 bytes) where it stands: unit text "☒ 已领取工牌".
+  const std::string boxed =
+      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox><w:default w:val=\"0\"/><w:checked/>"
+      "</w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t xml:space=\"preserve\"> 已领取工牌</w:t></w:r></w:p>";
+  const std::string boxed_after = boxed.substr(0, boxed.find(" 已领取")) + " 已交回工牌</w:t></w:r></w:p>";
   const RewriteCase cases[] = {
+      {"text after a legacy check box, offsets as the snapshot counts them", boxed, RunJoin::Word, 4, 13, "已领取",
+       "已交回", boxed_after},
+      {"a span covering a legacy check box's mark", boxed, RunJoin::Word, 0, 7, "☒ 已", "x",
+       "cross_run_edit_requires_manual_confirmation"},
       {"span inside the first node", two_runs, RunJoin::Word, 0, 3, "Hel", "Jel",
        "<w:p><w:r><w:t>Jel</w:t></w:r><w:r><w:t>lo</w:t></w:r></w:p>"},
       {"span inside the second node", two_runs, RunJoin::Word, 3, 5, "lo", "p!",

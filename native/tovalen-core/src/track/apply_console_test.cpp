@@ -59,7 +59,7 @@ TEST(ApplyConsole, APatchPathThatNamesAFifoIsAnArgumentError) {
   const auto run = run_command("{ timeout 60 " + quoted(TOVALEN_BINARY) + " apply " + quoted(input) + " " +
                                quoted(patch) + " " + quoted(dir / "out.docx") + " 2>&1; }");
   EXPECT_EQ(exit_code_of(run), 64) << run.out;
-  EXPECT_EQ(run.out, "读不到 patch 文件 " + patch + "：Not a regular file\n");
+  EXPECT_EQ(run.out, "读不到 patch 文件 " + patch + "：不是普通文件（文件夹、管道、设备或套接字）\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "out.docx"));
 }
 

@@ -210,11 +210,9 @@ TEST(ApplyTrackChanges, RefusesInTheOrderOfItsChecksAndLeavesEverythingAsItWas) 
        [](const TempDir&) { return json{{"change_index", 0}, {"matches", 2}, {"old", "twice"}}; }},
       {"part of a longer node", [&](const TempDir& d) { return edge_params(d, one_change("text node", "x")); },
        "ambiguous_replacement", ErrorClass::Refused, {}, {}},
-      {"a tab before the text", [&](const TempDir& d) { return edge_params(d, one_change("after tab", "x")); },
-       "ambiguous_replacement", ErrorClass::Refused, {}, {}},
-      {"two text nodes in the run", [&](const TempDir& d) { return edge_params(d, one_change("first node", "x")); },
-       "multi_text_run", ErrorClass::Refused, {},
-       [](const TempDir&) { return json{{"change_index", 0}, {"old", "first node"}}; }},
+      {"two text nodes in a run that cannot be split",
+       [&](const TempDir& d) { return edge_params(d, one_change("first self", "x")); }, "multi_text_run",
+       ErrorClass::Refused, {}, [](const TempDir&) { return json{{"change_index", 0}, {"old", "first self"}}; }},
       {"a self-closing run reaching into the next paragraph",
        [&](const TempDir& d) {
          return json{{"patch", one_change("after", "x")}, {"input", d / "self-closing-run.docx"}, {"output", d / "o.docx"}};
@@ -312,6 +310,7 @@ TEST(ApplyTrackChanges, WordReadersSeeTheReplacementsAsTrackedRevisions) {
   const Success cases[] = {
       {"report.docx", "report.docx", patch_file("report.patch.json"), "report.accepted.docx", 1, true},
       {"edge-runs.docx", "edge.DOCX", patch_file("edge-runs.patch.json"), "edge-runs.accepted.docx", 42, false},
+      {"run-shapes.docx", "run-shapes.docx", patch_file("run-shapes.patch.json"), "run-shapes.accepted.docx", 1, true},
   };
   for (const Success& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -380,6 +379,22 @@ TEST(ApplyTrackChanges, WordReadersSeeTheReplacementsAsTrackedRevisions) {
       EXPECT_EQ(a.data, b.data) << b.name;
     }
   }
+}
+
+// python-docx reads the runs standing directly in a paragraph, not those inside w:del or
+// w:ins: what it reads of the copy is what the changes left outside them. Every tab, break,
+// carriage return and hyphen stays there, in its place; only the replaced texts are gone.
+TEST(ApplyTrackChanges, ElementsBesideAReplacedTextStayOutsideTheChange) {
+  TempDir dir;
+  const std::string input = copy_in(dir, track_fixture("run-shapes.docx"), "in.docx");
+  const std::string output = dir / "out.docx";
+  const json env = dispatch(kApply, {{"patch", patch_file("run-shapes.patch.json")}, {"input", input}, {"output", output}});
+  ASSERT_EQ(env["ok"], true) << env.dump();
+  const auto read = run_command("/usr/bin/python3 -c 'import docx, json, sys; "
+                                "print(json.dumps([p.text for p in docx.Document(sys.argv[1]).paragraphs]))' " +
+                                quoted(output));
+  ASSERT_EQ(read.status, 0) << read.out;
+  EXPECT_EQ(json::parse(read.out), json({"Intro \t", "\n", "\n", "well", "enation", "", "\t\t"}));
 }
 
 TEST(ApplyTrackChanges, BothHalvesKeepTheRunPropertiesAndTheTextNodeAttributes) {

@@ -47,25 +47,35 @@ TrackedDocument::NodeId TrackedDocument::add_node(std::string_view bytes, std::s
   node.bytes = bytes;
   node.offset = offset;
   nodes_.push_back(node);
-  if (auto text = first_text_node(bytes)) by_text_[text->text].push_back(id);
+  const std::vector<RunTextNode> texts = run_text_nodes(bytes);
+  for (std::size_t i = 0; i < texts.size(); ++i) by_text_[texts[i].text].push_back(TextAt{id, static_cast<std::uint32_t>(i)});
   return id;
 }
 
-std::vector<TrackedDocument::NodeId> TrackedDocument::live_matches(std::string_view stored) {
+TrackedDocument::NodeId TrackedDocument::add_owned(std::string bytes) {
+  if (bytes.empty()) return kNoNode;
+  return add_node(owned_.emplace_back(std::move(bytes)), 0);
+}
+
+std::vector<TrackedDocument::TextAt> TrackedDocument::live_matches(std::string_view stored) {
   auto it = by_text_.find(stored);
   if (it == by_text_.end()) return {};
-  std::erase_if(it->second, [&](NodeId id) { return nodes_[id].replaced; });
+  std::erase_if(it->second, [&](const TextAt& at) { return nodes_[at.run].replaced; });
   return it->second;
 }
 
 Status TrackedDocument::replace(std::size_t change_index, std::string_view old_text, std::string_view new_text,
                                 std::string_view revision_attributes) {
   const std::string escaped_old = escape_xml(old_text);
-  const std::vector<NodeId> matches = live_matches(escaped_old);
+  const std::vector<TextAt> matches = live_matches(escaped_old);
   if (matches.size() != 1) return ambiguous(change_index, old_text, matches.size());
-  const NodeId id = matches.front();
+  const NodeId id = matches.front().run;
   const std::string_view run = nodes_[id].bytes;
-  if (count_text_nodes(run) != 1) return multi_text(change_index, old_text);
+  const std::vector<RunTextNode> texts = run_text_nodes(run);
+  const RunTextNode& node = texts[matches.front().index];
+
+  RunRewrite rewrite = rewrite_run(run, node, escaped_old, escape_xml(new_text));
+  if (rewrite.whole && texts.size() != 1) return multi_text(change_index, old_text);
 
   // Word refuses a document holding these characters, escaped or not.
   if (auto bad = first_non_xml_char(new_text)) {
@@ -77,31 +87,33 @@ Status TrackedDocument::replace(std::size_t change_index, std::string_view old_t
                           "的修订作者含有 XML 不允许的字符 " + code_point_name(*bad) + "，写进去 Word 将打不开新副本，核心拒绝写入。");
   }
 
-  const RunTextNode node = *first_text_node(run);
-  std::string deleted = deleted_run(run, node, escaped_old);
-  std::string inserted = inserted_run(run, node, escape_xml(new_text));
   // The byte rule ends a run at the first "</w:r>": after a self-closing <w:r/>, or around a
   // text box or a nested run, that need not be the run's own end, and writing such a span
-  // twice inside w:del and w:ins would leave unbalanced markup behind.
-  if (!is_balanced_fragment(deleted) || !is_balanced_fragment(inserted)) {
-    return unsafe_rewrite(change_index, old_text,
-                          "命中的 Word run 不是完整的 XML 片段（自闭合的 <w:r/> 之后跨段落、文本框或嵌套的 run），"
-                          "改写会破坏 word/document.xml，核心拒绝自动修改。");
+  // twice inside w:del and w:ins, or splitting it, would leave unbalanced markup behind.
+  for (const std::string* piece : {&rewrite.before, &rewrite.deleted, &rewrite.inserted, &rewrite.after}) {
+    if (!is_balanced_fragment(*piece)) {
+      return unsafe_rewrite(change_index, old_text,
+                            "命中的 Word run 不是完整的 XML 片段（自闭合的 <w:r/> 之后跨段落、文本框或嵌套的 run），"
+                            "改写会破坏 word/document.xml，核心拒绝自动修改。");
+    }
   }
 
-  const std::size_t pair_size = kDelOpen.size() + 2 * revision_attributes.size() + 2 + deleted.size() +
-                                kDelCloseInsOpen.size() + inserted.size() + kInsClose.size();
-  extra_bytes_ += pair_size - run.size();
+  const std::size_t written = rewrite.before.size() + kDelOpen.size() + 2 * revision_attributes.size() + 2 +
+                              rewrite.deleted.size() + kDelCloseInsOpen.size() + rewrite.inserted.size() +
+                              kInsClose.size() + rewrite.after.size();
+  if (written > run.size()) extra_bytes_ += written - run.size();
   const std::string_view revision = owned_.emplace_back(revision_attributes);
-  const std::string_view deleted_bytes = owned_.emplace_back(std::move(deleted));
-  const std::string_view inserted_bytes = owned_.emplace_back(std::move(inserted));
-  const NodeId deleted_id = add_node(deleted_bytes, 0);
-  const NodeId inserted_id = add_node(inserted_bytes, 0);
+  const NodeId before = add_owned(std::move(rewrite.before));
+  const NodeId deleted = add_owned(std::move(rewrite.deleted));
+  const NodeId inserted = add_owned(std::move(rewrite.inserted));
+  const NodeId after = add_owned(std::move(rewrite.after));
   Node& replaced = nodes_[id];
   replaced.replaced = true;
   replaced.revision = revision;
-  replaced.deleted = deleted_id;
-  replaced.inserted = inserted_id;
+  replaced.before = before;
+  replaced.deleted = deleted;
+  replaced.inserted = inserted;
+  replaced.after = after;
   return ok_status();
 }
 
@@ -126,7 +138,8 @@ void TrackedDocument::emit(NodeId root, std::string& out) const {
       out.append(node.bytes);
       continue;
     }
-    // Pushed in reverse: <w:del ATTRS> DELETED </w:del><w:ins ATTRS> INSERTED </w:ins>
+    // Pushed in reverse: BEFORE <w:del ATTRS> DELETED </w:del><w:ins ATTRS> INSERTED </w:ins> AFTER
+    if (node.after != kNoNode) stack.push_back(Item{{}, node.after, true});
     stack.push_back(Item{kInsClose});
     stack.push_back(Item{{}, node.inserted, true});
     stack.push_back(Item{">"});
@@ -136,6 +149,7 @@ void TrackedDocument::emit(NodeId root, std::string& out) const {
     stack.push_back(Item{">"});
     stack.push_back(Item{node.revision});
     stack.push_back(Item{kDelOpen});
+    if (node.before != kNoNode) stack.push_back(Item{{}, node.before, true});
   }
 }
 

@@ -29,15 +29,46 @@ struct Outcome {
 };
 
 bool one_of(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+bool blank(std::string_view bytes) { return bytes.find_first_not_of("\t\n\r ") == std::string_view::npos; }
 
-std::size_t reference_match(std::string_view run, std::string_view stored) {
-  const std::size_t t = run.find("<w:t");
-  if (t == std::string_view::npos || t + 4 >= run.size() || !one_of(run[t + 4], "\t\n\r >")) return 0;
-  const std::size_t g = run.find('>', t);
-  if (g == std::string_view::npos) return 0;
-  const std::size_t e = run.find("</w:t>", g + 1);
-  if (e == std::string_view::npos) return 0;
-  return run.substr(g + 1, e - g - 1) == stored ? 1 : 0;
+struct TextNode {
+  std::size_t tag, open_end, close;
+  std::string attributes, text;
+};
+
+std::vector<TextNode> reference_nodes(std::string_view run) {
+  std::vector<TextNode> nodes;
+  for (std::size_t pos = 0;;) {
+    const std::size_t t = run.find("<w:t", pos);
+    if (t == std::string_view::npos) break;
+    pos = t + 4;
+    if (t + 4 >= run.size() || !one_of(run[t + 4], "\t\n\r >")) continue;
+    const std::size_t g = run.find('>', t);
+    if (g == std::string_view::npos) break;
+    const std::size_t e = run.find("</w:t>", g + 1);
+    if (e == std::string_view::npos) break;
+    nodes.push_back({t, g, e, std::string(run.substr(t + 4, g - t - 4)), std::string(run.substr(g + 1, e - g - 1))});
+    pos = e + 6;
+  }
+  return nodes;
+}
+
+// The end of the run's start tag and of a w:rPr right after it; none for a self-closing tag.
+std::optional<std::size_t> reference_head(std::string_view run) {
+  const std::size_t g = run.find('>');
+  if (g == std::string_view::npos || g == 0 || run[g - 1] == '/') return std::nullopt;
+  std::size_t pos = g + 1;
+  std::size_t at = pos;
+  while (at < run.size() && one_of(run[at], "\t\n\r ")) ++at;
+  if (run.substr(at).starts_with("<w:rPr") && at + 6 < run.size() && one_of(run[at + 6], "\t\n\r />")) {
+    const std::size_t g2 = run.find('>', at);
+    if (g2 != std::string_view::npos && run[g2 - 1] == '/') {
+      pos = g2 + 1;
+    } else if (const std::size_t c = run.find("</w:rPr>", at); c != std::string_view::npos) {
+      pos = c + 8;
+    }
+  }
+  return pos;
 }
 
 Outcome reference_apply(std::string text, const std::vector<std::pair<std::string, std::string>>& changes,
@@ -57,30 +88,42 @@ Outcome reference_apply(std::string text, const std::vector<std::pair<std::strin
         pos = close + 6;
       }
     }
-    std::vector<std::pair<std::size_t, std::size_t>> hits;
+    struct Hit {
+      std::size_t s, e, node;
+    };
+    std::vector<Hit> hits;
     for (const auto& [s, e] : runs) {
-      if (reference_match(std::string_view(text).substr(s, e - s), old_stored)) hits.emplace_back(s, e);
+      const auto nodes = reference_nodes(std::string_view(text).substr(s, e - s));
+      for (std::size_t k = 0; k < nodes.size(); ++k) {
+        if (nodes[k].text == old_stored) hits.push_back({s, e, k});
+      }
     }
     if (hits.size() != 1) return Outcome{false, "ambiguous_replacement", i, hits.size(), {}};
-    const auto [s, e] = hits[0];
+    const auto [s, e, k] = hits[0];
     const std::string run = text.substr(s, e - s);
-    std::size_t nodes = 0;
-    for (std::size_t pos = 0, at; (at = run.find("<w:t", pos)) != std::string::npos;) {
-      pos = at + 4;
-      if (pos < run.size() && one_of(run[pos], "\t\n\r >")) ++nodes;
+    const auto nodes = reference_nodes(run);
+    const TextNode& node = nodes[k];
+    const std::size_t node_end = node.close + 6;
+    const auto head = reference_head(run);
+    const bool split = head && *head <= node.tag && node_end <= run.size() - 6;
+    const std::string before = split ? run.substr(*head, node.tag - *head) : "";
+    const std::string after = split ? run.substr(node_end, run.size() - 6 - node_end) : "";
+    std::string deleted, inserted, before_run, after_run;
+    if (!split || (blank(before) && blank(after))) {
+      if (nodes.size() != 1) return Outcome{false, "multi_text_run", i, 0, {}};
+      deleted = run.substr(0, node.tag) + "<w:delText" + node.attributes + ">" + old_stored + "</w:delText>" +
+                run.substr(node_end);
+      inserted = run.substr(0, node.tag) + "<w:t" + node.attributes + ">" + new_stored + "</w:t>" + run.substr(node_end);
+    } else {
+      const std::string start = run.substr(0, *head);
+      if (!blank(before)) before_run = start + before + "</w:r>";
+      if (!blank(after)) after_run = start + after + "</w:r>";
+      deleted = start + "<w:delText" + node.attributes + ">" + old_stored + "</w:delText></w:r>";
+      inserted = start + "<w:t" + node.attributes + ">" + new_stored + "</w:t></w:r>";
     }
-    if (nodes != 1) return Outcome{false, "multi_text_run", i, 0, {}};
-    const std::size_t t = run.find("<w:t");
-    const std::size_t g = run.find('>', t);
-    const std::size_t close = run.find("</w:t>", g);
-    const std::string attributes = run.substr(t + 4, g - t - 4);
-    const std::string deleted = run.substr(0, t) + "<w:delText" + attributes + ">" + old_stored + "</w:delText>" +
-                                run.substr(close + 6);
-    const std::string inserted =
-        run.substr(0, t) + "<w:t" + attributes + ">" + new_stored + "</w:t>" + run.substr(close + 6);
     const std::string attrs = revision_attributes(first_id + static_cast<std::uint32_t>(i), "Au'thor & co", "2024-01-01T00:00:00Z");
-    text = text.substr(0, s) + "<w:del" + attrs + ">" + deleted + "</w:del><w:ins" + attrs + ">" + inserted +
-           "</w:ins>" + text.substr(e);
+    text = text.substr(0, s) + before_run + "<w:del" + attrs + ">" + deleted + "</w:del><w:ins" + attrs + ">" + inserted +
+           "</w:ins>" + after_run + text.substr(e);
   }
   return Outcome{true, {}, 0, 0, text};
 }
@@ -163,9 +206,25 @@ class RandomCase {
     return escape_xml(t);
   }
 
+  // A text node of a run beside others, its text added to the pool of used texts.
+  std::string node() {
+    used_.push_back(text());
+    return (pick(0, 3) == 0 ? "<w:t xml:space=\"preserve\">" : "<w:t>") + stored(used_.back()) + "</w:t>";
+  }
+
   std::string run() {
     used_.push_back(text());
     const std::string a = stored(used_.back());
+    static const char* const others[] = {"<w:tab/>", "<w:br/>", "<w:cr/>", "<w:noBreakHyphen/>", "<w:softHyphen/>",
+                                         "<w:sym w:font=\"Symbol\" w:char=\"F0B7\"/>", "<w:t/>", "\n"};
+    if (pick(0, 2) == 0) {
+      // Text nodes and what may stand between them, in any order, with or without properties.
+      static const char* const heads[] = {"<w:r>", "<w:r><w:rPr><w:i/></w:rPr>", "<w:r>\n<w:rPr/>", "<w:r w:rsidR=\"1\">"};
+      std::string out = heads[pick(0, 3)];
+      const int parts = pick(1, 5);
+      for (int i = 0; i < parts; ++i) out += pick(0, 1) == 0 ? node() : std::string(others[pick(0, 7)]);
+      return out + "</w:r>";
+    }
     switch (pick(0, 9)) {
       case 0: return "<w:r><w:rPr><w:b/><w:rFonts w:ascii=\"A\"/></w:rPr><w:t xml:space=\"preserve\">" + a + "</w:t></w:r>";
       case 1: return "<w:r><w:tab/><w:t>" + a + "</w:t></w:r>";
@@ -245,6 +304,65 @@ TEST(TrackedDocument, ALaterChangeWrapsTheInsertedHalfAgain) {
   EXPECT_EQ(again.error().details->at("matches"), 0);
 }
 
+// A run's text is that of its text nodes, whatever stands beside them (as the snapshot reads a
+// paragraph): the node holding the old text is replaced wherever it lies, and what else the run
+// holds stays where it was, in runs of its own with the same start tag and properties.
+TEST(TrackedDocument, ReplacesATextNodeWhereverItLiesInItsRun) {
+  constexpr std::string_view kPair = R"(<w:del w:id="7" w:author="A" w:date="D">)";
+  constexpr std::string_view kIns = R"(</w:del><w:ins w:id="7" w:author="A" w:date="D">)";
+  const auto pair = [&](std::string_view head, std::string_view old_node, std::string_view new_node) {
+    return std::string(kPair) + std::string(head) + std::string(old_node) + "</w:r>" + std::string(kIns) +
+           std::string(head) + std::string(new_node) + "</w:r></w:ins>";
+  };
+  const std::string del = "<w:delText>Name</w:delText>";
+  const std::string ins = "<w:t>Title</w:t>";
+  struct Case {
+    std::string run;
+    std::string written;
+  } cases[] = {
+      {"<w:r><w:tab/><w:t>Name</w:t></w:r>", "<w:r><w:tab/></w:r>" + pair("<w:r>", del, ins)},
+      {"<w:r><w:br/><w:t>Name</w:t></w:r>", "<w:r><w:br/></w:r>" + pair("<w:r>", del, ins)},
+      {"<w:r><w:t>Name</w:t><w:cr/></w:r>", pair("<w:r>", del, ins) + "<w:r><w:cr/></w:r>"},
+      {"<w:r><w:t>well</w:t><w:noBreakHyphen/><w:t>Name</w:t></w:r>",
+       "<w:r><w:t>well</w:t><w:noBreakHyphen/></w:r>" + pair("<w:r>", del, ins)},
+      {"<w:r><w:t>Name</w:t><w:softHyphen/><w:t>tail</w:t></w:r>",
+       pair("<w:r>", del, ins) + "<w:r><w:softHyphen/><w:t>tail</w:t></w:r>"},
+      {R"(<w:r><w:sym w:font="Wingdings" w:char="F04A"/><w:t xml:space="preserve">Name</w:t></w:r>)",
+       R"(<w:r><w:sym w:font="Wingdings" w:char="F04A"/></w:r>)" +
+           pair("<w:r>", R"(<w:delText xml:space="preserve">Name</w:delText>)", R"(<w:t xml:space="preserve">Title</w:t>)")},
+      // Properties, a start tag with attributes and blanks: every piece keeps the head.
+      {"<w:r w:rsidR=\"01\">\n  <w:rPr><w:i/></w:rPr>\n  <w:tab/><w:t>Name</w:t><w:tab/>\n</w:r>",
+       "<w:r w:rsidR=\"01\">\n  <w:rPr><w:i/></w:rPr>\n  <w:tab/></w:r>" +
+           pair("<w:r w:rsidR=\"01\">\n  <w:rPr><w:i/></w:rPr>", del, ins) +
+           "<w:r w:rsidR=\"01\">\n  <w:rPr><w:i/></w:rPr><w:tab/>\n</w:r>"},
+      {"<w:r><w:rPr/><w:t/><w:t>Name</w:t></w:r>", "<w:r><w:rPr/><w:t/></w:r>" + pair("<w:r><w:rPr/>", del, ins)},
+      // Only blanks beside the node: the whole run is the pair's halves, as ever.
+      {"<w:r>\n<w:t>Name</w:t>\n</w:r>", std::string(kPair) + "<w:r>\n" + del + "\n</w:r>" + std::string(kIns) +
+                                             "<w:r>\n" + ins + "\n</w:r></w:ins>"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = doc("<w:p>" + c.run + "</w:p>");
+    TrackedDocument document(text);
+    const Status done = document.replace(0, "Name", "Title", kAttrs);
+    ASSERT_TRUE(done) << c.run << ": " << done.error().message;
+    EXPECT_EQ(document.text(), doc("<w:p>" + c.written + "</w:p>")) << c.run;
+  }
+
+  // The runs split off stay open to later changes, which split them again.
+  const std::string text = doc("<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:tab/><w:t>c</w:t></w:r></w:p>");
+  TrackedDocument document(text);
+  ASSERT_TRUE(document.replace(0, "b", "B", " w:id=\"1\""));
+  ASSERT_TRUE(document.replace(1, "c", "C", " w:id=\"2\""));
+  ASSERT_TRUE(document.replace(2, "a", "A", " w:id=\"3\""));
+  EXPECT_EQ(document.text(),
+            doc("<w:p><w:del w:id=\"3\"><w:r><w:delText>a</w:delText></w:r></w:del><w:ins w:id=\"3\"><w:r><w:t>A</w:t>"
+                "</w:r></w:ins><w:r><w:tab/></w:r>"
+                "<w:del w:id=\"1\"><w:r><w:delText>b</w:delText></w:r></w:del><w:ins w:id=\"1\"><w:r><w:t>B</w:t></w:r>"
+                "</w:ins><w:r><w:tab/></w:r>"
+                "<w:del w:id=\"2\"><w:r><w:delText>c</w:delText></w:r></w:del><w:ins w:id=\"2\"><w:r><w:t>C</w:t></w:r>"
+                "</w:ins></w:p>"));
+}
+
 TEST(TrackedDocument, RefusesWhatItCannotRewriteSafely) {
   struct Case {
     const char* body;
@@ -258,19 +376,20 @@ TEST(TrackedDocument, RefusesWhatItCannotRewriteSafely) {
       // Only whole text nodes: part of one is no match.
       {"<w:p><w:r><w:t>a longer text</w:t></w:r></w:p>", "text", "x", "ambiguous_replacement", 0},
       {"<w:p><w:r><w:t>twice</w:t></w:r><w:r><w:t>twice</w:t></w:r></w:p>", "twice", "x", "ambiguous_replacement", 2},
-      // The first "<w:t" of the run decides: a tab before the text, an empty node.
-      {"<w:p><w:r><w:tab/><w:t>tabbed</w:t></w:r></w:p>", "tabbed", "x", "ambiguous_replacement", 0},
-      {"<w:p><w:r><w:t/><w:t>after</w:t></w:r></w:p>", "after", "x", "ambiguous_replacement", 0},
-      {"<w:p><w:r><w:t>first</w:t><w:t>second</w:t></w:r></w:p>", "first", "x", "multi_text_run", -1},
+      // Every text node of a run counts: a text twice in one run is two matches.
+      {"<w:p><w:r><w:t>same</w:t><w:tab/><w:t>same</w:t></w:r></w:p>", "same", "x", "ambiguous_replacement", 2},
+      // A self-closing run cannot be split, and a deleted run may hold no other text node.
+      {"<w:p><w:r/><w:r><w:t>first</w:t><w:t>second</w:t></w:r></w:p>", "first", "x", "multi_text_run", -1},
       // A self-closing run ending a paragraph reaches into the next one.
       {"<w:p><w:r/></w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>", "after", "x", "unsafe_run_rewrite", -1},
       // A run holding a phonetic guide ends inside it, at the end of the guide's first run.
       {"<w:p><w:r><w:ruby><w:rt><w:r><w:t>zi</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>字</w:t></w:r></w:rubyBase>"
        "</w:ruby></w:r></w:p>",
        "zi", "x", "unsafe_run_rewrite", -1},
-      // A text box: the first "<w:t" of the run is w:txbxContent, so its text never matches.
+      // A text box: the "run" ends with the box's first run, so what would be split off before
+      // the text is no whole markup.
       {"<w:p><w:r><w:pict><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent></w:pict></w:r></w:p>",
-       "boxed", "x", "ambiguous_replacement", 0},
+       "boxed", "x", "unsafe_run_rewrite", -1},
       // Characters XML cannot carry at all.
       {"<w:p><w:r><w:t>bell</w:t></w:r></w:p>", "bell", "ring\x07", "unsafe_run_rewrite", -1},
   };
@@ -304,7 +423,7 @@ TEST(TrackedDocument, RefusalMessagesQuoteAtMostEightyCharacters) {
             "替换项「" + shown + "」必须在一个 Word 文本节点中唯一出现；实际匹配 0 次。请把 patch 写得更精确。");
   EXPECT_EQ(done.error().details->at("old"), old_text);
 
-  const std::string two = doc("<w:p><w:r><w:t>a</w:t><w:t>b</w:t></w:r></w:p>");
+  const std::string two = doc("<w:p><w:r/><w:r><w:t>a</w:t><w:t>b</w:t></w:r></w:p>");
   TrackedDocument multi(two);
   EXPECT_EQ(multi.replace(0, "a", "x", kAttrs).error().message,
             "该替换命中一个含多个文本节点的 Word run；为避免破坏格式，核心拒绝自动修改。");

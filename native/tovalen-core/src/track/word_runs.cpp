@@ -10,6 +10,7 @@ constexpr std::string_view kRunOpen = "<w:r";
 constexpr std::string_view kRunClose = "</w:r>";
 constexpr std::string_view kTextOpen = "<w:t";
 constexpr std::string_view kTextClose = "</w:t>";
+constexpr std::string_view kPropertiesClose = "</w:rPr>";
 constexpr std::size_t npos = std::string_view::npos;
 
 bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
@@ -21,16 +22,45 @@ bool ends_run_name(char c) { return is_blank(c) || c == '/' || c == '>'; }
 // another element (w:tab, w:tbl...).
 bool ends_text_name(char c) { return is_blank(c) || c == '>'; }
 
-std::string rebuild(std::string_view run, const RunTextNode& node, std::string_view element,
-                    std::string_view escaped_text) {
+// The node as the element `element` holding `escaped_text`, with the node's attributes.
+std::string node_as(const RunTextNode& node, std::string_view element, std::string_view escaped_text) {
   std::string out;
-  out.reserve(run.size() + escaped_text.size() + 2 * element.size() + 8);
-  out.append(run.substr(0, node.tag));
+  out.reserve(escaped_text.size() + node.attributes.size() + 2 * element.size() + 5);
   out.append("<").append(element).append(node.attributes).append(">");
   out.append(escaped_text);
   out.append("</").append(element).append(">");
-  out.append(run.substr(node.close + kTextClose.size()));
   return out;
+}
+
+bool all_blank(std::string_view bytes) {
+  for (char c : bytes) {
+    if (!is_blank(c)) return false;
+  }
+  return true;
+}
+
+// Where the run's start tag and its properties end: past the start tag's ">", and past a
+// w:rPr that follows it (blanks between allowed), self-closing or up to its "</w:rPr>". None
+// when the start tag closes itself or has no ">".
+std::optional<std::size_t> head_end(std::string_view run) {
+  const std::size_t tag_end = run.find('>');
+  if (tag_end == npos || tag_end == 0 || run[tag_end - 1] == '/') return std::nullopt;
+  std::size_t pos = tag_end + 1;
+  std::size_t at = pos;
+  while (at < run.size() && is_blank(run[at])) ++at;
+  constexpr std::string_view kProperties = "<w:rPr";
+  if (run.substr(at).starts_with(kProperties)) {
+    const std::size_t after = at + kProperties.size();
+    if (after < run.size() && ends_run_name(run[after])) {
+      const std::size_t properties_tag_end = run.find('>', at);
+      if (properties_tag_end != npos && run[properties_tag_end - 1] == '/') {
+        pos = properties_tag_end + 1;
+      } else if (const std::size_t close = run.find(kPropertiesClose, at); close != npos) {
+        pos = close + kPropertiesClose.size();
+      }
+    }
+  }
+  return pos;
 }
 
 }  // namespace
@@ -51,42 +81,61 @@ std::vector<RunSpan> collect_runs(std::string_view document) {
   return runs;
 }
 
-std::optional<RunTextNode> first_text_node(std::string_view run) {
-  const std::size_t tag = run.find(kTextOpen);
-  if (tag == npos) return std::nullopt;
-  const std::size_t after = tag + kTextOpen.size();
-  if (after >= run.size() || !ends_text_name(run[after])) return std::nullopt;
-  const std::size_t open_end = run.find('>', tag);
-  if (open_end == npos) return std::nullopt;
-  const std::size_t close = run.find(kTextClose, open_end + 1);
-  if (close == npos) return std::nullopt;
-  RunTextNode node;
-  node.tag = tag;
-  node.open_end = open_end;
-  node.close = close;
-  node.attributes = run.substr(after, open_end - after);
-  node.text = run.substr(open_end + 1, close - open_end - 1);
-  return node;
-}
-
-std::size_t count_text_nodes(std::string_view run, std::size_t limit) {
-  std::size_t count = 0;
+std::vector<RunTextNode> run_text_nodes(std::string_view run) {
+  std::vector<RunTextNode> nodes;
   std::size_t pos = 0;
-  while (count < limit) {
+  for (;;) {
     const std::size_t tag = run.find(kTextOpen, pos);
     if (tag == npos) break;
-    pos = tag + kTextOpen.size();
-    if (pos < run.size() && ends_text_name(run[pos])) ++count;
+    const std::size_t after = tag + kTextOpen.size();
+    pos = after;
+    if (after >= run.size() || !ends_text_name(run[after])) continue;
+    const std::size_t open_end = run.find('>', tag);
+    if (open_end == npos) break;
+    const std::size_t close = run.find(kTextClose, open_end + 1);
+    if (close == npos) break;
+    RunTextNode node;
+    node.tag = tag;
+    node.open_end = open_end;
+    node.close = close;
+    node.attributes = run.substr(after, open_end - after);
+    node.text = run.substr(open_end + 1, close - open_end - 1);
+    nodes.push_back(node);
+    pos = close + kTextClose.size();
   }
-  return count;
+  return nodes;
 }
 
-std::string deleted_run(std::string_view run, const RunTextNode& node, std::string_view escaped_old) {
-  return rebuild(run, node, "w:delText", escaped_old);
-}
-
-std::string inserted_run(std::string_view run, const RunTextNode& node, std::string_view escaped_new) {
-  return rebuild(run, node, "w:t", escaped_new);
+RunRewrite rewrite_run(std::string_view run, const RunTextNode& node, std::string_view escaped_old,
+                       std::string_view escaped_new) {
+  const std::size_t node_end = node.close + kTextClose.size();
+  const auto head = head_end(run);
+  const std::size_t body_end = run.size() >= kRunClose.size() ? run.size() - kRunClose.size() : run.size();
+  const bool split = head && *head <= node.tag && node_end <= body_end;
+  std::string_view before = split ? run.substr(*head, node.tag - *head) : std::string_view();
+  std::string_view after = split ? run.substr(node_end, body_end - node_end) : std::string_view();
+  RunRewrite out;
+  if (!split || (all_blank(before) && all_blank(after))) {
+    // The node is all the run holds: the halves are the run itself, every other byte kept.
+    const std::string_view lead = run.substr(0, node.tag);
+    const std::string_view tail = run.substr(node_end);
+    out.deleted.append(lead).append(node_as(node, "w:delText", escaped_old)).append(tail);
+    out.inserted.append(lead).append(node_as(node, "w:t", escaped_new)).append(tail);
+    out.whole = true;
+    return out;
+  }
+  const std::string_view start = run.substr(0, *head);
+  const auto piece = [&](std::string_view inner) {
+    std::string bytes;
+    bytes.reserve(start.size() + inner.size() + kRunClose.size());
+    bytes.append(start).append(inner).append(kRunClose);
+    return bytes;
+  };
+  if (!all_blank(before)) out.before = piece(before);
+  if (!all_blank(after)) out.after = piece(after);
+  out.deleted = piece(node_as(node, "w:delText", escaped_old));
+  out.inserted = piece(node_as(node, "w:t", escaped_new));
+  return out;
 }
 
 std::string revision_attributes(std::uint32_t id, std::string_view author, std::string_view date) {

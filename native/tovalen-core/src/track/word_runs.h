@@ -23,7 +23,7 @@ struct RunSpan {
 // (A self-closing <w:r/> therefore reaches to the next "</w:r>".)
 std::vector<RunSpan> collect_runs(std::string_view document);
 
-// The first "<w:t" of a run, taken apart: the tag at `tag`, the ">" ending its start tag at
+// One text node of a run, taken apart: the tag at `tag`, the ">" ending its start tag at
 // `open_end`, and the "</w:t>" at `close`.
 struct RunTextNode {
   std::size_t tag = 0;
@@ -33,18 +33,32 @@ struct RunTextNode {
   std::string_view text;        // the stored bytes between ">" and "</w:t>"
 };
 
-// The run's text node when its first "<w:t" opens one (followed by a blank or ">", so neither
-// an empty <w:t/> nor a <w:tab/>), with a ">" and then a "</w:t>" after it; else none.
-std::optional<RunTextNode> first_text_node(std::string_view run);
+// The run's text nodes in order: every "<w:t" followed by a blank or ">" (so neither an empty
+// <w:t/> nor a <w:tab/>, <w:txbxContent>...) with a ">" and then a "</w:t>" after it; the
+// search goes on after that "</w:t>" and stops at a node without either. Whatever stands
+// between them (w:tab, w:br, w:cr, w:noBreakHyphen, w:softHyphen, w:sym...) adds no text, as
+// the snapshot reads a paragraph.
+std::vector<RunTextNode> run_text_nodes(std::string_view run);
 
-// Text-node start tags in the run ("<w:t" followed by a blank or ">"), counted up to `limit`.
-std::size_t count_text_nodes(std::string_view run, std::size_t limit = 2);
-
-// The two halves written in place of a run: the run with its text node turned into a
-// w:delText holding the old text, and the run with the new text. Both keep the run's start
-// tag, properties and the text node's attributes. Texts are already escaped.
-std::string deleted_run(std::string_view run, const RunTextNode& node, std::string_view escaped_old);
-std::string inserted_run(std::string_view run, const RunTextNode& node, std::string_view escaped_new);
+// What is written in place of a run when one of its text nodes is replaced. `before` and
+// `after` are empty when nothing but blanks stands on that side of the node; otherwise each is
+// a run of its own: the run's start tag and properties (w:rPr), the bytes on that side of the
+// node, "</w:r>", so that a tab, a break or another text node stays where it was and keeps its
+// formatting, outside the change. `deleted` and `inserted` are the halves of the pair: the
+// run's start tag and properties around a w:delText holding the old text, and around a w:t
+// holding the new text, both with the node's attributes. A run whose start tag closes itself
+// (<w:r/>, which the byte rule reads on to the next "</w:r>") cannot be split: its halves are
+// the whole run with the node turned into w:delText / w:t (`whole`), and it must hold no other
+// text node, as a deleted run holds no w:t. Texts are already escaped.
+struct RunRewrite {
+  std::string before;
+  std::string deleted;
+  std::string inserted;
+  std::string after;
+  bool whole = false;  // the halves are the whole run: nothing was split off
+};
+RunRewrite rewrite_run(std::string_view run, const RunTextNode& node, std::string_view escaped_old,
+                       std::string_view escaped_new);
 
 // " w:id="{id}" w:author="{author, escaped}" w:date="{date}"", shared by both halves.
 std::string revision_attributes(std::uint32_t id, std::string_view author, std::string_view date);

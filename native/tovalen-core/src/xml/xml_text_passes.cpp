@@ -3,6 +3,7 @@
 #include "lib/utf8.h"
 #include "xml/alternate_content.h"
 #include "xml/character_data.h"
+#include "xml/form_check_box.h"
 #include "xml/xml_name.h"
 #include "xml/xml_scanner.h"
 
@@ -22,10 +23,16 @@ Result<std::vector<std::string>> collect_element_texts(std::string_view xml, std
   std::size_t depth = 0;    // open target elements
   std::size_t reading = 0;  // open rt elements (a ruby's reading) inside a target
   bool in_t = false;
+  FormCheckBox check_box;
   while (true) {
     auto event = events.next();
     if (!event) return std::move(event).error();
     const std::string_view local = events.local_name();
+    if (depth > 0 && reading == 0 && event->is_tag()) {
+      auto shown = check_box.see(*event, local);
+      if (!shown) return std::move(shown).error();
+      if (*shown) buffer += **shown;
+    }
     switch (event->kind) {
       case XmlEventKind::StartTag: {
         if (tally != nullptr) tally->see(local);

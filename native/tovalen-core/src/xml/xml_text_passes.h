@@ -47,7 +47,8 @@ class ElementTally {
 // inside it (character_data.h: references decoded, CDATA taken as it stands, line ends
 // normalized), joined with nothing between them, then trimmed of Unicode white space.
 // Other character data (w:delText, w:instrText, text between tags) and the t elements of a
-// ruby's reading (w:rt, the small text set over its base text) contribute nothing; a target
+// ruby's reading (w:rt, the small text set over its base text) contribute nothing; a legacy
+// form check box (w:ffData/w:checkBox, form_check_box.h) adds "☒" or "☐" where it stands; a target
 // nested in another adds its text to the outer one.
 // With `tally`, the start and empty-element tags it names are counted on the way (nested
 // ones included, as count_xml_elements does). With `budget`, every text kept is charged to it

@@ -84,6 +84,47 @@ TEST(CollectElementTexts, ParagraphsOfWordBodies) {
   }
 }
 
+// A legacy form check box holds no character of its own: its state is read from w:checked,
+// else w:default, and shown where the field begins, as a content control's character is.
+TEST(CollectElementTexts, LegacyCheckBoxesShowTheirState) {
+  const auto legacy = [](std::string_view state, std::string_view label) {
+    return "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"Check1\"/><w:enabled/>"
+           "<w:checkBox><w:sizeAuto/>" + std::string(state) + "</w:checkBox></w:ffData></w:fldChar></w:r>"
+           "<w:r><w:instrText xml:space=\"preserve\"> FORMCHECKBOX </w:instrText></w:r>"
+           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+           "<w:r><w:t xml:space=\"preserve\"> " + std::string(label) + "</w:t></w:r></w:p>";
+  };
+  struct Case {
+    std::string name;
+    std::string inner;
+    Texts texts;
+  } cases[] = {
+      {"checked", legacy("<w:default w:val=\"0\"/><w:checked/>", "已领取工牌"), {"☒ 已领取工牌"}},
+      {"not checked", legacy("<w:default w:val=\"0\"/>", "已开通邮箱"), {"☐ 已开通邮箱"}},
+      {"the default when nothing is checked", legacy("<w:default w:val=\"1\"/>", "a"), {"☒ a"}},
+      {"checked set off overrides the default", legacy("<w:default/><w:checked w:val=\"false\"/>", "b"), {"☐ b"}},
+      {"on/off spellings", legacy("<w:default w:val=\"off\"/><w:checked w:val=\"on\"/>", "c"), {"☒ c"}},
+      {"a box with no state, and two boxes in one paragraph",
+       "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox/></w:ffData></w:fldChar></w:r>"
+       "<w:r><w:t>x </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox>"
+       "<w:default w:val=\"true\"/></w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:t>y</w:t></w:r></w:p>",
+       {"☐x ☒y"}},
+      {"a content control's box is its own character",
+       "<w:p><w:sdt><w:sdtPr><w14:checkbox><w14:checked w14:val=\"1\"/></w14:checkbox></w:sdtPr><w:sdtContent>"
+       "<w:r><w:t>☒</w:t></w:r></w:sdtContent></w:sdt><w:r><w:t xml:space=\"preserve\"> z</w:t></w:r></w:p>",
+       {"☒ z"}},
+      {"a checkBox outside form data is no box", "<w:p><w:r><w:checkBox/><w:t>t</w:t></w:r></w:p>", {"t"}},
+  };
+  for (const Case& c : cases) {
+    auto r = collect_element_texts(body(c.inner), "p");
+    ASSERT_TRUE(r) << c.name << ": " << r.error().message;
+    EXPECT_EQ(*r, c.texts) << c.name;
+  }
+  auto bad = collect_element_texts(body(legacy("<w:checked w:val=oops/>", "d")), "p");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().code, "bad_xml_attribute");
+}
+
 TEST(CollectElementTexts, SharedStringsKeepOneEntryPerElement) {
   const std::string sst =
       "<sst xmlns=\"x\" count=\"5\"><si><t></t></si><si/><si><t>two</t></si>"

@@ -134,6 +134,11 @@ def safe_names():
     write_zip("backslash_names.zip", [("dir\\", b""), ("dir\\sub\\file.txt", b"deep\n")])
     # Two names that lead to one file once extracted.
     write_zip("one_target_two_names.zip", [("same.txt", b"first\n"), ("./same.txt", b"second\n")])
+    # Distinct names on Linux that a folder ignoring case or Unicode form takes for one file.
+    write_zip("folded_names.zip", [("Readme.txt", b"first\n"), ("README.TXT", b"second\n"), ("after.txt", b"after\n")])
+    write_zip("folded_forms.zip", [("caf\u00e9.txt", b"nfc\n"), ("cafe\u0301.txt", b"nfd\n")])
+    # One folder stored twice is one folder.
+    write_zip("folder_twice.zip", [("d/", b""), ("d/", b""), ("d/x.txt", b"x\n")])
     # Linux takes no file name over 255 bytes: the name passes the checks and fails to be written.
     write_zip("long_name.zip", [("first.txt", b"1\n"), ("x" * 300 + ".txt", b"too long\n"),
                                 ("last.txt", b"3\n")])

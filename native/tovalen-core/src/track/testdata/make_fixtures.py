@@ -154,8 +154,8 @@ def esc(text):
 def edge_body(texts):
     """Runs whose stored forms differ: run properties with a preserved-space text node, an
     ampersand, an escaped apostrophe, a bookmark with w:id 41 around a run, a literal
-    apostrophe, a tab before the text, two text nodes in one run, a text twice, and a text that
-    occurs only inside a longer one. `texts` are the first five texts (the ones the patch may
+    apostrophe, a tab before the text, two text nodes in one run (and after a self-closing run,
+    which cannot be split), a text twice, and a text that occurs only inside a longer one. `texts` are the first five texts (the ones the patch may
     change)."""
     preserved, ampersand, apostrophe, bookmarked, plain = texts
     return (
@@ -169,6 +169,7 @@ def edge_body(texts):
         "<w:p><w:r><w:t>it's literal</w:t></w:r></w:p>"
         "<w:p><w:r><w:tab/><w:t>after tab</w:t></w:r></w:p>"
         "<w:p><w:r><w:t>first node</w:t><w:t>second node</w:t></w:r></w:p>"
+        "<w:p><w:r/><w:r><w:t>first self</w:t><w:t>second self</w:t></w:r></w:p>"
         "<w:p><w:r><w:t>twice</w:t></w:r><w:r><w:t>twice</w:t></w:r></w:p>"
         "<w:p><w:r><w:t>a longer text node</w:t></w:r></w:p>"
     )
@@ -220,9 +221,50 @@ def edge_fixtures():
             "<w:p><w:r><w:t>text</w:t></w:r></w:body></w:document>")
 
 
+def run_shapes_body(texts):
+    """Text nodes beside the elements a run may hold with them (a tab, a break, a carriage
+    return, a non-breaking and a soft hyphen, a symbol), before, after and between, several in
+    one run, with run properties. `texts` are the texts of the nodes, in document order."""
+    (intro, name, broken, carriage, well, known, hyph, enation, smile, left, middle, right) = texts
+    return (
+        f"<w:p><w:r><w:t xml:space=\"preserve\">{esc(intro)}</w:t></w:r>"
+        f"<w:r><w:tab/><w:t>{esc(name)}</w:t></w:r></w:p>"
+        f"<w:p><w:r><w:br/><w:t>{esc(broken)}</w:t></w:r></w:p>"
+        f"<w:p><w:r w:rsidR=\"00A1\"><w:t>{esc(carriage)}</w:t><w:cr/></w:r></w:p>"
+        f"<w:p><w:r><w:t>{esc(well)}</w:t><w:noBreakHyphen/><w:t>{esc(known)}</w:t></w:r></w:p>"
+        f"<w:p><w:r><w:t>{esc(hyph)}</w:t><w:softHyphen/><w:t>{esc(enation)}</w:t></w:r></w:p>"
+        "<w:p><w:r><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/>"
+        f"<w:t xml:space=\"preserve\">{esc(smile)}</w:t></w:r></w:p>"
+        f"<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>{esc(left)}</w:t><w:tab/><w:t>{esc(middle)}</w:t>"
+        f"<w:tab/><w:t>{esc(right)}</w:t></w:r></w:p>"
+    )
+
+
+def run_shapes_fixtures():
+    texts = ["Intro ", "Name", "broken line", "carriage", "well", "known", "hyph", "enation", " smile",
+             "left", "middle", "right"]
+    package("run-shapes.docx", word_document(run_shapes_body(texts)), settings_part())
+    changes = [
+        replace("Name", "Title"),
+        replace("broken line", "mended line"),
+        replace("carriage", "wagon"),
+        replace("known", "liked"),
+        replace("hyph", "Hyph"),
+        replace(" smile", " grin"),
+        replace("middle", "centre"),
+        # A node of the run split by the change before: found in the run left after it.
+        replace("right", "R & R"),
+        replace("left", "L"),
+    ]
+    write_patch("run-shapes.patch.json", changes)
+    package("run-shapes.accepted.docx", word_document(run_shapes_body(apply_by_hand(texts, changes))),
+            settings_part())
+
+
 def main():
     report_fixtures()
     edge_fixtures()
+    run_shapes_fixtures()
 
 
 if __name__ == "__main__":
