@@ -18,7 +18,6 @@ test_packages=(
   unzip zip libxml2-utils poppler-utils qpdf pandoc
   clang-14 libclang-rt-14-dev
   webkit2gtk-driver xvfb libx11-dev python3-selenium fonts-noto-cjk fonts-noto-color-emoji
-  python3-fusepy
 )
 
 wanted=("${build_packages[@]}")
