@@ -47,7 +47,16 @@ Result<std::string> resolve_input_path(std::string_view path) {
   // A name that leads to no regular file (a link to /dev/null named x.txt) keeps the name the
   // user gave: that name, not the target's, is what the format is read from and what the
   // refusal to read it shows.
-  if (!platform::is_regular_file(absolute)) return absolute;
+  // Its folder is still resolved, so that the name shown is the one the other refusals show.
+  if (!platform::is_regular_file(absolute)) {
+    const std::size_t slash = absolute.find_last_of('/');
+    std::string name = absolute.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return absolute;
+    if (auto folder = platform::canonicalize(slash == 0 ? "/" : absolute.substr(0, slash))) {
+      return platform::join_path(platform::strip_verbatim_prefix(*folder), name);
+    }
+    return absolute;
+  }
   if (auto canonical = platform::canonicalize(absolute)) {
     return platform::strip_verbatim_prefix(*canonical);
   }

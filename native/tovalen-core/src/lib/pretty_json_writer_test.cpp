@@ -1,10 +1,10 @@
 #include "lib/pretty_json_writer.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <random>
+
+#include "testing/stack_of.h"
 
 namespace tovalen {
 namespace {
@@ -46,21 +46,6 @@ TEST(PrettyJsonWriter, RefusesInvalidUtf8InValuesAndKeys) {
   }
 }
 
-// Runs `work` on a thread whose stack holds only `bytes`.
-void on_stack_of(std::size_t bytes, std::function<void()> work) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, bytes);
-  pthread_t thread;
-  const auto body = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
-
 // Thousands of nested arrays and objects need no more stack than one: a writer that recursed
 // would need several hundred kilobytes here.
 TEST(PrettyJsonWriter, NestingDepthNeedsNoStack) {
@@ -71,10 +56,10 @@ TEST(PrettyJsonWriter, NestingDepthNeedsNoStack) {
   for (int i = 0; i < kDepth; ++i) text += "}]";
   const json deep = json::parse(text);
   std::optional<std::string> written;
-  on_stack_of(64 * 1024, [&] { written = write_pretty_json(deep); });
+  tovalen::testing::on_stack_of(64 * 1024, [&] { written = write_pretty_json(deep); });
   // The library's own writer recurses: it gets a stack large enough for any build's frames.
   std::string expected;
-  on_stack_of(256 * 1024 * 1024, [&] { expected = library_dump(deep); });
+  tovalen::testing::on_stack_of(256 * 1024 * 1024, [&] { expected = library_dump(deep); });
   EXPECT_TRUE(written == expected);
 }
 

@@ -1,27 +1,11 @@
 #include "desktop/payload_json.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
+#include "testing/stack_of.h"
 
 namespace tovalen::desktop {
 namespace {
-
-// Runs `work` on a thread with a 256 MiB stack.
-void on_large_stack(std::function<void()> work) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256u << 20);
-  pthread_t thread;
-  const auto body = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
 
 // Every text reads as the JSON library reads it: the same value, or a refusal where it refuses.
 TEST(PayloadJson, ReadsWhatTheJsonLibraryReads) {
@@ -42,7 +26,7 @@ TEST(PayloadJson, ReadsWhatTheJsonLibraryReads) {
   };
   // The library compares and writes 5,000 nested arrays by recursion: the cases run on a
   // stack large enough for any build's frames.
-  on_large_stack([&] {
+  tovalen::testing::on_stack_of(256u << 20, [&] {
     for (const std::string& text : texts) {
       SCOPED_TRACE(text.substr(0, 60));
       const json expected = json::parse(text, nullptr, false);

@@ -157,7 +157,9 @@ class WordLabelTests(WordTestCase):
         wx.write_enumerated_headings(path)
         with Window(display, args=[path]) as w:
             column_shows(w, "正文段落。")
-            shown = w.run(f"return Array.from({COLUMN}.children, (e) => [e.tagName, e.innerText.replace(/\\s+/g, ' ')]);")
+            # The column is filled in pieces: the document's blocks are the pieces' children.
+            shown = w.run(f"return Array.from({COLUMN}.querySelectorAll(':scope > [data-docx-piece] > *'), "
+                          "(e) => [e.tagName, e.innerText.replace(/\\s+/g, ' ')]);")
             self.assertEqual(shown, [
                 ["H1", "1 H1"], ["H2", "1.1 H2"], ["H3", "1.1.1 H3"], ["P", "正文段落。"], ["H3", "1.1.2 H3"],
                 ["H2", "1.2 H2"], ["H1", "2 H1"], ["H2", "2.1 H2"],
