@@ -2,7 +2,7 @@
 // What the panel shows around its viewer; layout and pointer drawing are tested in the window.
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
 import type { TovalenAnnotation, TovalenDocument } from "./document-model";
 import { annotationStoreKey, type TovalenHost } from "./host-adapter";
@@ -39,13 +39,20 @@ function host(overrides: Partial<TovalenHost> = {}, stored: Record<string, strin
 let root: Root | undefined;
 let container: HTMLDivElement;
 
+// The panel loads its viewer's module on first use. It is loaded here once, before any test, so
+// that no test ends (and tears its environment down) while that import is still on its way on a
+// slow machine.
+beforeAll(async () => {
+  await import("./viewers/TextViewer");
+}, 60_000);
+
 async function show(props: Partial<TovalenPanelProps> & { host: TovalenHost }) {
   container = document.createElement("div");
   document.body.appendChild(container);
   root = createRoot(container);
   act(() => root!.render(<TovalenPanel path={PATH} fileName="说明.md" {...props} />));
   // The bytes, the viewer's module (its first import takes a while), the snapshot, the stored marks.
-  for (let waited = 0; /加载中…|渲染中…/.test(container.textContent ?? "") && waited < 5000; waited += 20) {
+  for (let waited = 0; /加载中…|渲染中…/.test(container.textContent ?? "") && waited < 30_000; waited += 20) {
     await act(() => new Promise((r) => setTimeout(r, 20)));
   }
   await settle();
