@@ -1,7 +1,7 @@
 """Word documents and pictures for the Word preview and the picture viewer: ordinary long
 documents as office programs write them (a report of formatted paragraphs, a technical manual of
 headings, lists and tables, a bid document of tables and pictures, a report of photographs), a
-document with check boxes, ruby, lists and footnotes, a numbered Chinese specification, headings
+document with check boxes, ruby, lists and footnotes, a numbered Chinese requirements document, headings
 numbered by their styles, code and listings laid out with spaces and tabs, a report with a chart,
 a diagram and an embedded workbook, and pictures whose headers declare gigantic sizes. Written
 with python-docx, the
@@ -320,7 +320,7 @@ def numbered(text, num_id, ilvl):
 
 
 def write_numbered_docx(path):
-    """A Chinese specification as Word numbers it: 一、 / （一） / 1. levels, a note paragraph and a
+    """A Chinese requirements document as Word numbers it: 一、 / （一） / 1. levels, a note paragraph and a
     table between items of the same list, which goes on counting after them."""
     chinese = [level(0, "chineseCounting", "%1、", suffix="nothing"),
                level(1, "chineseCounting", "（%2）", left=840, hanging=420, suffix="nothing"),
