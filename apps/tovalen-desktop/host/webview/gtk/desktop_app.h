@@ -14,6 +14,7 @@
 #include "desktop_window_abi.h"
 #include "dialog_service.h"
 #include "embedded_pictures.h"
+#include "page_stop.h"
 #include "preview_budget.h"
 #include "preview_folders.h"
 
@@ -38,6 +39,7 @@ struct DesktopApp {
   gint64 probe_sent_at = 0;    // when the unanswered probe of the page was sent (monotonic µs), or 0
   std::uint64_t probe_generation = 0;
   int restarts_without_preview = 0;
+  unsigned patience_seconds = kUnansweredPatienceSeconds;  // with a page that stopped answering
 
   // The text whose embedded pictures were served last, shared with the worker that reads the next.
   std::shared_ptr<const ScannedText> scanned;

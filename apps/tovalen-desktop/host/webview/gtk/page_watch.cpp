@@ -51,7 +51,7 @@ gboolean on_probe_tick(gpointer data) {
   if (app.view == nullptr || app.window == nullptr) return G_SOURCE_CONTINUE;
   const gint64 now = g_get_monotonic_time();
   if (app.probe_sent_at != 0) {
-    if (now - app.probe_sent_at >= gint64{kUnansweredPatienceSeconds} * G_USEC_PER_SEC) {
+    if (now - app.probe_sent_at >= gint64{app.patience_seconds} * G_USEC_PER_SEC) {
       app.probe_sent_at = 0;
       ++app.probe_generation;  // its answer, should it come, counts no more
       webkit_web_view_terminate_web_process(app.view);
@@ -68,7 +68,7 @@ void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   DesktopApp& app = *static_cast<DesktopApp*>(data);
   if (webkit_web_view_get_is_web_process_responsive(view)) return cancel_patience(app);
   if (app.unanswered_timer == 0) {
-    app.unanswered_timer = g_timeout_add_seconds(kUnansweredPatienceSeconds, on_patience_over, &app);
+    app.unanswered_timer = g_timeout_add_seconds(app.patience_seconds, on_patience_over, &app);
   }
 }
 
@@ -102,6 +102,12 @@ WebKitWebContext* new_limited_web_context(bool automation) {
 }
 
 void watch_page(DesktopApp& app) {
+  // Window tests run many windows side by side on a busy machine, where an ordinary large file
+  // can hold a page longer than a user's patience: under automation the patience may be set.
+  if (const char* seconds = app.automation ? std::getenv("TOVALEN_PAGE_PATIENCE_SECONDS") : nullptr) {
+    const long parsed = std::strtol(seconds, nullptr, 10);
+    if (parsed > 0 && parsed <= 3600) app.patience_seconds = static_cast<unsigned>(parsed);
+  }
   g_signal_connect(app.view, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), &app);
   g_signal_connect(app.view, "web-process-terminated", G_CALLBACK(on_terminated), &app);
   g_object_set_data(G_OBJECT(app.view), "tovalen-app", &app);

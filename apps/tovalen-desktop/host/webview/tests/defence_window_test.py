@@ -186,7 +186,7 @@ def reattach(test, w):
 class PageStopTests(unittest.TestCase):
     def stop_and_come_back(self, name, script, env=None, deadline=90):
         case = Case(self)
-        with case.window(env=env) as w:
+        with case.window(env={"TOVALEN_PAGE_PATIENCE_SECONDS": "10", **(env or {})}) as w:
             wait_until(w, "Array.from(document.querySelectorAll('pre')).some((p) => p.textContent.includes('第一段'))")
             with open(case.store, "rb") as f:
                 store_before = f.read()

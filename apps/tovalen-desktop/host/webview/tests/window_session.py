@@ -67,6 +67,9 @@ def free_port():
 def program_environment(display, home, extra=None):
     env = dict(os.environ)
     env.update({
+        # Many windows run side by side here: a page held by an ordinary large file on a busy
+        # machine is not taken for a hung one (the tests of that case set their own patience).
+        "TOVALEN_PAGE_PATIENCE_SECONDS": "120",
         "DISPLAY": display.name,
         "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
         "XDG_DATA_HOME": os.path.join(home, "data"),
