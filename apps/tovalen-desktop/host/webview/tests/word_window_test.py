@@ -51,6 +51,9 @@ def column_shows(w, text, timeout=CONVERSION_WAIT_S):
                        text, timeout=timeout)
     if found is not True:
         raise AssertionError(w.run("return document.querySelector('[data-viewer-failure]').textContent;"))
+    # A piece is laid out once the page has found it near the view (content-visibility), a frame
+    # or more after it was put in; until then its rendered text (innerText) is empty.
+    wait_until(w, f"{COLUMN}.innerText.trim() !== ''", timeout=timeout)
 
 
 def notice(w):
