@@ -2,11 +2,13 @@
 // submit, and its content has an opaque origin. The frame's address is the host's URL of the
 // file, never the page's own origin, so a shown page cannot reach the window's calls. A page
 // too large to lay out within the window's memory is shown as text instead; a page's pictures
-// embedded as data: URLs are pictures, not text to lay out. Pictures the window refused to show
+// embedded as data: URLs are pictures, not text to lay out; a page of more elements or picture
+// elements than the frame lays out in a second or two is shown as text too. Pictures the window refused to show
 // the page (past the bounds it holds a preview to) are told above the frame.
 import { useEffect, useMemo, useState } from "react";
 
 import { embeddedPictureBytes } from "./embeddedPictures";
+import { PAGE_MOST_ELEMENTS, PAGE_MOST_PICTURES, pageTags } from "./pageTags";
 import TextViewer from "./TextViewer";
 import type { ViewerProps } from "./types";
 import { useElementSize } from "./useElementSize";
@@ -43,16 +45,29 @@ export function pageAsTextNotice(bytes: number): string {
   return `网页过大（${mib(bytes)} MB），超过网页预览上限 ${mib(HTML_PREVIEW_MAX_BYTES)} MB，以下按文本显示。`;
 }
 
-export default function HtmlViewer(props: ViewerProps) {
-  const laidOut = useMemo(() => laidOutBytes(props.bytes), [props.bytes]);
-  return laidOut > HTML_PREVIEW_MAX_BYTES ? <PageAsText {...props} /> : <PageFrame {...props} />;
+/** Why a page is shown as text rather than framed, or null when the frame lays it out. */
+export function pageAsTextReason(bytes: ArrayBuffer): string | null {
+  if (laidOutBytes(bytes) > HTML_PREVIEW_MAX_BYTES) return pageAsTextNotice(bytes.byteLength);
+  const tags = pageTags(new Uint8Array(bytes));
+  if (tags.pictures > PAGE_MOST_PICTURES) {
+    return `网页图片过多（${tags.pictures} 张），超过网页预览上限 ${PAGE_MOST_PICTURES} 张，以下按文本显示。`;
+  }
+  if (tags.elements > PAGE_MOST_ELEMENTS) {
+    return `网页元素过多（${tags.elements} 个），超过网页预览上限 ${PAGE_MOST_ELEMENTS} 个，以下按文本显示。`;
+  }
+  return null;
 }
 
-function PageAsText(props: ViewerProps) {
+export default function HtmlViewer(props: ViewerProps) {
+  const reason = useMemo(() => pageAsTextReason(props.bytes), [props.bytes]);
+  return reason !== null ? <PageAsText {...props} reason={reason} /> : <PageFrame {...props} />;
+}
+
+function PageAsText({ reason, ...props }: ViewerProps & { reason: string }) {
   return (
     <div className="flex min-h-0 w-full flex-1 flex-col">
       <div className="border-b border-amber-500/30 bg-amber-500/10 px-3 py-1 text-[11px] text-amber-300" data-page-as-text="">
-        {pageAsTextNotice(props.bytes.byteLength)}
+        {reason}
       </div>
       <TextViewer {...props} />
     </div>

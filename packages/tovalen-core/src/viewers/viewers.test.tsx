@@ -134,6 +134,25 @@ describe("HtmlViewer past its bound", () => {
   });
 });
 
+describe("HtmlViewer past its elements", () => {
+  const repeated = (unit: string, times: number) => new TextEncoder().encode(unit.repeat(times)).buffer;
+
+  it.each([
+    ["50,000 elements are framed", repeated("<p>x</p>", 50_000), null],
+    ["one more is shown as text", repeated("<p>x</p>", 50_001), "网页元素过多（50001 个），超过网页预览上限 50000 个，以下按文本显示。"],
+    ["5,000 pictures are framed", repeated('<IMG src="dot.png">', 5_000), null],
+    ["more pictures are shown as text", repeated("<img\nsrc=d.png><image href=d.png/>", 2_501),
+     "网页图片过多（5002 张），超过网页预览上限 5000 张，以下按文本显示。"],
+    // Only <imgs> opens an element here, and it is no picture.
+    ["what only looks like a tag is no element", repeated("a < b <1 </p> <!-- --> <imgs>", 30_000), null],
+  ])("%s", (_, bytes, notice) => {
+    const shown = render(HtmlViewer, { doc: docAt("/docs/many.html", "html"), srcUrl: "asset://localhost/x", bytes });
+    expect(shown.container.querySelector("iframe") === null).toBe(notice !== null);
+    expect(shown.container.querySelector("[data-page-as-text]")?.textContent ?? null).toBe(notice);
+    shown.unmount();
+  });
+});
+
 describe("HtmlViewer's refused pictures", () => {
   it("tells how many pictures the host refused the page, asked once the page has loaded", async () => {
     vi.useFakeTimers();

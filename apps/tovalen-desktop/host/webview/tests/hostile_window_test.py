@@ -376,6 +376,12 @@ HOSTILE = [
             ph.write_page_naming("zeros-20000x20000.png", ph.zeros_png(20000, 20000), 4),
             ph.page_drawn_without_what_it_names),
     Hostile("links-512mb-text.html", ph.write_page_linking("linked-512mb.txt", 512 << 20), ph.link_refused),
+    # A page's cost is its elements as well as its bytes: 120,000 pictures of one pixel, each
+    # under its own address, in 2.7 MB, held the window for minutes framed.
+    Hostile("many-small-pictures.html", ph.write_page_of_small_pictures(120_000),
+            ph.page_as_text("many small pictures", r"^网页图片过多（120000 张），超过网页预览上限 5000 张，以下按文本显示。$")),
+    # Links in the page's folder to the disk's root, /etc and /etc/passwd lead nowhere.
+    Hostile("through-links.html", ph.write_page_through_links(), ph.nothing_beyond_the_links),
     # Sheets that span every column: the page gets the cells present, at most 64 columns and
     # 20,000 cells of them, while the workbook is read off the page's thread. A recorded dimension
     # of the whole grid over 30 rows leaves nothing out.
@@ -597,12 +603,17 @@ class HostileOfficeFileTests(HostileRows):
     """The rows of Office documents and pictures."""
 
 
-# Each group opens a window per row; apart, neither comes near its time limit on a small machine.
+class HostilePageTests(HostileRows):
+    """The rows of web pages."""
+
+
+# Each group opens a window per row; apart, none comes near its time limit on a small machine.
 OFFICE_AND_PICTURES = (".docx", ".pptx", ".xlsx", ".png", ".jpg", ".gif", ".psd")
 
 for _row in HOSTILE:
     _slug = "".join(c if c.isalnum() else "_" for c in os.path.splitext(_row.name)[0]).strip("_").lower()
-    _group = HostileOfficeFileTests if _row.name.endswith(OFFICE_AND_PICTURES) else HostileFileTests
+    _group = (HostileOfficeFileTests if _row.name.endswith(OFFICE_AND_PICTURES)
+              else HostilePageTests if _row.name.endswith(".html") else HostileFileTests)
     setattr(_group, f"test_{_slug}", row_test(_row))
 
 

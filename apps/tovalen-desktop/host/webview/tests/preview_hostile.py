@@ -2,7 +2,9 @@
 that name large files or large pictures of their folder, or link to them. Each writer makes the
 page at the path it is given and the files it names beside it; each outcome waits for what the
 window must show and checks it."""
+import atexit
 import os
+import shutil
 import struct
 import time
 import zlib
@@ -104,6 +106,43 @@ def write_page_linking(file_name, size):
     return write
 
 
+def write_page_of_small_pictures(count):
+    """A page that names one picture of one pixel `count` times, each under its own address."""
+    def write(path):
+        folder = os.path.dirname(path)
+        write_png_of_zeros(os.path.join(folder, "dot.png"), 1, 1)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("<!DOCTYPE html><meta charset=utf-8><title>小图</title><p>许多小图片 many small pictures</p>")
+            f.write("".join(f"<img src=dot.png?{i}>" for i in range(count)))
+    return write
+
+
+def write_page_through_links():
+    """A page whose folder holds links out of it (to the disk's root, /etc, /etc/passwd and a
+    picture outside) and names what lies beyond each: pictures, style sheets, links to click."""
+    def write(path):
+        folder = os.path.dirname(path)
+        with open(os.path.join(folder, "control.png"), "wb") as f:
+            f.write(control_png())
+        outside = folder + "-outside"
+        if not os.path.isdir(outside):
+            os.makedirs(outside)
+            atexit.register(shutil.rmtree, outside, True)
+            with open(os.path.join(outside, "outside.png"), "wb") as f:
+                f.write(control_png())
+        links = {"links-root": "/", "links-etc": "/etc", "links-passwd.txt": "/etc/passwd",
+                 "links-outside.png": os.path.join(outside, "outside.png")}
+        for name, target in links.items():
+            if not os.path.lexists(os.path.join(folder, name)):
+                os.symlink(target, os.path.join(folder, name))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("<!DOCTYPE html><meta charset=utf-8><img id=control src=control.png>"
+                    f"<img id=outside src=links-outside.png><img id=root src='links-root{outside}/outside.png'>"
+                    "<link rel=stylesheet href='links-etc/passwd'><link rel=stylesheet href='links-root/proc/self/pagemap'>"
+                    "<p><a id=big href=links-passwd.txt style='font-size:40px'>passwd</a> <a href='links-root/etc/shadow'>shadow</a></p>")
+    return write
+
+
 # ---- outcomes -----------------------------------------------------------------------------
 
 def in_preview(w, script, *args):
@@ -140,12 +179,12 @@ def page_drawn_without_what_it_names(test, w):
     test.assertTrue(widths and not any(widths), widths)
 
 
-def page_as_text(words):
+def page_as_text(words, notice_pattern=r"^网页过大（\d+ MB），超过网页预览上限 \d+ MB，以下按文本显示。$"):
     """The page is not laid out: the notice, and `words` of its text through the text viewer."""
     def outcome(test, w):
         notice = wait_until(w, "document.querySelector('[data-page-as-text]') && document.querySelector('[data-page-as-text]').textContent",
                             timeout=60)
-        test.assertRegex(notice, r"^网页过大（\d+ MB），超过网页预览上限 \d+ MB，以下按文本显示。$")
+        test.assertRegex(notice, notice_pattern)
         wait_until(w, "Array.from(document.querySelectorAll('pre')).some((p) => p.textContent.includes(arguments[0]))",
                    words, timeout=60)
         test.assertIsNone(w.run("return document.querySelector(arguments[0]);", PREVIEW))
@@ -163,6 +202,26 @@ def link_refused(test, w):
     shown = wait_in_preview(w, "return document.readyState === 'complete' && !document.getElementById('big') "
                                "&& document.body && document.body.textContent;")
     test.assertIn("文本超过预览可排版的上限（8 MB）", shown)
+
+
+def nothing_beyond_the_links(test, w):
+    """The page is drawn with none of what lies beyond its folder's links; a click on the link
+    to /etc/passwd shows the refusal, not the file."""
+    wait_in_preview(w, "return document.readyState === 'complete' && document.getElementById('control').naturalWidth === 7;")
+    time.sleep(1)  # what the page asked for has been answered or refused
+    test.assertEqual(in_preview(w, "return [document.getElementById('outside').naturalWidth, document.getElementById('root').naturalWidth];"),
+                     [0, 0])
+    with open("/etc/passwd", encoding="utf-8", errors="replace") as f:
+        secret = f.readline().strip()
+    w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
+    try:
+        w.session.find_element("id", "big").click()
+    finally:
+        w.session.switch_to.default_content()
+    shown = wait_in_preview(w, "return document.readyState === 'complete' && !document.getElementById('big') "
+                               "&& document.body && document.body.textContent;")
+    test.assertIn("文件不在网页所在的文件夹中", shown)
+    test.assertNotIn(secret, shown)
 
 
 def refused_notice(w):
