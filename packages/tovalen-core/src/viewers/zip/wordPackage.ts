@@ -18,6 +18,7 @@ import { marksAsHtml, MARK_STYLE_MAP } from "./wordLabelHtml";
 import { WordNumbering } from "./wordNumbering";
 import { PictureBudget, PictureLeftOut, PICTURE_LIMITS, type PictureLimits } from "./wordPictures";
 import { RUBY_STYLE_MAP } from "./wordRuby";
+import { withoutUnreadMarkup } from "./wordUnread";
 import { rootName } from "./wordXmlText";
 
 export { DocumentTooLargeError } from "./wordCost";
@@ -84,11 +85,13 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
   // The converter reads the style and numbering parts before the main document; the document's
   // numbered paragraphs are labelled from them, and what it would leave out is marked.
   const definitions: { styles?: string; numbering?: string } = {};
+  // Parts of text the converter reads are given it without the markup it does not read.
   const marked = (text: string): string => {
     const root = rootName(text);
     if (root === "styles") definitions.styles = text;
     else if (root === "numbering") definitions.numbering = text;
-    else if (root === "document") return markDocument(text, new WordNumbering(definitions.numbering, definitions.styles));
+    else if (root === "document") return withoutUnreadMarkup(markDocument(text, new WordNumbering(definitions.numbering, definitions.styles)));
+    else if (root === "footnotes" || root === "endnotes" || root === "comments") return withoutUnreadMarkup(text);
     return text;
   };
 
