@@ -18,6 +18,7 @@ import { marksAsHtml, MARK_STYLE_MAP } from "./wordLabelHtml";
 import { WordNumbering } from "./wordNumbering";
 import { PictureBudget, PictureLeftOut, PICTURE_LIMITS, type PictureLimits } from "./wordPictures";
 import { RUBY_STYLE_MAP } from "./wordRuby";
+import { documentSegments } from "./wordSegments";
 import { withoutUnreadMarkup } from "./wordUnread";
 import { rootName } from "./wordXmlText";
 
@@ -36,6 +37,8 @@ export interface WordLimits {
   /** Estimated page memory for the whole document: text, structure and pictures. */
   cost: number;
   pictures: PictureLimits;
+  /** Characters of the main document's body converted at once (documentSegments). */
+  segmentChars?: number;
 }
 
 const LIMITS: WordLimits = { cost: WORD_COST_LIMIT, pictures: PICTURE_LIMITS };
@@ -51,6 +54,9 @@ interface WordPackage {
 // well (`file`), as its build for Node does, so that every read goes through openWordPackage.
 const openZip = converterUnzip.openZip;
 converterUnzip.openZip = (options) => ("file" in options ? Promise.resolve(options.file) : openZip(options));
+
+// What the reader keeps for the main document part, whose text is given in segments.
+const DOCUMENT = "\u0000document";
 
 // The part where the converter looks for a style map of the file's own; the reader never offers it.
 const STYLE_MAP_PART = "mammoth/style-map";
@@ -85,13 +91,18 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
   // The converter reads the style and numbering parts before the main document; the document's
   // numbered paragraphs are labelled from them, and what it would leave out is marked.
   const definitions: { styles?: string; numbering?: string } = {};
-  // Parts of text the converter reads are given it without the markup it does not read.
+  // Parts of text the converter reads are given it without the markup it does not read. The
+  // main document is given in segments, one per conversion (see convertWordPackage).
+  const segments: { all: string[]; current: number } = { all: [], current: 0 };
   const marked = (text: string): string => {
     const root = rootName(text);
     if (root === "styles") definitions.styles = text;
     else if (root === "numbering") definitions.numbering = text;
-    else if (root === "document") return withoutUnreadMarkup(markDocument(text, new WordNumbering(definitions.numbering, definitions.styles)));
-    else if (root === "footnotes" || root === "endnotes" || root === "comments") return withoutUnreadMarkup(text);
+    else if (root === "document") {
+      const shown = withoutUnreadMarkup(markDocument(text, new WordNumbering(definitions.numbering, definitions.styles)));
+      segments.all = documentSegments(shown, limits.segmentChars);
+      return DOCUMENT;
+    } else if (root === "footnotes" || root === "endnotes" || root === "comments") return withoutUnreadMarkup(text);
     return text;
   };
 
@@ -121,6 +132,8 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
     }
   };
 
+  // A part of text is read, charged and marked once, whichever conversion of a segment asks for it.
+  const texts = new Map<string, string>();
   const file: WordPackage = {
     exists: (name) => byName.has(name),
     read: async (name, encoding) => {
@@ -129,10 +142,15 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
       const entry = byName.get(name);
       if (!entry) throw new Error(`找不到部件 ${name}`);
       if (encoding === undefined || encoding === "base64") return readPicture(entry, encoding);
-      return readText(name, inflate(entry), encoding);
+      let text = texts.get(name);
+      if (text === undefined) {
+        text = readText(name, inflate(entry), encoding);
+        texts.set(name, text);
+      }
+      return text === DOCUMENT ? segments.all[segments.current]! : text;
     },
   };
-  return { file, report };
+  return { file, report, segments };
 }
 
 // Pictures as inline data URLs, as the converter writes them by default; one left out becomes a
@@ -159,12 +177,17 @@ export async function convertWordPackage(
   limits: WordLimits = LIMITS,
   isCurrent: () => boolean = () => true,
 ): Promise<WordConversion> {
-  const { file, report } = openWordPackage(bytes, entries, limits, isCurrent);
+  const { file, report, segments } = openWordPackage(bytes, entries, limits, isCurrent);
   // The converter's type declarations know only its documented inputs. Its option for the
   // file's own style map is off as well.
   const input = { file } as unknown as { arrayBuffer: ArrayBuffer };
-  const result = await mammoth.convertToHtml(input, { includeEmbeddedStyleMap: false, styleMap: [...RUBY_STYLE_MAP, ...MARK_STYLE_MAP],
-    convertImage,
-  });
-  return { html: marksAsHtml(result.value), ...report };
+  const options = { includeEmbeddedStyleMap: false, styleMap: [...RUBY_STYLE_MAP, ...MARK_STYLE_MAP], convertImage };
+  // The first conversion reads the main document and cuts it into segments; each further one
+  // converts the next segment, and what the converter built for the one before is let go.
+  const html: string[] = [];
+  do {
+    html.push((await mammoth.convertToHtml(input, options)).value);
+    segments.current++;
+  } while (segments.current < segments.all.length);
+  return { html: marksAsHtml(html.join("")), ...report };
 }
