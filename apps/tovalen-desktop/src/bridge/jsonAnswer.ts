@@ -1,7 +1,8 @@
 // How the page reads a JSON answer that came as shared memory: a small one at once, a large one
 // (a long document's snapshot, tens of megabytes) in a worker, whose pieces the page puts back
 // together one task at a time, answering in between.
-import type { JsonAnswerMessage, JsonRequest } from "./jsonAnswerWorker";
+import { postAnswer } from "./answerSlices";
+import type { JsonAnswerMessage } from "./jsonAnswerWorker";
 import { Assembly } from "./jsonPieces";
 
 /** Answers of at least this many bytes are decoded in the worker. */
@@ -14,7 +15,7 @@ export const decodeHere: DecodeJson = async (buffer) => JSON.parse(new TextDecod
 
 /**
  * Decodes in a worker of its own, ended with the answer so that the memory of the decoded text
- * goes with it; the buffer is handed over where it can be, else copied.
+ * goes with it; the buffer is handed over where it can be, else copied over in slices.
  */
 export const decodeInWorker: DecodeJson = (buffer) => {
   const port = new Worker(new URL("./jsonAnswerWorker.ts", import.meta.url), { type: "module" });
@@ -41,12 +42,10 @@ export const decodeInWorker: DecodeJson = (buffer) => {
     };
     port.addEventListener("message", answered);
     port.addEventListener("error", failed);
-    // The window layer's memory cannot be handed over: it is copied then.
-    try {
-      port.postMessage({ buffer } satisfies JsonRequest, [buffer]);
-    } catch {
-      port.postMessage({ buffer } satisfies JsonRequest);
-    }
+    postAnswer(port, buffer).catch((error: unknown) => {
+      done();
+      reject(error instanceof Error ? error : new Error(String(error)));
+    });
   });
 };
 

@@ -1,9 +1,11 @@
-// Decodes large JSON answers off the page's thread: UTF-8 and JSON.parse here, then the answer
-// goes back in pieces (see jsonPieces), the last one marked, or the failure as text. One answer
-// per worker: the page ends it once the answer is back.
+// Decodes large JSON answers off the page's thread: the answer's bytes come whole or in slices
+// (answerSlices), UTF-8 and JSON.parse here, then the answer goes back in pieces (see
+// jsonPieces), the last one marked, or the failure as text. One answer per worker: the page
+// ends it once the answer is back.
+import { AnswerGathering, type AnswerSlice } from "./answerSlices";
 import { pieces, type Piece } from "./jsonPieces";
 
-export type JsonRequest = { buffer: ArrayBuffer };
+export type JsonRequest = AnswerSlice;
 export type JsonAnswerMessage = { kind: "piece"; piece: Piece; last: boolean } | { kind: "failed"; name: string; message: string };
 
 interface Scope {
@@ -12,10 +14,14 @@ interface Scope {
 }
 const scope = self as unknown as Scope;
 
-scope.onmessage = ({ data: { buffer } }) => {
+const gathering = new AnswerGathering();
+
+scope.onmessage = ({ data }) => {
+  const bytes = gathering.add(data);
+  if (bytes === null) return;
   let value: unknown;
   try {
-    value = JSON.parse(new TextDecoder().decode(buffer));
+    value = JSON.parse(new TextDecoder().decode(bytes));
   } catch (error: unknown) {
     const failure = error instanceof Error ? error : new Error(String(error));
     scope.postMessage({ kind: "failed", name: failure.name, message: failure.message });
