@@ -275,8 +275,6 @@ class Hostile:
     # Opened by the dialog into a running window under the stall probe (see STALL_BOUND_S), in
     # place of as the start-up file.
     probed: bool = False
-    # Whether the probe's figure is held to STALL_BOUND_S, or only recorded.
-    stall_checked: bool = True
 
 
 def css_paragraph(css):
@@ -359,13 +357,12 @@ HOSTILE = [
     # or pictures of its folder, or links to a large text, is held to its preview's budget.
     Hostile("100mb.html", ph.write_large_page(100 << 20), ph.page_as_text("an ordinary paragraph of a large page")),
     # 100 MiB of long lines, as text and as a page over the bound shown as text: the snapshot of
-    # some 18,000 units (an answer of over 100 MB) is decoded off the page's thread. The page's
-    # thread still stops for some 5 s once the answer is back, a cost not yet found: the figure
-    # is recorded, not checked.
+    # some 18,000 units (an answer of over 100 MB) reaches its decoding worker in slices and is
+    # decoded there, off the page's thread.
     Hostile("100mb-long-lines-text.txt", lambda path: hx.write_text_lines(path, 100 << 20, LONG_LINE),
-            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, stall_checked=False),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True),
     Hostile("100mb-long-lines-page.html", lambda path: hx.write_text_lines(path, 100 << 20, "<p>" + LONG_LINE + "</p>"),
-            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, stall_checked=False),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True),
     Hostile("names-500mb-3-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 3),
             ph.page_drawn_without_what_it_names),
     Hostile("names-500mb-8-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 8),
@@ -534,7 +531,7 @@ class HostileRows(unittest.TestCase):
         total = figures["window_peak_mb"] + figures["web_peak_mb"]
         self.assertLess(total, MEMORY_BOUND_MB, figures)
         self.assertLess(figures["answer_s"], ANSWER_BOUND_S, figures)
-        if row.probed and row.stall_checked:
+        if row.probed:
             self.assertLess(figures["longest_stall_s"], STALL_BOUND_S, figures)
 
 
