@@ -48,6 +48,9 @@ STALL_BOUND_S = 2.0
 # (its processes killed) so that a bomb cannot take the machine with it.
 KILL_MB = 4096
 ROW_DEADLINE_S = 100
+# A row that waits for the snapshot of 100 MiB of text: the sanitizer build's inspection alone
+# takes some 25 s on an idle machine and over a minute on a loaded one.
+SNAPSHOT_ROW_DEADLINE_S = 240
 
 AFTER_TEXT = "之后打开的文件照常显示。"
 
@@ -180,7 +183,7 @@ def snapshot_text_shown(words, least_units):
     preview's cut note, and the strip reaches a unit numbered `least_units` or more."""
     def outcome(test, w):
         wait_until(w, "Array.from(document.querySelectorAll('pre')).some((p) => p.textContent.includes(arguments[0]) && !p.textContent.includes(arguments[1]))",
-                   words, "仅显示前 256KB", timeout=90)
+                   words, "仅显示前 256KB", timeout=SNAPSHOT_ROW_DEADLINE_S - 20)
         w.run("const s = document.querySelector('[data-unit-strip]'); s.scrollLeft = s.scrollWidth;")
         last = wait_until(w, "(() => { const ids = Array.from(document.querySelectorAll('[data-unit-id]'), (b) => b.getAttribute('data-unit-id'));"
                              " const n = ids.length && Number(ids[ids.length - 1].split(':')[1]); return n >= arguments[0] && n; })()",
@@ -275,6 +278,7 @@ class Hostile:
     # Opened by the dialog into a running window under the stall probe (see STALL_BOUND_S), in
     # place of as the start-up file.
     probed: bool = False
+    deadline_s: int = ROW_DEADLINE_S
 
 
 def css_paragraph(css):
@@ -360,9 +364,9 @@ HOSTILE = [
     # some 18,000 units (an answer of over 100 MB) reaches its decoding worker in slices and is
     # decoded there, off the page's thread.
     Hostile("100mb-long-lines-text.txt", lambda path: hx.write_text_lines(path, 100 << 20, LONG_LINE),
-            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S),
     Hostile("100mb-long-lines-page.html", lambda path: hx.write_text_lines(path, 100 << 20, "<p>" + LONG_LINE + "</p>"),
-            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S),
     Hostile("names-500mb-3-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 3),
             ph.page_drawn_without_what_it_names),
     Hostile("names-500mb-8-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 8),
@@ -418,8 +422,9 @@ class MemoryWatch:
     """Polls the peak memory of the window's processes while a row runs; past KILL_MB or the
     row's deadline it kills them, so that the row fails instead of the machine."""
 
-    def __init__(self, window):
+    def __init__(self, window, deadline_s=ROW_DEADLINE_S):
         self.window = window
+        self.deadline_s = deadline_s
         self.peak = {"window": 0, "web": 0}
         self.stopped_because = None
         self.done = threading.Event()
@@ -437,8 +442,8 @@ class MemoryWatch:
                 self.peak[side] = max(self.peak[side], now[side])
             if sum(self.peak.values()) > KILL_MB:
                 self.kill(f"the window's processes passed {KILL_MB} MiB")
-            elif time.time() - self.started > ROW_DEADLINE_S:
-                self.kill(f"the row ran past {ROW_DEADLINE_S} s")
+            elif time.time() - self.started > self.deadline_s:
+                self.kill(f"the row ran past {self.deadline_s} s")
 
     def kill(self, reason):
         self.stopped_because = reason
@@ -502,7 +507,7 @@ class HostileRows(unittest.TestCase):
         figures = {"file_bytes": os.path.getsize(path)}
         opened = [{"dialog": "open", "answer": path}] if row.probed else []
         w = Window(display, args=[] if row.probed else [path], dialog_script=opened + [{"dialog": "open", "answer": self.after}])
-        watch = MemoryWatch(w)
+        watch = MemoryWatch(w, row.deadline_s)
         try:
             if row.workspace == "agent":
                 show_markup(w)
