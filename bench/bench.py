@@ -164,7 +164,8 @@ def measure_first_views(tv, reps):
 def measure_viewers(tv):
     """Milliseconds, in the real window, from a file's bytes arriving in the page to its view:
     the first page of a 300-page PDF, a page switch (median of 10), a 2,000-paragraph Word
-    document and the first sheet (500 rows) of a 200,000-cell workbook, 10 and 400 columns wide."""
+    document and the first sheet of a 200,000-cell workbook 10 columns wide (its first 500 rows)
+    and 400 columns wide (500 rows of its first 40 columns, the sheet's bound of 20,000 cells)."""
     sys.path.insert(0, WINDOW_TESTS)
     os.environ["TOVALEN_BINARY"] = tv
     import viewer_fixtures as fx
@@ -191,12 +192,12 @@ def measure_viewers(tv):
         # The same shape as the console's 200,000-cell workbook (20,000 rows of 10 cells), whose
         # first 500 rows are shown; and the widest case, 500 rows of 400 cells, where every one of
         # the 200,000 cells is put into the page.
-        for key, rows, cols in (("xlsx", 20000, 10), ("xlsx_wide", 500, 400)):
+        for key, rows, cols, shown_cols in (("xlsx", 20000, 10, 10), ("xlsx_wide", 500, 400, 40)):
             xlsx = os.path.join(folder, f"{key}.xlsx")
             fx.write_xlsx(xlsx, {"Big": [[r * 1000 + c for c in range(cols)] for r in range(rows)]})
             with vt.Window(display, args=[xlsx], binary=tv) as w:
                 figures[key] = vt.ms_after_bytes_until(
-                    w, (f"tr:nth-child(500) td:nth-child({cols})", str(499 * 1000 + cols - 1)))
+                    w, (f"tr:nth-child(500) td:nth-child({shown_cols})", str(499 * 1000 + shown_cols - 1)))
     finally:
         display.stop()
         shutil.rmtree(folder, ignore_errors=True)
@@ -588,7 +589,7 @@ def main():
                 ("switch", "PDF page switch (median of 10)", "≤ 200 ms"),
                 ("docx", "Word of 2,000 paragraphs: converted and shown", "≤ 2 s"),
                 ("xlsx", "Excel of 200,000 cells (20,000 × 10): first sheet (500 rows) shown", "≤ 3 s"),
-                ("xlsx_wide", "Excel of 200,000 cells (500 × 400): all 200,000 cells shown", "—")):
+                ("xlsx_wide", "Excel of 200,000 cells (500 × 400): the 20,000 cells of its first 40 columns shown", "—")):
             rows.append(f"| {case} (window) | — | {shown[key]:.0f} ms | — | — | {target} |")
         print("measuring Word documents and pictures in the window ...", file=sys.stderr)
         previews = measure_word_previews(tv)
