@@ -21,6 +21,9 @@ TEST(StartProcess, TheProgramHoldsOnlyItsThreeStreams) {
   ::close(leaked);
   ASSERT_TRUE(std::holds_alternative<ChildProcess>(started));
   const pid_t pid = std::get<ChildProcess>(started).pid;
+  // Read once the child runs the program: between its fork and its exec it still holds what it
+  // is about to close.
+  ASSERT_EQ(tovalen::testing::wait_for_child(::getpid(), "sleep"), pid);
   const auto held = tovalen::testing::descriptors_of(pid);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
