@@ -204,18 +204,42 @@ def measure_viewers(tv):
     return figures
 
 
+def each_in_a_window(tv, prefix, cases, measure, prepare=lambda path: path):
+    """Writes each case's file ((key, file name, writer) in `cases`) into a folder of its own,
+    runs `prepare(path)` before any window is open, then opens the file as the start-up file of
+    a window of the release build and answers {key: measure(window, what prepare answered)};
+    the display and the folder are gone afterwards."""
+    sys.path.insert(0, WINDOW_TESTS)
+    os.environ["TOVALEN_BINARY"] = tv
+    import window_session as ws
+
+    folder = tempfile.mkdtemp(prefix=prefix)
+    display = ws.VirtualDisplay()
+    found = {}
+    try:
+        for key, name, write in cases:
+            path = os.path.join(folder, name)
+            write(path)
+            prepared = prepare(path)
+            window = ws.Window(display, binary=tv, args=[path])
+            try:
+                found[key] = measure(window, prepared)
+            finally:
+                window.close()
+    finally:
+        display.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return found
+
+
 def measure_word_previews(tv):
     """The Word preview and the picture viewer in the real window: for each document, the seconds
     from the window's start to the document shown (or refused) and the peak memory of the
     window's processes together, in MB: {key: (seconds, peak MB, what was shown)}."""
     sys.path.insert(0, WINDOW_TESTS)
-    os.environ["TOVALEN_BINARY"] = tv
     import panel_window_test as pw
-    import window_session as ws
     import word_fixtures as wx
 
-    folder = tempfile.mkdtemp(prefix="tovalen-bench-word-")
-    display = ws.VirtualDisplay()
     shown = ("(() => { const f = document.querySelector('[data-viewer-failure]'), c = document.querySelector('[data-docx-column]'),"
              " n = document.querySelector('[data-docx-notice]');"
              " return f ? 'refused' : c && c.getAttribute('data-docx-column') === 'whole' ? (n ? 'in part' : 'whole') : null; })()")
@@ -223,26 +247,16 @@ def measure_word_previews(tv):
     def write_giant_png(path):
         with open(path, "wb") as f:
             f.write(wx.giant_png())
+
+    def measure(window, _path):
+        what = pw.wait_until(window, shown, timeout=600)
+        seconds = time.time() - window.started
+        peak = window.peak_memory_mb()
+        return seconds, peak["window"] + peak["web"], what
     cases = (("report", "报告.docx", wx.write_formatted_report), ("manual", "手册.docx", wx.write_manual),
              ("photos", "照片.docx", wx.write_photo_report), ("giant_pictures", "大图.docx", wx.write_giant_pictures_docx),
              ("giant_png", "大图.png", write_giant_png))
-    found = {}
-    try:
-        for key, name, write in cases:
-            path = os.path.join(folder, name)
-            write(path)
-            window = ws.Window(display, binary=tv, args=[path])
-            try:
-                what = pw.wait_until(window, shown, timeout=600)
-                seconds = time.time() - window.started
-                peak = window.peak_memory_mb()
-                found[key] = (seconds, peak["window"] + peak["web"], what)
-            finally:
-                window.close()
-    finally:
-        display.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    return found
+    return each_in_a_window(tv, "tovalen-bench-word-", cases, measure)
 
 
 # Page script (run_async): once the file's bytes have arrived, calls the bridge's trivial
@@ -275,33 +289,21 @@ def measure_word_whole(tv, reps):
     in Node: {key: (converter seconds, shown-whole seconds, longest call ms, longest frame gap
     ms, window's processes' peak MB, what was shown)}."""
     sys.path.insert(0, WINDOW_TESTS)
-    os.environ["TOVALEN_BINARY"] = tv
     import panel_window_test as pw
-    import window_session as ws
     import word_fixtures as wx
 
-    folder = tempfile.mkdtemp(prefix="tovalen-bench-word-whole-")
-    display = ws.VirtualDisplay()
-    found = {}
-    try:
-        for key, name, write in (("report", "报告.docx", wx.write_formatted_report), ("bid", "投标文件.docx", wx.write_bid_document)):
-            path = os.path.join(folder, name)
-            write(path)
-            converter = median_run(["node", os.path.join(PEERS, "mammoth_html.js"), path], reps)[0] if node_peers_ready() else 0.0
-            window = ws.Window(display, binary=tv, args=[path])
-            try:
-                window.session.set_script_timeout(600)
-                answer = window.run_async(WHOLE_WHILE_CALLING, pw.BYTES_ARRIVED)["ok"]
-                peak = window.peak_memory_mb()
-                what = "failed" if answer["failed"] else "in part" if answer["notice"] else "whole"
-                found[key] = (converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"],
-                              peak["window"] + peak["web"], what)
-            finally:
-                window.close()
-    finally:
-        display.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    return found
+    def converter_seconds(path):
+        return median_run(["node", os.path.join(PEERS, "mammoth_html.js"), path], reps)[0] if node_peers_ready() else 0.0
+
+    def measure(window, converter):
+        window.session.set_script_timeout(600)
+        answer = window.run_async(WHOLE_WHILE_CALLING, pw.BYTES_ARRIVED)["ok"]
+        peak = window.peak_memory_mb()
+        what = "failed" if answer["failed"] else "in part" if answer["notice"] else "whole"
+        return (converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"],
+                peak["window"] + peak["web"], what)
+    cases = (("report", "报告.docx", wx.write_formatted_report), ("bid", "投标文件.docx", wx.write_bid_document))
+    return each_in_a_window(tv, "tovalen-bench-word-whole-", cases, measure, converter_seconds)
 
 
 def measure_page_limits(tv):
@@ -311,14 +313,10 @@ def measure_page_limits(tv):
     The limits are 3,072 MB for the web process and 10 s of patience after the engine reports the
     page as not answering (about 3 s): {key: (peak web MB, longest wait s, stopped)}."""
     sys.path.insert(0, WINDOW_TESTS)
-    os.environ["TOVALEN_BINARY"] = tv
     import panel_window_test as pw
     import viewer_fixtures as fx
-    import window_session as ws
     import word_fixtures as wx
 
-    folder = tempfile.mkdtemp(prefix="tovalen-bench-limits-")
-    display = ws.VirtualDisplay()
     shown = ("(() => { const t = document.querySelector('[data-tovalen-message-bar]')?.textContent ?? '';"
              " if (t.includes('已停止预览')) return 'stopped';"
              " return document.querySelector('[data-tovalen-overlay], [data-viewer-failure]') ? 'shown' : null; })()")
@@ -328,31 +326,21 @@ def measure_page_limits(tv):
 
     def write_xlsx(path):
         fx.write_xlsx(path, {"Big": [[r * 1000 + c for c in range(10)] for r in range(20000)]})
+
+    def measure(window, _path):
+        pw.show_markup(window)
+        longest, peak, outcome = 0.0, 0.0, None
+        end = time.time() + 600
+        while outcome is None and time.time() < end:
+            asked = time.time()
+            outcome = window.run(f"return {shown};")
+            longest = max(longest, time.time() - asked)
+            peak = max(peak, window.peak_memory_mb()["web"])
+            time.sleep(0.1)
+        return peak, longest, outcome == "stopped"
     cases = (("report", "报告.docx", wx.write_formatted_report), ("photos", "照片.docx", wx.write_photo_report),
              ("pdf", "300.pdf", write_pdf), ("xlsx", "表格.xlsx", write_xlsx))
-    found = {}
-    try:
-        for key, name, write in cases:
-            path = os.path.join(folder, name)
-            write(path)
-            window = ws.Window(display, binary=tv, args=[path])
-            try:
-                pw.show_markup(window)
-                longest, peak, outcome = 0.0, 0.0, None
-                end = time.time() + 600
-                while outcome is None and time.time() < end:
-                    asked = time.time()
-                    outcome = window.run(f"return {shown};")
-                    longest = max(longest, time.time() - asked)
-                    peak = max(peak, window.peak_memory_mb()["web"])
-                    time.sleep(0.1)
-                found[key] = (peak, longest, outcome == "stopped")
-            finally:
-                window.close()
-    finally:
-        display.stop()
-        shutil.rmtree(folder, ignore_errors=True)
-    return found
+    return each_in_a_window(tv, "tovalen-bench-limits-", cases, measure)
 
 
 def measure_transfers(tv, reps):

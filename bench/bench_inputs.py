@@ -3,6 +3,8 @@ import json
 import os
 import zipfile
 
+from openpyxl.utils import get_column_letter
+
 W_NS = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
 
 
@@ -55,22 +57,13 @@ def write_patch(path, docx_sha, count, paragraphs):
         json.dump({"version": 1, "expected_input_sha256": docx_sha, "changes": changes}, f)
 
 
-def col_name(c):
-    name = ""
-    c += 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        name = chr(65 + r) + name
-    return name
-
-
 def write_xlsx(path, rows, cols):
     strings = []
     sheet_rows = []
     for r in range(1, rows + 1):
         cells = []
         for c in range(cols):
-            ref = f"{col_name(c)}{r}"
+            ref = f"{get_column_letter(c + 1)}{r}"
             if c % 2 == 0:
                 cells.append(f'<c r="{ref}"><v>{r * cols + c}</v></c>')
             else:

@@ -1,10 +1,12 @@
 """Hostile files for the window: documents that try to take over the window, and files built to
 cost memory or time in the viewers. Each writer makes its file from nothing but the standard
-library and python-docx; nothing is downloaded."""
+library, python-docx and openpyxl's column letters; nothing is downloaded."""
 import io
 import struct
 import zipfile
 import zlib
+
+from openpyxl.utils import get_column_letter
 
 from viewer_fixtures import deflated_zeros, directory_end, write_raw_zip
 
@@ -141,19 +143,9 @@ _SHEET_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 _RELATIONSHIPS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 
-def column_name(c):
-    """The letters of column `c` (0 → A, 16383 → XFD)."""
-    name = ""
-    c += 1
-    while c:
-        c, rest = divmod(c - 1, 26)
-        name = chr(65 + rest) + name
-    return name
-
-
 def number_cell(c, r, value):
     """A number cell at column `c`, row `r` (1-based), as Excel writes it."""
-    return f'<c r="{column_name(c)}{r}"><v>{value}</v></c>'
+    return f'<c r="{get_column_letter(c + 1)}{r}"><v>{value}</v></c>'
 
 
 def write_xlsx_sheet(path, dimension, rows):

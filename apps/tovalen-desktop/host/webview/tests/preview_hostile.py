@@ -191,17 +191,21 @@ def page_as_text(words, notice_pattern=r"^网页过大（\d+ MB），超过网�
     return outcome
 
 
-def link_refused(test, w):
-    """A click on the link shows the refusal in the preview instead of laying the file out."""
-    wait_in_preview(w, "return document.readyState === 'complete' && document.getElementById('control').naturalWidth === 7;")
+def follow_big_link(w):
+    """Clicks the page's link "big" and answers the text of the document it leads to."""
     w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
     try:
         w.session.find_element("id", "big").click()
     finally:
         w.session.switch_to.default_content()
-    shown = wait_in_preview(w, "return document.readyState === 'complete' && !document.getElementById('big') "
-                               "&& document.body && document.body.textContent;")
-    test.assertIn("文本超过预览可排版的上限（8 MB）", shown)
+    return wait_in_preview(w, "return document.readyState === 'complete' && !document.getElementById('big') "
+                              "&& document.body && document.body.textContent;")
+
+
+def link_refused(test, w):
+    """A click on the link shows the refusal in the preview instead of laying the file out."""
+    wait_in_preview(w, "return document.readyState === 'complete' && document.getElementById('control').naturalWidth === 7;")
+    test.assertIn("文本超过预览可排版的上限（8 MB）", follow_big_link(w))
 
 
 def nothing_beyond_the_links(test, w):
@@ -213,13 +217,7 @@ def nothing_beyond_the_links(test, w):
                      [0, 0])
     with open("/etc/passwd", encoding="utf-8", errors="replace") as f:
         secret = f.readline().strip()
-    w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
-    try:
-        w.session.find_element("id", "big").click()
-    finally:
-        w.session.switch_to.default_content()
-    shown = wait_in_preview(w, "return document.readyState === 'complete' && !document.getElementById('big') "
-                               "&& document.body && document.body.textContent;")
+    shown = follow_big_link(w)
     test.assertIn("文件不在网页所在的文件夹中", shown)
     test.assertNotIn(secret, shown)
 
