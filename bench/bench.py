@@ -259,14 +259,14 @@ def measure_word_previews(tv):
     return each_in_a_window(tv, "tovalen-bench-word-", cases, measure)
 
 
-# Page script (run_async): once the file's bytes have arrived, calls the bridge's trivial
-# tovalen_actions over and over (one every 20 ms) and counts the frames until the Word column is
-# whole; answers the milliseconds from the bytes' arrival to the whole document, the longest
-# call and the longest gap between two frames.
-WHOLE_WHILE_CALLING = """
+# Page script (run_async) with the condition that ends it in place of %(done)s: once the file's
+# bytes have arrived, calls the bridge's trivial tovalen_actions over and over (one every 20 ms)
+# and counts the frames until the condition holds or a viewer fails; answers the milliseconds
+# from the bytes' arrival to then, the longest call and the longest gap between two frames.
+WHILE_CALLING = """
 const arrived = args[0];
 while (performance.getEntriesByName(arrived).length === 0) await new Promise((r) => setTimeout(r, 10));
-const whole = () => document.querySelector('[data-viewer-failure]') || document.querySelector('[data-docx-column="whole"]');
+const whole = () => document.querySelector('[data-viewer-failure]') || (%(done)s);
 let longestCall = 0, longestFrame = 0, calls = 0, last = performance.now(), done = false;
 const frame = (t) => { longestFrame = Math.max(longestFrame, t - last); last = t; if (!done) requestAnimationFrame(frame); };
 requestAnimationFrame(frame);
@@ -282,6 +282,12 @@ const shown = performance.now() - performance.getEntriesByName(arrived)[0].start
 return {shown, longestCall, longestFrame, calls, failed: !!document.querySelector('[data-viewer-failure]'),
         notice: !!document.querySelector('[data-docx-notice]')};
 """
+# ... until the Word column is whole.
+WHOLE_WHILE_CALLING = WHILE_CALLING % {"done": "document.querySelector('[data-docx-column=\"whole\"]')"}
+# ... until the text is shown from its snapshot (the preview's cut note gone, the strip filled).
+SNAPSHOT_TEXT_WHILE_CALLING = WHILE_CALLING % {
+    "done": "document.querySelector('[data-unit-id]') && Array.from(document.querySelectorAll('pre'))"
+            ".some((p) => p.textContent.length > 0 && !p.textContent.includes('仅显示前 256KB'))"}
 
 
 def measure_word_whole(tv, reps):
@@ -304,6 +310,27 @@ def measure_word_whole(tv, reps):
                 peak["window"] + peak["web"], what)
     cases = (("report", "报告.docx", wx.write_formatted_report), ("bid", "投标文件.docx", wx.write_bid_document))
     return each_in_a_window(tv, "tovalen-bench-word-whole-", cases, measure, converter_seconds)
+
+
+def measure_large_texts(tv):
+    """Large texts of long lines in the real window, from their bytes' arrival until they are shown
+    from their snapshots: {key: (seconds, longest call ms, longest frame gap ms, window's
+    processes' peak MB)}."""
+    sys.path.insert(0, WINDOW_TESTS)
+    import hostile_fixtures as hx
+    import hostile_window_test as hw
+    import panel_window_test as pw
+
+    def writer(size):
+        return lambda path: hx.write_text_lines(path, size, hw.LONG_LINE)
+
+    def measure(window, _path):
+        window.session.set_script_timeout(600)
+        answer = window.run_async(SNAPSHOT_TEXT_WHILE_CALLING, pw.BYTES_ARRIVED)["ok"]
+        peak = window.peak_memory_mb()
+        return answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak["window"] + peak["web"]
+    cases = (("20", "20 MiB.txt", writer(20 << 20)), ("100", "100 MiB.txt", writer(100 << 20)))
+    return each_in_a_window(tv, "tovalen-bench-texts-", cases, measure)
 
 
 def measure_page_limits(tv):
@@ -600,6 +627,13 @@ def main():
                         f"{converter * 1000:.0f} ms | {ratio} | ≤ 1.5× |")
             rows.append(f"| {case}: longest trivial call / frame gap while it comes in (window) | — | {call:.0f} ms / {frame:.0f} ms | — | — | ≤ 100 ms |")
             rows.append(f"| {case}: window's processes' peak (window) | — | {peak:.0f} MB | — | — | ≤ 1 GB |")
+        print("measuring large texts in the window ...", file=sys.stderr)
+        texts = measure_large_texts(tv)
+        for key in ("20", "100"):
+            seconds, call, frame, peak = texts[key]
+            rows.append(f"| text of {key} MiB in long lines: bytes in to shown from its snapshot, longest trivial call / "
+                        f"frame gap meanwhile, window's processes' peak (window) | — | {seconds:.1f} s / {call:.0f} ms / "
+                        f"{frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
         print("measuring ordinary large files against the page's limits ...", file=sys.stderr)
         limits = measure_page_limits(tv)
         for key, case in (

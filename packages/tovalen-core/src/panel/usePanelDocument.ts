@@ -7,7 +7,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { TovalenDocument, TovalenFormat, TovalenUnit } from "../document-model";
 import { failureText } from "../failureText";
 import type { TovalenHost } from "../host-adapter";
-import { markBytesArrived, markFirstViewSoon } from "./loadMarks";
+import { markBytesArrived, markFirstViewSoon, markSnapshotMerged } from "./loadMarks";
 import { preloadViewer } from "../viewers/registry";
 import { mergeVisualUnits } from "./mergeVisualUnits";
 
@@ -54,6 +54,7 @@ export function usePanelDocument(host: TovalenHost, path: string, format: Tovale
         setLoad({ host, path, format, bytes, doc: { docId: path, sourcePath: path, format, units: [] } });
         void inspection.then((snapshot) => {
           if (!current || !snapshot) return;
+          markSnapshotMerged();
           // Merged into the record held by then, so a viewer's report that came first is kept.
           setLoad((held) => (held.doc ? { ...held, doc: mergeVisualUnits(snapshot, held.doc.units) } : held));
           setActiveUnitId((active) =>

@@ -1,7 +1,9 @@
 // Plain text, mark-up and every file whose extension the registry does not know: the active
-// snapshot block when the core's snapshot is there, else the file's own first 256 KiB.
+// snapshot block when the core's snapshot is there, else the file's own first 256 KiB. The text
+// goes in as pieces whose layout waits until they are scrolled to.
 import { useEffect, useMemo } from "react";
 
+import { pieceHeightEstimate, textPieces } from "./textPieces";
 import { previewText, visibleText } from "./textPreview";
 import type { ViewerProps } from "./types";
 import { useElementSize } from "./useElementSize";
@@ -11,6 +13,8 @@ export default function TextViewer({ doc, bytes, activeUnitId, onUnitsResolved, 
   // Decoded once per file: a new record or another active block does not decode again.
   const preview = useMemo(() => previewText(bytes), [bytes]);
   const [areaRef, size] = useElementSize<HTMLDivElement>();
+  const text = visibleText(doc, activeUnitId, preview);
+  const pieces = useMemo(() => textPieces(text), [text]);
 
   useEffect(() => {
     onUnitsResolved([singleUnit("文本")]);
@@ -19,7 +23,15 @@ export default function TextViewer({ doc, bytes, activeUnitId, onUnitsResolved, 
   return (
     <div ref={areaRef} className="relative min-h-0 flex-1 overflow-auto">
       <pre className="m-0 p-3 font-mono text-xs leading-relaxed break-words whitespace-pre-wrap">
-        {visibleText(doc, activeUnitId, preview)}
+        {pieces.map((piece, at) => (
+          <span
+            key={at}
+            className="block [content-visibility:auto]"
+            style={{ containIntrinsicSize: `auto ${pieceHeightEstimate(piece)}px` }}
+          >
+            {piece}
+          </span>
+        ))}
       </pre>
       {size && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, size)}</div>}
     </div>

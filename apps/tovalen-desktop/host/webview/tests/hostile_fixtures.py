@@ -8,7 +8,7 @@ import zlib
 
 from openpyxl.utils import get_column_letter
 
-from viewer_fixtures import deflated_zeros, directory_end, write_raw_zip
+from viewer_fixtures import deflated_zeros, directory_end, write_pdf_objects, write_raw_zip
 
 # ---- Word documents that carry a converter style map -------------------------------------
 
@@ -204,3 +204,23 @@ def write_formatted_far_cell_sheet(path):
     rows = thirty_rows()
     rows[1] += '<c r="XFD1" s="1"/>'
     write_xlsx_sheet(path, "A1:XFD30", rows)
+
+
+# ---- PDF ----------------------------------------------------------------------------------
+
+def write_pdf_one_stream(path, pages, lines=80):
+    """A PDF of `pages` pages that all draw one compressed content stream of `lines` lines of
+    text: a small file whose text, page by page, is tens of megabytes."""
+    text = b"".join(b"BT /F1 9 Tf 40 %d Td (a line of text drawn on every page %d) Tj ET\n" % (800 - 10 * i, i)
+                    for i in range(lines))
+    content = zlib.compress(text, 9)
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>",
+               3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               4: b"<< /Length %d /Filter /FlateDecode >>\nstream\n%s\nendstream" % (len(content), content)}
+    page = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >>"
+            b" /Contents 4 0 R >>")
+    kids = range(5, 5 + pages)
+    for number in kids:
+        objects[number] = page
+    objects[2] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), pages)
+    write_pdf_objects(path, objects)

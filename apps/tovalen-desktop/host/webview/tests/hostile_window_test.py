@@ -31,7 +31,7 @@ import hostile_fixtures as hx  # noqa: E402
 import picture_fixtures as px  # noqa: E402
 import preview_hostile as ph  # noqa: E402
 import word_fixtures as wx  # noqa: E402
-from panel_window_test import record_figure, show_markup, wait_until  # noqa: E402
+from panel_window_test import SNAPSHOT_MERGED, record_figure, show_markup, wait_until  # noqa: E402
 from window_session import Window, memory_mb, module_display, peak_resident_mb  # noqa: E402
 
 # Whatever the file, the window's processes together stay under about 1.5 GB and the window
@@ -190,6 +190,19 @@ def snapshot_text_shown(words, least_units):
                           least_units)
         test.assertGreaterEqual(last, least_units)
         test.assertLess(w.run("return document.querySelectorAll('[data-unit-id]').length;"), 300)
+    return outcome
+
+
+def pdf_snapshot_merged(pages):
+    """The PDF's snapshot has come in and been merged, a frame has been drawn since, and its
+    last page is a unit of the strip."""
+    def outcome(test, w):
+        wait_until(w, "performance.getEntriesByName(arguments[0]).length > 0", SNAPSHOT_MERGED,
+                   timeout=SNAPSHOT_ROW_DEADLINE_S - 20)
+        w.run_async("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));")
+        w.run("const s = document.querySelector('[data-unit-strip]'); s.scrollLeft = s.scrollWidth;")
+        wait_until(w, "document.querySelector(arguments[0])", f'[data-unit-id="page:{pages}"]')
+        test.assertIsNone(w.run("return document.querySelector('[data-viewer-failure]');"))
     return outcome
 
 
@@ -367,6 +380,10 @@ HOSTILE = [
             snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S),
     Hostile("100mb-long-lines-page.html", lambda path: hx.write_text_lines(path, 100 << 20, "<p>" + LONG_LINE + "</p>"),
             snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S),
+    # 12,000 pages that draw one shared stream: a 1.9 MB file whose snapshot is some 40 MB,
+    # decoded off the page's thread like the texts' above.
+    Hostile("twelve-thousand-pages.pdf", lambda path: hx.write_pdf_one_stream(path, 12_000), pdf_snapshot_merged(12_000),
+            probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S),
     Hostile("names-500mb-3-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 3),
             ph.page_drawn_without_what_it_names),
     Hostile("names-500mb-8-times.html", ph.write_page_naming("sparse-500mb.bin", ph.sparse(500 << 20), 8),

@@ -29,6 +29,7 @@ from window_session import ARTIFACTS, Window, module_display  # noqa: E402
 
 BYTES_ARRIVED = "Tovalen file bytes arrived"
 FIRST_VIEW = "Tovalen viewer first shown"
+SNAPSHOT_MERGED = "Tovalen snapshot merged"
 TOO_LARGE_NOTE = "…（文件过大，仅显示前 256KB）"
 BINARY_PLACEHOLDER = "[无法预览: 二进制文件]"
 MAX_BYTES = 256 * 1024
@@ -365,6 +366,39 @@ class PanelTextPreviewTests(unittest.TestCase):
                 shown = wait_until(w, "document.querySelector('pre') && document.querySelector('pre').textContent")
                 self.assertEqual(shown, BINARY_PLACEHOLDER)
                 w.screenshot("panel-binary.png")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def test_only_the_text_near_the_view_is_laid_out(self):
+        # 256 KiB of long lines laid out as one block held the page's thread for about 0.3 s.
+        # Shown in pieces, a piece far below the view keeps the height it was given until it is
+        # scrolled to; the text is whole and in order all the same.
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-preview-"))
+        try:
+            path = os.path.join(folder, "long-lines.foo")
+            line = " ".join(f"第{i}句 sentence {i}" for i in range(400))
+            with open(path, "w", encoding="utf-8") as f:
+                for n in range(60):
+                    f.write(f"{n:02d} {line}\n")
+            with Window(display, args=[path]) as w:
+                wait_until(w, "document.querySelector('pre') && document.querySelector('pre').textContent.endsWith(arguments[0])", TOO_LARGE_NOTE)
+                heights = ("return Array.from(document.querySelectorAll('pre > *'), (p) =>"
+                           " [Math.round(p.getBoundingClientRect().height), parseFloat(getComputedStyle(p).containIntrinsicHeight.split(' ').pop())]);")
+                pieces = w.run(heights)
+                self.assertGreater(len(pieces), 10)
+                first, last = pieces[0], pieces[-1]
+                self.assertNotEqual(first[0], first[1], "the first piece is laid out")
+                self.assertEqual(last[0], last[1], "the last piece waits for its turn")
+                w.screenshot("panel-long-lines-top.png")
+
+                # Scrolled to the end (again as the pieces on the way take their real heights),
+                # the last piece is laid out and ends in view.
+                wait_until(w, "(() => { let e = document.querySelector('pre'); while (e.scrollHeight <= e.clientHeight) e = e.parentElement;"
+                              " e.scrollTop = e.scrollHeight;"
+                              " const p = document.querySelector('pre > :last-child'), r = p.getBoundingClientRect();"
+                              " return r.height !== parseFloat(getComputedStyle(p).containIntrinsicHeight.split(' ').pop())"
+                              " && r.bottom <= e.getBoundingClientRect().bottom + 1 && r.bottom > e.getBoundingClientRect().top; })()")
+                w.screenshot("panel-long-lines-end.png")
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
