@@ -190,14 +190,15 @@ def measure_viewers(tv):
         with vt.Window(display, args=[docx], binary=tv) as w:
             figures["docx"] = vt.ms_after_bytes_until(w, (".bg-white", "段落 1999"))
         # The same shape as the console's 200,000-cell workbook (20,000 rows of 10 cells), whose
-        # first 500 rows are shown; and the widest case, 500 rows of 400 cells, where every one of
-        # the 200,000 cells is put into the page.
+        # first 500 rows are shown; and the widest case, 500 rows of 400 cells, of which the
+        # first 40 columns are shown. Timed to the first screen of the table: only the rows in
+        # view are in the page.
         for key, rows, cols, shown_cols in (("xlsx", 20000, 10, 10), ("xlsx_wide", 500, 400, 40)):
             xlsx = os.path.join(folder, f"{key}.xlsx")
             fx.write_xlsx(xlsx, {"Big": [[r * 1000 + c for c in range(cols)] for r in range(rows)]})
             with vt.Window(display, args=[xlsx], binary=tv) as w:
                 figures[key] = vt.ms_after_bytes_until(
-                    w, (f"tr:nth-child(500) td:nth-child({shown_cols})", str(499 * 1000 + shown_cols - 1)))
+                    w, (f"tr[data-sheet-row='20'] td:nth-child({shown_cols})", str(20 * 1000 + shown_cols - 1)))
     finally:
         display.stop()
         shutil.rmtree(folder, ignore_errors=True)
@@ -603,8 +604,8 @@ def main():
                 ("pdf", "PDF of 300 pages: first page drawn after its bytes arrive", "≤ 1 s"),
                 ("switch", "PDF page switch (median of 10)", "≤ 200 ms"),
                 ("docx", "Word of 2,000 paragraphs: converted and shown", "≤ 2 s"),
-                ("xlsx", "Excel of 200,000 cells (20,000 × 10): first sheet (500 rows) shown", "≤ 3 s"),
-                ("xlsx_wide", "Excel of 200,000 cells (500 × 400): the 20,000 cells of its first 40 columns shown", "—")):
+                ("xlsx", "Excel of 200,000 cells (20,000 × 10): first screen of its first sheet (500 rows) shown", "≤ 3 s"),
+                ("xlsx_wide", "Excel of 200,000 cells (500 × 400): first screen of its first 40 columns (20,000 cells) shown", "—")):
             rows.append(f"| {case} (window) | — | {shown[key]:.0f} ms | — | — | {target} |")
         print("measuring Word documents and pictures in the window ...", file=sys.stderr)
         previews = measure_word_previews(tv)

@@ -2,22 +2,41 @@
 // sheet, from the top-left cell of its used range, as a plain table of raw values, never as
 // markup; a notice says how much of a larger sheet is shown. The package's inflated size is
 // checked before the reader sees it, and the reader runs in a worker: the page keeps answering
-// while it reads, and only the shown cells (those with a value) come back.
+// while it reads, and only the shown cells (those with a value) come back. The table's columns
+// are as wide as their widest text in the whole window, measured in slices, and only the rows in
+// view and a margin either side are in the page: laying out 20,000 cells at once held the page's
+// thread for about a second.
 import { useEffect, useState, type ReactNode } from "react";
 
 import type { RenderSize } from "../document-model";
+import { columnWidths, textMeasure } from "./sheet/columnWidths";
 import { SheetReader } from "./sheet/sheetMessages";
 import { cellText, sheetNotice, sheetOverlaySize, type ShownSheet, type SheetRow } from "./sheet/sheetRows";
 import type { ViewerProps } from "./types";
+import { useScrollView } from "./useScrollView";
 import { numberedUnitId, numberedUnitIndex } from "./util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
 import { checkOfficePackage } from "./zip/officePackage";
 
+/** A row: one line of 12 px text on a 16 px line, 4 px of padding above and below, a 1 px border. */
+const ROW_HEIGHT = 25;
+/** Rows kept in the page beyond either edge of the view. */
+const MARGIN_ROWS = 6;
+/** The view's height assumed while the area has none (not laid out yet). */
+const UNMEASURED_VIEW = 1200;
+
+/** A sheet to show and the widths of its columns. */
+interface Laid {
+  sheet: ShownSheet;
+  widths: number[];
+}
+
 export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
   const [reader, setReader] = useState<SheetReader | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  const [shown, setShown] = useState<ShownSheet | null>(null);
+  const [shown, setShown] = useState<Laid | null>(null);
   const [overlaySize, setOverlaySize] = useState<RenderSize | undefined>(undefined);
+  const [areaRef, area, view] = useScrollView<HTMLDivElement>("y");
 
   useEffect(() => {
     let current = true;
@@ -46,27 +65,35 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
   }, [bytes, onUnitsResolved]);
 
   useEffect(() => {
-    if (reader === null || activeUnitId === "") return;
+    if (reader === null || area === null || activeUnitId === "") return;
     const index = numberedUnitIndex(activeUnitId, "sheet");
     if (index < 0) return;
     let current = true;
-    reader.sheet(index).then(
-      (sheet) => {
-        if (!current) return;
-        setShown(sheet);
+    const style = getComputedStyle(area);
+    const measure = textMeasure(`${style.fontWeight} ${style.fontSize} ${style.fontFamily}`);
+    reader
+      .sheet(index)
+      .then(async (sheet) => {
+        const widths = current ? await columnWidths(sheet, measure, () => current) : null;
+        if (!current || widths === null) return;
+        setShown({ sheet, widths });
         setOverlaySize(sheetOverlaySize(sheet));
-      },
-      () => {
+      })
+      .catch(() => {
         // A sheet that cannot be turned into rows leaves the view as it was.
-      },
-    );
+      });
     return () => {
       current = false;
     };
-  }, [reader, activeUnitId]);
+  }, [reader, area, activeUnitId]);
 
   if (failure !== null) return <ViewerFailure text={failure} />;
-  const notice = shown && sheetNotice(shown);
+  const notice = shown && sheetNotice(shown.sheet);
+  const count = shown?.sheet.rows.length ?? 0;
+  const from = Math.max(0, Math.floor(view.offset / ROW_HEIGHT) - MARGIN_ROWS);
+  const to = Math.min(count, Math.ceil((view.offset + (view.size || UNMEASURED_VIEW)) / ROW_HEIGHT) + MARGIN_ROWS);
+  // The left border and the columns.
+  const width = 1 + (shown?.widths.reduce((sum, w) => sum + w, 0) ?? 0);
   return (
     <div className="flex min-h-0 w-full flex-1 flex-col">
       {notice && (
@@ -74,14 +101,29 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
           {notice}
         </div>
       )}
-      <div className="relative min-h-0 flex-1 overflow-auto bg-white text-xs text-black">
-        <table className="border-separate border-spacing-0 border-t border-l border-gray-300">
-          <tbody>
-            {shown?.rows.map((row, r) => (
-              <tr key={r}>{rowCells(row, shown.columns)}</tr>
-            ))}
-          </tbody>
-        </table>
+      <div ref={areaRef} className="relative min-h-0 flex-1 overflow-auto bg-white text-xs text-black">
+        {shown && (
+          // The height of every row and the top border, whichever rows are in the page.
+          <div className="relative" style={{ width, height: 1 + ROW_HEIGHT * count }}>
+            <table
+              className="absolute left-0 table-fixed border-separate border-spacing-0 border-t border-l border-gray-300"
+              style={{ top: ROW_HEIGHT * from, width }}
+            >
+              <colgroup>
+                {shown.widths.map((w, c) => (
+                  <col key={c} style={{ width: w }} />
+                ))}
+              </colgroup>
+              <tbody>
+                {shown.sheet.rows.slice(from, to).map((row, k) => (
+                  <tr key={from + k} className="h-[25px]" data-sheet-row={from + k}>
+                    {rowCells(row, shown.sheet.columns)}
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        )}
         {overlaySize && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, overlaySize)}</div>}
       </div>
     </div>
@@ -96,7 +138,7 @@ function rowCells(row: SheetRow, columns: number) {
     const entry = row[next];
     const value = entry !== undefined && entry[0] === c ? (next++, entry[1]) : undefined;
     cells[c] = (
-      <td key={c} className="border-r border-b border-gray-300 px-2 py-1 whitespace-nowrap">
+      <td key={c} className="overflow-hidden border-r border-b border-gray-300 px-2 py-1 leading-4 whitespace-nowrap">
         {cellText(value)}
       </td>
     );

@@ -156,6 +156,29 @@ def check_button_keeps_its_label(test, w):
     test.assertNotEqual(w.run(f"return getComputedStyle({button}).fontSize;"), "0px")
 
 
+# The rows of the sheet's table in the page: [row index, cell count] each.
+SHEET_ROWS_IN_PAGE = "return Array.from(document.querySelectorAll('tr[data-sheet-row]'), (r) => [Number(r.dataset.sheetRow), r.cells.length]);"
+# Rows the sheet's table holds in the page at a time at most: those in view and a margin.
+SHEET_ROWS_AT_A_TIME = 60
+
+
+def assert_sheet_table(test, w, rows, columns):
+    """The sheet's table is `rows` rows of `columns` cells: from its first row at the top, and its
+    last row once scrolled to the end, with only the rows near the view in the page."""
+    def in_page():
+        present = w.run(SHEET_ROWS_IN_PAGE)
+        test.assertEqual([cells for _, cells in present], [columns] * len(present), present)
+        indices = [index for index, _ in present]
+        test.assertEqual(indices, list(range(indices[0], indices[0] + len(indices))) if indices else [], present)
+        test.assertLessEqual(len(indices), min(rows, SHEET_ROWS_AT_A_TIME))
+        return indices
+    test.assertEqual(in_page()[0], 0)
+    w.run("let e = document.querySelector('tr[data-sheet-row]'); while (e && e.scrollHeight <= e.clientHeight) e = e.parentElement;"
+          " if (e) e.scrollTop = e.scrollHeight;")
+    wait_until(w, "document.querySelector(`tr[data-sheet-row=\"${arguments[0]}\"]`)", rows - 1)
+    test.assertEqual(in_page()[-1], rows - 1)
+
+
 def sheet_notice(rows, columns, total_rows, total_columns):
     """The sheet is shown as a table of `rows` × `columns` cells under the notice that says so."""
     def outcome(test, w):
@@ -164,16 +187,15 @@ def sheet_notice(rows, columns, total_rows, total_columns):
                           timeout=60)
         test.assertEqual(text, f"工作表较大，预览只显示前 {rows} 行、前 {columns} 列（共 {total_rows} 行、{total_columns} 列）。"
                                "完整内容请用默认程序打开。")
-        test.assertEqual(w.run("return Array.from(document.querySelectorAll('tr'), (r) => r.cells.length);"), [columns] * rows)
+        assert_sheet_table(test, w, rows, columns)
     return outcome
 
 
 def sheet_whole(rows, columns):
     """The sheet is shown whole as a table of `rows` × `columns` cells, without a notice."""
     def outcome(test, w):
-        wait_until(w, "document.querySelectorAll('td').length === arguments[0] || document.querySelector('[data-viewer-failure]')",
-                   rows * columns, timeout=60)
-        test.assertEqual(w.run("return Array.from(document.querySelectorAll('tr'), (r) => r.cells.length);"), [columns] * rows)
+        wait_until(w, "document.querySelector('td') || document.querySelector('[data-viewer-failure]')", timeout=60)
+        assert_sheet_table(test, w, rows, columns)
         test.assertIsNone(w.run("return document.querySelector('[data-sheet-notice]');"))
     return outcome
 

@@ -1,0 +1,53 @@
+// The widths of a shown sheet's columns, from the text of every shown cell, so that the table can
+// be laid out with fixed columns and only its rows near the view be put into the page: the
+// widths stay those of the whole sheet however far it is scrolled. Measuring every cell takes a
+// while on a large sheet, so it is done in slices with the page's thread given back in between.
+import { cellText, type ShownSheet } from "./sheetRows";
+
+/** What a cell adds to its text's width: 8 px of padding either side, its right border, and 2 px
+ * against rounding. */
+export const CELL_EXTRA_PX = 19;
+/** Measuring done in one slice before the page's thread is given back, in milliseconds. */
+const SLICE_MS = 8;
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Each column's width in pixels: its widest text by `measure`, plus CELL_EXTRA_PX. Null when
+ * `isCurrent` turns false between two slices.
+ */
+export async function columnWidths(
+  shown: Pick<ShownSheet, "rows" | "columns">,
+  measure: (text: string) => number,
+  isCurrent: () => boolean,
+  yieldTask: () => Promise<void> = nextTask,
+): Promise<number[] | null> {
+  const widest = new Array<number>(shown.columns).fill(0);
+  const known = new Map<string, number>();
+  let sliceStart = performance.now();
+  for (const row of shown.rows) {
+    if (performance.now() - sliceStart > SLICE_MS) {
+      await yieldTask();
+      if (!isCurrent()) return null;
+      sliceStart = performance.now();
+    }
+    for (const [column, value] of row) {
+      const text = cellText(value);
+      let width = known.get(text);
+      if (width === undefined) {
+        width = measure(text);
+        known.set(text, width);
+      }
+      if (width > widest[column]!) widest[column] = width;
+    }
+  }
+  return widest.map((width) => Math.ceil(width) + CELL_EXTRA_PX);
+}
+
+/** The width of a text in `font`, as the page draws it; an estimate where no canvas can be had. */
+export function textMeasure(font: string): (text: string) => number {
+  const context = typeof document === "undefined" ? null : document.createElement("canvas").getContext("2d");
+  if (context === null) return (text) => text.length * 8;
+  context.font = font;
+  return (text) => context.measureText(text).width;
+}
