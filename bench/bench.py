@@ -285,6 +285,8 @@ return {shown, longestCall, longestFrame, calls, failed: !!document.querySelecto
 """
 # ... until the Word column is whole.
 WHOLE_WHILE_CALLING = WHILE_CALLING % {"done": "document.querySelector('[data-docx-column=\"whole\"]')"}
+# ... until the panel has merged the file's snapshot.
+SNAPSHOT_MERGED_WHILE_CALLING = WHILE_CALLING % {"done": "performance.getEntriesByName('Tovalen snapshot merged').length > 0"}
 # ... until the text is shown from its snapshot (the preview's cut note gone, the strip filled).
 SNAPSHOT_TEXT_WHILE_CALLING = WHILE_CALLING % {
     "done": "document.querySelector('[data-unit-id]') && Array.from(document.querySelectorAll('pre'))"
@@ -314,9 +316,9 @@ def measure_word_whole(tv, reps):
 
 
 def measure_large_texts(tv):
-    """Large texts of long lines in the real window, from their bytes' arrival until they are shown
-    from their snapshots: {key: (seconds, longest call ms, longest frame gap ms, window's
-    processes' peak MB)}."""
+    """Large texts of long lines, and a PDF of 12,000 pages that share one text stream, in the real
+    window, from their bytes' arrival until they are shown from their snapshots (the PDF's merged):
+    {key: (seconds, longest call ms, longest frame gap ms, window's processes' peak MB)}."""
     sys.path.insert(0, WINDOW_TESTS)
     import hostile_fixtures as hx
     import hostile_window_test as hw
@@ -325,12 +327,14 @@ def measure_large_texts(tv):
     def writer(size):
         return lambda path: hx.write_text_lines(path, size, hw.LONG_LINE)
 
-    def measure(window, _path):
+    def measure(window, path):
         window.session.set_script_timeout(600)
-        answer = window.run_async(SNAPSHOT_TEXT_WHILE_CALLING, pw.BYTES_ARRIVED)["ok"]
+        script = SNAPSHOT_MERGED_WHILE_CALLING if path.endswith(".pdf") else SNAPSHOT_TEXT_WHILE_CALLING
+        answer = window.run_async(script, pw.BYTES_ARRIVED)["ok"]
         peak = window.peak_memory_mb()
         return answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak["window"] + peak["web"]
-    cases = (("20", "20 MiB.txt", writer(20 << 20)), ("100", "100 MiB.txt", writer(100 << 20)))
+    cases = (("20", "20 MiB.txt", writer(20 << 20)), ("100", "100 MiB.txt", writer(100 << 20)),
+             ("pdf", "12000.pdf", lambda path: hx.write_pdf_one_stream(path, 12_000)))
     return each_in_a_window(tv, "tovalen-bench-texts-", cases, measure)
 
 
@@ -630,11 +634,12 @@ def main():
             rows.append(f"| {case}: window's processes' peak (window) | — | {peak:.0f} MB | — | — | ≤ 1 GB |")
         print("measuring large texts in the window ...", file=sys.stderr)
         texts = measure_large_texts(tv)
-        for key in ("20", "100"):
+        for key, case in (("20", "text of 20 MiB in long lines: bytes in to shown from its snapshot"),
+                          ("100", "text of 100 MiB in long lines: bytes in to shown from its snapshot"),
+                          ("pdf", "PDF of 12,000 pages sharing one text stream (1.9 MB): bytes in to its snapshot merged")):
             seconds, call, frame, peak = texts[key]
-            rows.append(f"| text of {key} MiB in long lines: bytes in to shown from its snapshot, longest trivial call / "
-                        f"frame gap meanwhile, window's processes' peak (window) | — | {seconds:.1f} s / {call:.0f} ms / "
-                        f"{frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
+            rows.append(f"| {case}, longest trivial call / frame gap meanwhile, window's processes' peak (window) | — | "
+                        f"{seconds:.1f} s / {call:.0f} ms / {frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
         print("measuring ordinary large files against the page's limits ...", file=sys.stderr)
         limits = measure_page_limits(tv)
         for key, case in (
