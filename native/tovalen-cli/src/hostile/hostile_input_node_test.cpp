@@ -22,10 +22,11 @@ const InputFile kSocketZip = input_node("s.zip", InputNode::Socket);
 const InputFile kSocketPdf = input_node("s.pdf", InputNode::Socket);
 
 // review.check of the case folder's s.docx with settings that pass every check before the
-// document is read; nothing listens at the address, and nothing is sent.
+// document is read; nothing listens at the address, and nothing is sent. The key is one that
+// no temporary folder's name can hold: the answer masks the key wherever it stands in it.
 const std::string kReviewCheckOfSocket =
     R"({"path": "../s.docx", "requirement": "spelling", "consentToCloud": true,)"
-    R"( "service": {"provider": "p", "model": "m", "endpoint": "http://127.0.0.1:9/v1", "apiKey": "k"}})";
+    R"( "service": {"provider": "p", "model": "m", "endpoint": "http://127.0.0.1:9/v1", "apiKey": "sk-not-in-any-path"}})";
 
 std::string patch_file() { return R"({"version": 1, "changes": [{"op": "replace_text", "old": "a", "new": "b"}]})"; }
 
