@@ -283,6 +283,18 @@ const shown = performance.now() - performance.getEntriesByName(arrived)[0].start
 return {shown, longestCall, longestFrame, calls, failed: !!document.querySelector('[data-viewer-failure]'),
         notice: !!document.querySelector('[data-docx-notice]')};
 """
+
+
+def while_calling(window, script):
+    """Runs one of the scripts above in `window` (bytes' arrival mark from panel_window_test):
+    its answer, and the window's processes' peak in MB."""
+    import panel_window_test as pw
+    window.session.set_script_timeout(600)
+    answer = window.run_async(script, pw.BYTES_ARRIVED)["ok"]
+    peak = window.peak_memory_mb()
+    return answer, peak["window"] + peak["web"]
+
+
 # ... until the Word column is whole.
 WHOLE_WHILE_CALLING = WHILE_CALLING % {"done": "document.querySelector('[data-docx-column=\"whole\"]')"}
 # ... until the panel has merged the file's snapshot.
@@ -298,19 +310,15 @@ def measure_word_whole(tv, reps):
     in Node: {key: (converter seconds, shown-whole seconds, longest call ms, longest frame gap
     ms, window's processes' peak MB, what was shown)}."""
     sys.path.insert(0, WINDOW_TESTS)
-    import panel_window_test as pw
     import word_fixtures as wx
 
     def converter_seconds(path):
         return median_run(["node", os.path.join(PEERS, "mammoth_html.js"), path], reps)[0] if node_peers_ready() else 0.0
 
     def measure(window, converter):
-        window.session.set_script_timeout(600)
-        answer = window.run_async(WHOLE_WHILE_CALLING, pw.BYTES_ARRIVED)["ok"]
-        peak = window.peak_memory_mb()
+        answer, peak = while_calling(window, WHOLE_WHILE_CALLING)
         what = "failed" if answer["failed"] else "in part" if answer["notice"] else "whole"
-        return (converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"],
-                peak["window"] + peak["web"], what)
+        return converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak, what
     cases = (("report", "报告.docx", wx.write_formatted_report), ("bid", "投标文件.docx", wx.write_bid_document))
     return each_in_a_window(tv, "tovalen-bench-word-whole-", cases, measure, converter_seconds)
 
@@ -322,17 +330,13 @@ def measure_large_texts(tv):
     sys.path.insert(0, WINDOW_TESTS)
     import hostile_fixtures as hx
     import hostile_window_test as hw
-    import panel_window_test as pw
 
     def writer(size):
         return lambda path: hx.write_text_lines(path, size, hw.LONG_LINE)
 
     def measure(window, path):
-        window.session.set_script_timeout(600)
-        script = SNAPSHOT_MERGED_WHILE_CALLING if path.endswith(".pdf") else SNAPSHOT_TEXT_WHILE_CALLING
-        answer = window.run_async(script, pw.BYTES_ARRIVED)["ok"]
-        peak = window.peak_memory_mb()
-        return answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak["window"] + peak["web"]
+        answer, peak = while_calling(window, SNAPSHOT_MERGED_WHILE_CALLING if path.endswith(".pdf") else SNAPSHOT_TEXT_WHILE_CALLING)
+        return answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak
     cases = (("20", "20 MiB.txt", writer(20 << 20)), ("100", "100 MiB.txt", writer(100 << 20)),
              ("pdf", "12000.pdf", lambda path: hx.write_pdf_one_stream(path, 12_000)))
     return each_in_a_window(tv, "tovalen-bench-texts-", cases, measure)

@@ -14,7 +14,8 @@ export default function TextViewer({ doc, bytes, activeUnitId, onUnitsResolved, 
   const preview = useMemo(() => previewText(bytes), [bytes]);
   const [areaRef, size] = useElementSize<HTMLDivElement>();
   const text = visibleText(doc, activeUnitId, preview);
-  const pieces = useMemo(() => textPieces(text), [text]);
+  // Cut and sized once per text: the panel renders the viewer again as marks are drawn.
+  const pieces = useMemo(() => textPieces(text).map((piece) => ({ piece, height: pieceHeightEstimate(piece) })), [text]);
 
   useEffect(() => {
     onUnitsResolved([singleUnit("文本")]);
@@ -23,12 +24,8 @@ export default function TextViewer({ doc, bytes, activeUnitId, onUnitsResolved, 
   return (
     <div ref={areaRef} className="relative min-h-0 flex-1 overflow-auto">
       <pre className="m-0 p-3 font-mono text-xs leading-relaxed break-words whitespace-pre-wrap">
-        {pieces.map((piece, at) => (
-          <span
-            key={at}
-            className="block [content-visibility:auto]"
-            style={{ containIntrinsicSize: `auto ${pieceHeightEstimate(piece)}px` }}
-          >
+        {pieces.map(({ piece, height }, at) => (
+          <span key={at} className="block [content-visibility:auto]" style={{ containIntrinsicSize: `auto ${height}px` }}>
             {piece}
           </span>
         ))}

@@ -8,10 +8,10 @@ import { useEffect, useState } from "react";
 
 import { piecesOf } from "./docxBlocks";
 import { sanitizeDocxFragment } from "./docxHtml";
+import { nextTask } from "./nextTask";
 
 /** Work done in one slice before the page's thread is given back, in milliseconds. */
 const SLICE_MS = 12;
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /**
  * Fills `column` with `blocks`, piece by piece; answers true once every block is in. The column

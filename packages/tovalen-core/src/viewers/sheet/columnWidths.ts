@@ -2,6 +2,7 @@
 // be laid out with fixed columns and only its rows near the view be put into the page: the
 // widths stay those of the whole sheet however far it is scrolled. Measuring every cell takes a
 // while on a large sheet, so it is done in slices with the page's thread given back in between.
+import { nextTask } from "../nextTask";
 import { cellText, type ShownSheet } from "./sheetRows";
 
 /** What a cell adds to its text's width: 8 px of padding either side, its right border, and 2 px
@@ -9,8 +10,6 @@ import { cellText, type ShownSheet } from "./sheetRows";
 export const CELL_EXTRA_PX = 19;
 /** Measuring done in one slice before the page's thread is given back, in milliseconds. */
 const SLICE_MS = 8;
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /**
  * Each column's width in pixels: its widest text by `measure`, plus CELL_EXTRA_PX. Null when

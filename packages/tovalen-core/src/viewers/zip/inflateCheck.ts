@@ -4,6 +4,7 @@
 // Each entry must inflate to exactly the size its directory record gives.
 import { Inflate } from "fflate";
 
+import { nextTask } from "../nextTask";
 import { entryBytes, ZipFormatError, type ZipDirectoryEntry } from "./centralDirectory";
 
 export type InflateCheck =
@@ -37,8 +38,6 @@ const PAUSE_AFTER_MS = 50;
 class LimitReached extends Error {}
 class Superseded extends Error {}
 
-const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
 /** Inflates every entry in order under the bound. Throws ZipFormatError for a damaged entry. */
 export async function checkEntries(
   bytes: Uint8Array,
@@ -52,7 +51,7 @@ export async function checkEntries(
   const keepPace = async () => {
     if (sincePause < pauseEvery && performance.now() - pausedAt < PAUSE_AFTER_MS) return true;
     sincePause = 0;
-    await pause();
+    await nextTask();
     pausedAt = performance.now();
     return isCurrent();
   };
