@@ -9,7 +9,7 @@ set -euo pipefail
 build_packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libssl-dev libzip-dev zlib1g-dev
-  libpoppler-private-dev libcurl4-openssl-dev libseccomp-dev
+  libpoppler-private-dev poppler-data libcurl4-openssl-dev libseccomp-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
 )
 test_packages=(

@@ -16,10 +16,10 @@ const DESKTOP_NAMES =
 // Library (the specifier up to its first "/" after any scope) → the modules that may import it.
 const VIEWER_LIBRARIES: Readonly<Record<string, RegExp>> = {
   "pdfjs-dist": /^\.\/viewers\/(PdfViewer\.tsx|pdf\/pdf\w+\.ts)$/,
-  mammoth: /^\.\/viewers\/(DocxViewer\.tsx|zip\/word(Package|Ruby)\.ts)$/,
-  dompurify: /^\.\/viewers\/docxHtml\.ts$/,
+  mammoth: /^\.\/viewers\/(DocxViewer\.tsx|word\/word(Package|Ruby)\.ts)$/,
+  dompurify: /^\.\/viewers\/word\/wordHtml\.ts$/,
   "@e965/xlsx": /^\.\/viewers\/sheet\/sheet\w+\.ts$/,
-  fflate: /^\.\/viewers\/(OfficeOutlineViewer\.tsx|zip\/[^/]+\.ts)$/,
+  fflate: /^\.\/viewers\/(OfficeOutlineViewer\.tsx|zip\/[^/]+\.ts|word\/wordPackage\.ts)$/,
   "ag-psd": /^\.\/viewers\/PsdViewer\.tsx$/,
   three: /^\.\/viewers\/model\/Model3DView\.tsx$/,
   "dxf-parser": /^\.\/viewers\/model\/Cad2DView\.tsx$/,

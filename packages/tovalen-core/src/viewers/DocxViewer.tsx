@@ -7,15 +7,15 @@
 // as placeholders, under a notice that says what was left out.
 import { useCallback, useEffect, useState } from "react";
 
-import type { ConvertedDocx } from "./docxConversion";
-import { keptConversion, startDocxConversion } from "./docxConverter";
-import { useDocxPieces } from "./docxPieces";
+import type { ConvertedDocx } from "./word/wordConversion";
+import { keptConversion, startDocxConversion } from "./word/wordConverter";
+import { useDocxPieces } from "./word/wordPieces";
 import { OpenExternalButton } from "./OpenExternalButton";
 import type { ViewerProps } from "./types";
 import { useElementSize } from "./useElementSize";
 import { singleUnit } from "./util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
-import type { WordConversion } from "./zip/wordPackage";
+import type { WordConversion } from "./word/wordPackage";
 
 // Layout and paint containment make the column the box of everything inside it, fixed
 // positions included, and clip it there; a wide table or picture scrolls within the column.

@@ -6,9 +6,9 @@
 // (set by the column's styles: no element in the column carries a style or class of its own).
 import { useEffect, useState } from "react";
 
-import { piecesOf } from "./docxBlocks";
-import { sanitizeDocxFragment } from "./docxHtml";
-import { nextTask } from "./nextTask";
+import { piecesOf } from "./wordBlocks";
+import { sanitizeDocxFragment } from "./wordHtml";
+import { nextTask } from "../nextTask";
 
 /** Work done in one slice before the page's thread is given back, in milliseconds. */
 const SLICE_MS = 12;

@@ -2,7 +2,7 @@
 // The converter's HTML made safe: what stays and what is taken out.
 import { describe, expect, it } from "vitest";
 
-import { checkBoxesAsText, docxPlainText, sanitizeDocxFragment, sanitizeDocxHtml } from "./docxHtml";
+import { checkBoxesAsText, docxPlainText, sanitizeDocxFragment, sanitizeDocxHtml } from "./wordHtml";
 
 const PIXEL = "data:image/png;base64,iVBORw0KGgo=";
 

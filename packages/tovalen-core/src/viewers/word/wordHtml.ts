@@ -9,7 +9,7 @@
 // characters Word shows for them before anything is sanitised (docxText).
 import DOMPurify from "dompurify";
 
-import { LABEL_BOX_STYLE, PARAGRAPH_STYLE } from "./zip/wordLabelHtml";
+import { LABEL_BOX_STYLE, PARAGRAPH_STYLE } from "./wordLabelHtml";
 
 /** The elements the converter writes with its default style map. */
 const DOCX_TAGS = [
@@ -44,7 +44,7 @@ const CONFIG = {
   ALLOW_ARIA_ATTR: false,
 };
 
-export { checkBoxesAsText, docxPlainText } from "./docxText";
+export { checkBoxesAsText, docxPlainText } from "./wordText";
 
 export function sanitizeDocxHtml(html: string): string {
   return purifier.sanitize(html, CONFIG);

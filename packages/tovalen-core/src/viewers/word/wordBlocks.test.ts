@@ -2,7 +2,7 @@
 // made only where no element is open.
 import { describe, expect, it } from "vitest";
 
-import { piecesOf, topLevelBlocks } from "./docxBlocks";
+import { piecesOf, topLevelBlocks } from "./wordBlocks";
 
 describe("topLevelBlocks", () => {
   it.each([

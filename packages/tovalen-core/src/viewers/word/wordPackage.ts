@@ -10,7 +10,7 @@ import mammoth from "mammoth";
 import converterUnzip from "mammoth/lib/unzip.js";
 
 import { readPictureSize } from "../pictureHeader";
-import { entryBytes, type ZipDirectoryEntry } from "./centralDirectory";
+import { entryBytes, type ZipDirectoryEntry } from "../zip/centralDirectory";
 import { CostAccount, partCost, WORD_COST_LIMIT } from "./wordCost";
 import { cutDocumentBody, measurePart } from "./wordPartSize";
 import { markDocument } from "./wordDocumentMarks";

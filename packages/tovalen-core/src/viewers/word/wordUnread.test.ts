@@ -4,7 +4,7 @@
 import { zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
-import { readZipDirectory } from "./centralDirectory";
+import { readZipDirectory } from "../zip/centralDirectory";
 import { convertWordPackage } from "./wordPackage";
 import { PICTURE_LIMITS } from "./wordPictures";
 import { withoutUnreadMarkup } from "./wordUnread";

@@ -3,8 +3,8 @@
 // The panels of both workspaces are given the one buffer read for an opening, so switching
 // workspaces shows the document again without converting it; a new opening reads a new buffer,
 // and the result of the previous one goes with it.
-import type { ConvertedDocx } from "./docxConversion";
-import type { DocxWorkerAnswer } from "./docxWorker";
+import type { ConvertedDocx } from "./wordConversion";
+import type { DocxWorkerAnswer } from "./wordWorker";
 
 /** A conversion under way. */
 export interface DocxConversionRun {
@@ -29,7 +29,7 @@ function rebuiltFailure({ name, message }: { name: string; message: string }): E
 function inWorker(bytes: ArrayBuffer): DocxConversionRun {
   let worker: Worker;
   try {
-    worker = new Worker(new URL("./docxWorker.ts", import.meta.url), { type: "module" });
+    worker = new Worker(new URL("./wordWorker.ts", import.meta.url), { type: "module" });
   } catch (error) {
     return { result: Promise.reject(error), cancel: () => undefined };
   }
@@ -53,7 +53,7 @@ function inWorker(bytes: ArrayBuffer): DocxConversionRun {
 // its next read of a part.
 function onThisThread(bytes: ArrayBuffer): DocxConversionRun {
   let current = true;
-  const result = import("./docxConversion").then(({ convertDocx }) => convertDocx(new Uint8Array(bytes), () => current));
+  const result = import("./wordConversion").then(({ convertDocx }) => convertDocx(new Uint8Array(bytes), () => current));
   return {
     result: result.then((value) => (current ? value : new Promise<never>(() => undefined))),
     cancel: () => {

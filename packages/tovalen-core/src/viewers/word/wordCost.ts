@@ -4,7 +4,7 @@
 // and again to be shown and laid out; a picture becomes a data URL that is copied as text several
 // times, then decoded. The cost follows what is read, not the package's size (a 160 KB file
 // whose document part inflates to 64 MiB took the page to gigabytes).
-import { mib } from "./officePackage";
+import { mib } from "../zip/officePackage";
 import type { PartSize } from "./wordPartSize";
 
 // Page memory (web process, over the page's own) as measured in the window when the converter

@@ -1,9 +1,9 @@
 // The worker that converts one Word document: it is sent the document's bytes (a copy), answers
 // once, and is ended by the page when nobody waits for it any more.
-import { convertDocx } from "./docxConversion";
+import { convertDocx } from "./wordConversion";
 
 /** What the worker answers: the converted document, or the failure's name and message. */
-export type DocxWorkerAnswer = { converted: import("./docxConversion").ConvertedDocx } | { failure: { name: string; message: string } };
+export type DocxWorkerAnswer = { converted: import("./wordConversion").ConvertedDocx } | { failure: { name: string; message: string } };
 
 const scope = self as unknown as { onmessage: ((event: MessageEvent<ArrayBuffer>) => void) | null; postMessage(answer: DocxWorkerAnswer): void };
 

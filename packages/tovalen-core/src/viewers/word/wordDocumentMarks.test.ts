@@ -5,8 +5,8 @@
 import { zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
-import { sanitizeDocxHtml } from "../docxHtml";
-import { readZipDirectory } from "./centralDirectory";
+import { sanitizeDocxHtml } from "./wordHtml";
+import { readZipDirectory } from "../zip/centralDirectory";
 import { labelLayout } from "./wordDocumentMarks";
 import { marksAsHtml } from "./wordLabelHtml";
 import { convertWordPackage } from "./wordPackage";

@@ -2,8 +2,8 @@
 // nobody waits any more, its answer kept for the buffer and its failure read as the error it was.
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import type { ConvertedDocx } from "./docxConversion";
-import { keptConversion, startDocxConversion } from "./docxConverter";
+import type { ConvertedDocx } from "./wordConversion";
+import { keptConversion, startDocxConversion } from "./wordConverter";
 
 class FakeWorker {
   static started: FakeWorker[] = [];
@@ -43,7 +43,7 @@ describe("startDocxConversion", () => {
     const bytes = new ArrayBuffer(8);
     const run = startDocxConversion(bytes);
     const [worker] = FakeWorker.started;
-    expect(worker!.url.pathname).toMatch(/\/docxWorker\.ts$/);
+    expect(worker!.url.pathname).toMatch(/\/wordWorker\.ts$/);
     expect(worker!.options).toEqual({ type: "module" });
     expect(worker!.posted).toEqual([bytes]);
     expect(worker!.transfers).toEqual([]);

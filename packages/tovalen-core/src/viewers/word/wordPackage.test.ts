@@ -6,8 +6,8 @@
 import { zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
-import { checkBoxesAsText } from "../docxHtml";
-import { readZipDirectory } from "./centralDirectory";
+import { checkBoxesAsText } from "./wordHtml";
+import { readZipDirectory } from "../zip/centralDirectory";
 import { convertWordPackage, DocumentTooLargeError, type WordLimits } from "./wordPackage";
 import { PICTURE_LIMITS } from "./wordPictures";
 

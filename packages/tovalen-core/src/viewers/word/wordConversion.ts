@@ -1,10 +1,10 @@
 // A Word document's bytes turned into what the preview shows: the converter's HTML in top-level
 // blocks, the document's plain text, and what was left out. Nothing here needs the page's
 // document, so it runs in a worker (docxWorker) and the page's thread never waits on it.
-import { topLevelBlocks } from "./docxBlocks";
-import { checkBoxesAsText, docxPlainText } from "./docxText";
-import { checkOfficePackage } from "./zip/officePackage";
-import { convertWordPackage, type WordConversion } from "./zip/wordPackage";
+import { topLevelBlocks } from "./wordBlocks";
+import { checkBoxesAsText, docxPlainText } from "./wordText";
+import { checkOfficePackage } from "../zip/officePackage";
+import { convertWordPackage, type WordConversion } from "./wordPackage";
 
 /** A converted document, not yet sanitised: only plain data, so that it can leave a worker. */
 export interface ConvertedDocx {
