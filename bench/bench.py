@@ -16,6 +16,7 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import asset_scheme  # noqa: E402
 import bench_inputs  # noqa: E402
+import hostile_stalls  # noqa: E402
 
 GNU_TIME = "/usr/bin/time"
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -644,6 +645,11 @@ def main():
             seconds, call, frame, peak = texts[key]
             rows.append(f"| {case}, longest trivial call / frame gap meanwhile, window's processes' peak (window) | — | "
                         f"{seconds:.1f} s / {call:.0f} ms / {frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
+        print("measuring the hostile rows under the stall probe ...", file=sys.stderr)
+        for name, (outcome_s, stall_s, answer_s) in hostile_stalls.measure_hostile_stalls(tv, WINDOW_TESTS).items():
+            rows.append(f"| hostile file {name}: opened to its outcome, longest stall of the page's thread, next file "
+                        f"shown after (window) | — | {outcome_s:.1f} s / {stall_s * 1000:.0f} ms / {answer_s:.1f} s | — | — | "
+                        f"stall ≤ 100 ms; next file ≤ 2 s |")
         print("measuring ordinary large files against the page's limits ...", file=sys.stderr)
         limits = measure_page_limits(tv)
         for key, case in (

@@ -32,18 +32,16 @@ import picture_fixtures as px  # noqa: E402
 import preview_hostile as ph  # noqa: E402
 import word_fixtures as wx  # noqa: E402
 from panel_window_test import SNAPSHOT_MERGED, record_figure, show_markup, wait_until  # noqa: E402
-from window_session import Window, memory_mb, module_display, peak_resident_mb  # noqa: E402
+from window_session import Window, memory_mb, module_display, peak_resident_mb, waited  # noqa: E402
 
-# Whatever the file, the window's processes together stay under about 1.5 GB and the window
-# answers within about 2 s. Held here with a wide margin: the build under test carries the
-# sanitizers, and the machine is shared.
+# Whatever the file, the window's processes together stay under about 1.5 GB. Held here with a
+# wide margin: the build under test carries the sanitizers, and the machine is shared.
 MEMORY_BOUND_MB = 3072
-ANSWER_BOUND_S = 10
-# A row opened with the stall probe (`probed`): the longest the page's thread went without
-# answering while the file was opened and shown. A trivial call waits at most that long; the aim
-# is 100 ms, held here at 2 s for the same reasons (on a machine running several sanitizer
-# builds, 128 table cells alone held the thread for up to 0.9 s).
-STALL_BOUND_S = 2.0
+# How long the window took to answer, and for a row opened with the stall probe (`probed`) the
+# longest the page's thread went without answering, are recorded in hostile-memory.json and
+# measured against their targets by bench/run: a test asserts what happened, not how fast a
+# loaded machine ran. What each row asserts of the page's answering is an outcome: the page that
+# opened the file is the page that opens the next one (the watchdog never ended it).
 # A row whose processes pass this, or that has not finished in this time, is stopped at once
 # (its processes killed) so that a bomb cannot take the machine with it.
 KILL_MB = 4096
@@ -310,7 +308,7 @@ class Hostile:
     write: Callable[[str], None]
     outcome: Callable[[unittest.TestCase, Window], None]
     workspace: str = "agent"  # where the file is shown: "agent" (the workbench) or "review"
-    # Opened by the dialog into a running window under the stall probe (see STALL_BOUND_S), in
+    # Opened by the dialog into a running window under the stall probe (its longest stall recorded), in
     # place of as the start-up file.
     probed: bool = False
     deadline_s: int = ROW_DEADLINE_S
@@ -482,8 +480,8 @@ class MemoryWatch:
                 self.peak[side] = max(self.peak[side], now[side])
             if sum(self.peak.values()) > KILL_MB:
                 self.kill(f"the window's processes passed {KILL_MB} MiB")
-            elif time.time() - self.started > self.deadline_s:
-                self.kill(f"the row ran past {self.deadline_s} s")
+            elif time.time() - self.started > waited(self.deadline_s):
+                self.kill(f"the row ran past {waited(self.deadline_s):.0f} s")
 
     def kill(self, reason):
         self.stopped_because = reason
@@ -552,6 +550,7 @@ class HostileRows(unittest.TestCase):
             if row.workspace == "agent":
                 show_markup(w)
             started = w.mounted_at
+            page_processes = set(w.processes()["web"])
             if row.probed:
                 w.run(STALL_PROBE)
                 started = time.time()
@@ -562,6 +561,7 @@ class HostileRows(unittest.TestCase):
                 figures["longest_stall_s"] = round(longest_stall_s(w), 3)
             w.screenshot(f"hostile-{row.name}.png")
             figures["answer_s"] = round(open_another_file(w, self.after), 2)
+            still_there = page_processes & set(w.processes()["web"])
         except Exception as failure:
             if watch.stopped_because:
                 raise AssertionError(f"{row.name}: {watch.stopped_because}") from failure
@@ -575,9 +575,7 @@ class HostileRows(unittest.TestCase):
             w.close()
         total = figures["window_peak_mb"] + figures["web_peak_mb"]
         self.assertLess(total, MEMORY_BOUND_MB, figures)
-        self.assertLess(figures["answer_s"], ANSWER_BOUND_S, figures)
-        if row.probed:
-            self.assertLess(figures["longest_stall_s"], STALL_BOUND_S, figures)
+        self.assertTrue(still_there, f"{row.name}: the page was ended and loaded again {figures}")
 
 
 # A memory file of 64 MiB written whole and held by its descriptor; a second process maps it

@@ -10,6 +10,7 @@ import time
 import zlib
 
 from panel_window_test import wait_until
+from window_session import waited
 
 PREVIEW = "iframe[title='html-preview']"
 
@@ -156,7 +157,7 @@ def in_preview(w, script, *args):
 
 def wait_in_preview(w, script, timeout=60):
     """Polls `script` inside the preview until it answers something true."""
-    end = time.time() + timeout
+    end = time.time() + waited(timeout)
     while True:
         try:
             found = in_preview(w, script)

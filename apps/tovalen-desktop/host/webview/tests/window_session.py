@@ -24,6 +24,24 @@ TITLE = "Tovalen 1.2 —— 万能文档预览标记层"
 APP_MOUNTED = "App mounted"
 
 
+def patience():
+    """How many times longer than on an idle machine of eight cores a wait here may take. A
+    wait's bound only ends a test that would otherwise hang, so it grows with a machine that has
+    fewer cores or more work than that: CI may run on two cores beside other work. Set
+    TOVALEN_TEST_PATIENCE to fix it."""
+    given = os.environ.get("TOVALEN_TEST_PATIENCE")
+    if given:
+        return max(1.0, float(given))
+    cores = max(1, len(os.sched_getaffinity(0)))
+    busy = os.getloadavg()[0] / cores
+    return min(12.0, max(1.0, 8 / cores) * min(3.0, max(1.0, busy)))
+
+
+def waited(seconds):
+    """`seconds`, the bound of a wait on an idle machine, as long as this machine may need."""
+    return seconds * patience()
+
+
 class VirtualDisplay:
     """One Xvfb server; it picks a free display number itself, so parallel tests never clash."""
 
@@ -119,7 +137,7 @@ class Window:
             options.set_capability("browserName", "tovalen")
             self.started = time.time()
             self.session = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
-            self.session.set_script_timeout(60)
+            self.session.set_script_timeout(waited(60))
             self.mounted_at = self.wait_for_mark(APP_MOUNTED)
         except BaseException:
             self.close()
@@ -359,7 +377,7 @@ def find_in_memory(pid, text, margin=64):
 
 
 def wait_for_port(port, timeout=30):
-    end = time.time() + timeout
+    end = time.time() + waited(timeout)
     while time.time() < end:
         with socket.socket() as s:
             if s.connect_ex(("127.0.0.1", port)) == 0:
@@ -370,7 +388,7 @@ def wait_for_port(port, timeout=30):
 
 def x_window_tool(display, *args, timeout=30):
     env = dict(os.environ, DISPLAY=display.name)
-    done = subprocess.run([X_WINDOW_TOOL, *args], env=env, capture_output=True, text=True, timeout=timeout)
+    done = subprocess.run([X_WINDOW_TOOL, *args], env=env, capture_output=True, text=True, timeout=waited(timeout))
     if done.returncode != 0:
         raise AssertionError(f"x_window_tool {args[0]}: {done.stderr.strip()}")
     return done.stdout.strip()
