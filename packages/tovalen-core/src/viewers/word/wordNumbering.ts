@@ -4,7 +4,7 @@
 // basedOn chain); numId 0 takes numbering away. A num names an abstract definition (possibly
 // through a numbering style) and may override a level's start or the whole level. Counters
 // belong to the abstract definition, so that a list goes on counting across other paragraphs,
-// tables and other nums of the same definition. A num's start overrides restart the list once:
+// tables and other nums of the same definition. A num's start overrides restart a level once:
 // at the num's first paragraph at a level it overrides (a nested list of its own num, as pandoc
 // writes them, restarts its own level and leaves the outer list counting). A level overridden
 // whole changes how the level looks, not where it counts from. Using a level restarts the deeper
@@ -77,7 +77,7 @@ const MAX_LEVEL = 8;
  * The longest label written: lvlText is not bounded by the format, and a text repeating "%1"
  * a thousand times over a long number would cost gigabytes over a document's paragraphs.
  */
-export const LABEL_LIMIT = NUMBER_TEXT_LIMIT;
+const LABEL_LIMIT = NUMBER_TEXT_LIMIT;
 
 /** A whole number; one too long to be counted exactly is taken as not given. */
 function integer(value: string | undefined): number | undefined {
