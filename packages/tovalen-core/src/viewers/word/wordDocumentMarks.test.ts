@@ -103,6 +103,15 @@ describe("numbered paragraphs", () => {
     expect(texts(html)).toEqual(["1. 条款", "正文"]);
   });
 
+  it("joined by a deleted paragraph mark show the first paragraph's label alone, the next one not counted", async () => {
+    const deletedMark = '<w:rPr><w:del w:id="7" w:author="a" w:date="2024-01-01T00:00:00Z"/></w:rPr>';
+    const html = await convert([
+      item("总则", 0, deletedMark), item("范围", 0), item("要求", 0), item("条款", 2, deletedMark), item("术语", 2, deletedMark), plain("正文"),
+      item("附则", 0),
+    ].join(""));
+    expect(texts(html)).toEqual(["一、总则范围", "二、要求", "1. 条款术语正文", "三、附则"]);
+  });
+
   it("read the same in a document that binds the namespace to another prefix", async () => {
     const body = '<x:p><x:pPr><x:numPr><x:ilvl x:val="2"/><x:numId x:val="1"/></x:numPr></x:pPr><x:r><x:t>条款</x:t></x:r></x:p>';
     const html = await convert(`<?xml version="1.0"?><x:document xmlns:x="${W_NS}"><x:body>${body}</x:body></x:document>`);

@@ -7,7 +7,9 @@
 // - A chart, a SmartArt diagram or an embedded object, which the converter leaves out without a
 //   trace, becomes a run of another run style of ours holding what was there.
 // What the converter skips (the first choice of alternate content) is neither counted nor
-// changed.
+// changed. A paragraph whose mark is deleted under tracked changes is joined to the next one,
+// by the converter as by Word: the joined paragraph is the first one and shows its label alone,
+// the next paragraph's numbering is neither shown nor counted.
 import { mergeIndent, readIndent, type Indent, type IndentLength, type WordNumbering } from "./wordNumbering";
 import { readAttributes, scanTags, type TextTag } from "./wordXmlText";
 
@@ -37,6 +39,8 @@ interface Paragraph {
   ilvl?: number;
   indent: Indent;
   done: boolean;
+  /** Its mark is deleted (w:del in its own properties' run properties). */
+  markDeleted?: boolean;
 }
 
 interface Edit {
@@ -88,6 +92,8 @@ export function markDocument(xml: string, numbering: WordNumbering): string {
   const paragraphs: Paragraph[] = [];
   const drawings: { tag: TextTag; uri?: string }[] = [];
   let skipped = 0;
+  // The paragraph read next is joined to the one before, whose mark is deleted.
+  let joined = false;
 
   const w = (prefix: string) => (prefix === "" ? "" : `${prefix}:`);
   const parentName = () => open[open.length - 1]?.name;
@@ -101,8 +107,11 @@ export function markDocument(xml: string, numbering: WordNumbering): string {
     if (paragraph.done) return;
     paragraph.done = true;
     if (skipped > 0) return;
-    const found = numbering.next({ numId: paragraph.numId, ilvl: paragraph.ilvl, styleId: paragraph.styleId });
-    if (!found) return;
+    const numbered = { numId: paragraph.numId, ilvl: paragraph.ilvl, styleId: paragraph.styleId };
+    const joinedToPrevious = joined;
+    joined = false;
+    const found = joinedToPrevious ? null : numbering.next(numbered);
+    if (joinedToPrevious ? numbering.resolve(numbered) === null : found === null) return;
     const p = w(paragraph.prefix);
     const none = `<${p}numPr><${p}ilvl ${p}val="0"/><${p}numId ${p}val="0"/></${p}numPr>`;
     const properties = paragraph.properties;
@@ -115,7 +124,7 @@ export function markDocument(xml: string, numbering: WordNumbering): string {
     } else {
       edits.push({ start: at, end: at, text: `<${p}pPr>${none}</${p}pPr>` });
     }
-    if (found.text === "") return;
+    if (found === null || found.text === "") return;
     const layout = labelLayout(found.text, mergeIndent(found.indent, paragraph.indent), found.suffix);
     edits.push({
       start: at,
@@ -139,6 +148,7 @@ export function markDocument(xml: string, numbering: WordNumbering): string {
       if (opened.name === "p" && paragraph) {
         label(paragraph, tag.start);
         paragraphs.pop();
+        if (paragraph.markDeleted && skipped === 0) joined = true;
       } else if (opened.name === "pPr" && paragraph?.properties?.tag === opened) {
         paragraph.properties.end = tag.end;
         label(paragraph, tag.end);
@@ -173,6 +183,7 @@ export function markDocument(xml: string, numbering: WordNumbering): string {
       if (tag.name === "numId") paragraph.numId = value;
       else if (tag.name === "ilvl" && value !== undefined && /^\d+$/.test(value)) paragraph.ilvl = parseInt(value, 10);
     }
+    if (paragraph && !paragraph.done && tag.name === "del" && parent === "rPr" && ownProperties(paragraph, 2)) paragraph.markDeleted = true;
     if (tag.name === "graphicData" && drawings.length > 0) drawings[drawings.length - 1]!.uri = readAttributes(xml, tag).uri;
 
     if (tag.empty) return;

@@ -18,6 +18,12 @@ const numPr = (numId: number, ilvl?: number) => `<w:numPr>${ilvl === undefined ?
 
 // The levels of a Chinese document: 一、 / （一） / 1.
 const CHINESE = abstractNum(0, lvl(0, "chineseCounting", "%1、"), lvl(1, "chineseCounting", "（%2）"), lvl(2, "decimal", "%3."));
+// Decimal outlines: 1. / 1.1. / 1.1.1. and, as pandoc writes them, 1. / 1. / 1.
+const OUTLINE = abstractNum(0, lvl(0, "decimal", "%1."), lvl(1, "decimal", "%1.%2."), lvl(2, "decimal", "%1.%2.%3."));
+const PANDOC = abstractNum(0, lvl(0, "decimal", "%1."), lvl(1, "decimal", "%2."), lvl(2, "decimal", "%3."));
+const startOverride = (ilvl: number, start: number) => `<w:lvlOverride w:ilvl="${ilvl}"><w:startOverride w:val="${start}"/></w:lvlOverride>`;
+const restartAll = [0, 1, 2].map((ilvl) => startOverride(ilvl, 1)).join("");
+const WINGDINGS = '<w:rPr><w:rFonts w:ascii="Wingdings" w:hAnsi="Wingdings" w:hint="default"/></w:rPr>';
 const p = (numId: string, ilvl?: number): ParagraphNumbering => ({ numId, ilvl });
 const plain: ParagraphNumbering = {};
 
@@ -54,11 +60,32 @@ describe("WordNumbering", () => {
       ["3", "3.a", "3.a.0", "4", "4.b", "4.b.0"],
     ],
     [
-      "isLgl writes every level of its text in decimal; a level not yet used shows its start",
+      "isLgl writes every level of its text in decimal; a deeper level counts the levels above it as used at their start",
       numbering(abstractNum(0, lvl(0, "upperRoman", "第%1章"), lvl(1, "decimal", "%1.%2", "<w:isLgl/>")), num(1, 0)),
       undefined,
       [p("1", 1), p("1", 0), p("1", 1), p("1", 0), p("1", 1)],
-      ["1.1", "第I章", "1.1", "第II章", "2.1"],
+      ["1.1", "第II章", "2.1", "第III章", "3.1"],
+    ],
+    [
+      "a skipped level is counted as used, so the next paragraph at that level is its second",
+      numbering(OUTLINE, num(1, 0)),
+      undefined,
+      [p("1", 0), p("1", 0), p("1", 2), p("1", 1), p("1", 2)],
+      ["1.", "2.", "2.1.1.", "2.2.", "2.2.1."],
+    ],
+    [
+      "pandoc's nested lists: each list a num restarting every level, the outer list counting on after the inner one",
+      numbering(PANDOC, num(1, 0, restartAll), num(2, 0, restartAll), num(3, 0, restartAll)),
+      undefined,
+      [p("1", 0), p("1", 0), p("2", 1), p("2", 1), p("1", 0), p("1", 0), p("3", 0)],
+      ["1.", "2.", "1.", "2.", "3.", "4.", "1."],
+    ],
+    [
+      "a num's start overrides apply once, at its first paragraph at an overridden level",
+      numbering(OUTLINE, num(1, 0), num(2, 0, restartAll), num(3, 0, startOverride(0, 1)), num(4, 0, startOverride(1, 7))),
+      undefined,
+      [p("1", 0), p("1", 1), p("3", 1), p("3", 0), p("3", 1), p("1", 0), p("2", 1), p("2", 0), p("4", 0), p("4", 1), p("4", 1), p("1", 0), p("4", 1)],
+      ["1.", "1.1.", "1.2.", "1.", "1.1.", "2.", "2.1.", "3.", "4.", "4.7.", "4.8.", "5.", "5.1."],
     ],
     [
       "headings numbered by their styles, through basedOn and a level's link to its style; numId 0 takes numbering away",
@@ -86,12 +113,22 @@ describe("WordNumbering", () => {
       ["A.", "B.", "C."],
     ],
     [
-      "bullets show their own character, a level overridden whole shows the override",
-      numbering(abstractNum(0, lvl(0, "bullet", "\uf0b7"), lvl(1, "bullet", "o")),
+      "bullets show their own character, in the level's symbol font; a level overridden whole shows the override",
+      numbering(abstractNum(0, lvl(0, "bullet", "\uf0b7"), lvl(1, "bullet", "o"), lvl(2, "bullet", "\u00a7", WINGDINGS)),
         num(1, 0), num(2, 0, `<w:lvlOverride w:ilvl="0">${lvl(0, "decimalEnclosedCircle", "%1")}</w:lvlOverride>`)),
       undefined,
-      [p("1", 0), p("1", 1), p("2", 0), p("2", 0)],
-      ["•", "o", "①", "②"],
+      [p("1", 0), p("1", 1), p("1", 2), p("2", 0), p("2", 0)],
+      ["•", "o", "▪", "②", "③"],
+    ],
+    [
+      "a level overridden whole goes on counting with its definition; a num of another definition counts on its own",
+      numbering(abstractNum(0, lvl(0, "decimal", "%1")), abstractNum(1, lvl(0, "decimal", "%1")), num(1, 0),
+        num(2, 0, `<w:lvlOverride w:ilvl="0">${lvl(0, "upperLetter", "%1")}</w:lvlOverride>`),
+        num(3, 1, `<w:lvlOverride w:ilvl="0">${lvl(0, "upperLetter", "%1")}</w:lvlOverride>`),
+        num(4, 1, `<w:lvlOverride w:ilvl="0">${lvl(0, "upperLetter", "%1", "", 5)}</w:lvlOverride>`)),
+      undefined,
+      [p("1", 0), p("2", 0), p("2", 0), p("3", 0), p("3", 0), p("1", 0), p("4", 0)],
+      ["1", "B", "C", "A", "B", "4", "C"],
     ],
     [
       "an unknown num, a level not defined and a numbering part missing give no label",
@@ -106,6 +143,16 @@ describe("WordNumbering", () => {
 
   it("numbers nothing without a numbering part", () => {
     expect(labels("", styles(style("Heading1", numPr(1, 0))), [{ styleId: "Heading1" }, p("1", 0)])).toEqual([null, null]);
+  });
+
+  it.each([
+    ["a start of millions in letters", lvl(0, "upperLetter", "%1", "", 26 * 20_000_000), /^([A-Z])\1{255}…$/],
+    ["a start too long to be a number, taken as none", lvl(0, "lowerLetter", "%1.", "", 1).replace('w:val="1"', `w:val="${"9".repeat(400)}"`), /^(0|a|b)\.$/],
+    ["a text of a thousand placeholders", lvl(0, "decimal", "%1".repeat(1000), "", 123), /^(12[345]){85}1…$/],
+    ["a bullet's long text", lvl(0, "bullet", "•".repeat(1000)), /^•{256}…$/],
+  ])("bounds a label's length: %s", (_, level, shown) => {
+    const counter = new WordNumbering(numbering(abstractNum(0, level), num(1, 0)), undefined);
+    for (let paragraph = 0; paragraph < 3; paragraph++) expect(counter.next(p("1", 0))?.text).toMatch(shown);
   });
 
   it("gives the level's suffix and indent", () => {

@@ -4,10 +4,13 @@
 // basedOn chain); numId 0 takes numbering away. A num names an abstract definition (possibly
 // through a numbering style) and may override a level's start or the whole level. Counters
 // belong to the abstract definition, so that a list goes on counting across other paragraphs,
-// tables and other nums of the same definition; a num that overrides a start restarts those
-// levels when it is first used. Using a level restarts the deeper ones unless their lvlRestart
-// says otherwise.
-import { bulletText, formatListNumber } from "./wordNumberFormat";
+// tables and other nums of the same definition. A num's start overrides restart a level once:
+// at the num's first paragraph at a level it overrides (a nested list of its own num, as pandoc
+// writes them, restarts its own level and leaves the outer list counting). A level overridden
+// whole changes how the level looks, not where it counts from. Using a level restarts the deeper
+// ones unless their lvlRestart says otherwise, and counts the levels above it that have not been
+// used yet as used at their start (1 → 1.1.1 → 1.2 when the second level was skipped).
+import { bulletText, formatListNumber, NUMBER_TEXT_LIMIT } from "./wordNumberFormat";
 import { child, childrenNamed, childValue, readXmlItems, type XmlItem } from "./wordXmlText";
 
 /** A length as the document gives it: points (from twentieths) or characters (em). */
@@ -32,6 +35,8 @@ export interface ListLevel {
   isLgl: boolean;
   suffix: "tab" | "space" | "nothing";
   indent: Indent;
+  /** The font the level's label is drawn in, which decides what a symbol font's bullet shows. */
+  font?: string;
 }
 
 /** A numbered paragraph's label, what follows it, and the level's indent. */
@@ -55,6 +60,7 @@ interface Abstract {
 
 interface Num {
   abstractId: string;
+  /** startOverride by level. */
   starts: Map<number, number>;
   levels: Map<number, ListLevel>;
 }
@@ -67,9 +73,17 @@ interface Style {
 
 const MAX_LEVEL = 8;
 
+/**
+ * The longest label written: lvlText is not bounded by the format, and a text repeating "%1"
+ * a thousand times over a long number would cost gigabytes over a document's paragraphs.
+ */
+const LABEL_LIMIT = NUMBER_TEXT_LIMIT;
+
+/** A whole number; one too long to be counted exactly is taken as not given. */
 function integer(value: string | undefined): number | undefined {
   if (value === undefined || !/^-?\d+$/.test(value.trim())) return undefined;
-  return parseInt(value, 10);
+  const number = parseInt(value, 10);
+  return Number.isSafeInteger(number) ? number : undefined;
 }
 
 function length(twentieths: string | undefined, hundredthsOfCharacter: string | undefined): IndentLength | undefined {
@@ -116,7 +130,12 @@ function readLevel(lvl: XmlItem): ListLevel {
     isLgl: isLgl !== undefined && !["0", "false", "off"].includes(isLgl.attributes.val ?? ""),
     suffix: suffix === "space" || suffix === "nothing" ? suffix : "tab",
     indent: readIndent(child(child(lvl, "pPr"), "ind")?.attributes),
+    font: fontName(child(child(lvl, "rPr"), "rFonts")?.attributes),
   };
+}
+
+function fontName(attributes: Record<string, string> | undefined): string | undefined {
+  return attributes?.ascii ?? attributes?.hAnsi;
 }
 
 function levelIndex(item: XmlItem): number | undefined {
@@ -132,7 +151,8 @@ export class WordNumbering {
   /** Each style a level links to (its pStyle), with that level. */
   private readonly styleLevels = new Map<string, { abstractId: string; ilvl: number }>();
   private readonly counters = new Map<string, (number | undefined)[]>();
-  private readonly numsUsed = new Set<string>();
+  /** Nums whose start overrides have been applied. */
+  private readonly numsRestarted = new Set<string>();
 
   /** From the text of the numbering part and of the style part (either may be missing). */
   constructor(numberingXml: string | undefined, stylesXml: string | undefined) {
@@ -160,11 +180,7 @@ export class WordNumbering {
         const start = integer(childValue(override, "startOverride"));
         if (start !== undefined) num.starts.set(index, start);
         const lvl = child(override, "lvl");
-        if (!lvl) continue;
-        // A level overridden whole restarts at its own start, as a start override does.
-        const level = readLevel(lvl);
-        num.levels.set(index, level);
-        if (start === undefined) num.starts.set(index, level.start);
+        if (lvl) num.levels.set(index, readLevel(lvl));
       }
       this.nums.set(id, num);
     }
@@ -238,29 +254,45 @@ export class WordNumbering {
     const levelAt = (index: number) => num.levels.get(index) ?? found.abstract.levels.get(index);
     const level = levelAt(resolved.ilvl);
     if (!level) return null;
-    const startAt = (index: number) => num.starts.get(index) ?? levelAt(index)?.start ?? 0;
+    const startAt = (index: number) => levelAt(index)?.start ?? 0;
 
     let counts = this.counters.get(found.id);
     if (!counts) this.counters.set(found.id, (counts = []));
-    if (!this.numsUsed.has(resolved.numId)) {
-      this.numsUsed.add(resolved.numId);
-      for (const index of num.starts.keys()) counts[index] = undefined;
+    const override = num.starts.get(resolved.ilvl);
+    if (override !== undefined && !this.numsRestarted.has(resolved.numId)) {
+      this.numsRestarted.add(resolved.numId);
+      counts[resolved.ilvl] = override;
+    } else {
+      const current = counts[resolved.ilvl];
+      counts[resolved.ilvl] = current === undefined ? startAt(resolved.ilvl) : current + 1;
     }
-    const current = counts[resolved.ilvl];
-    counts[resolved.ilvl] = current === undefined ? startAt(resolved.ilvl) : current + 1;
+    for (let above = 0; above < resolved.ilvl; above++) counts[above] ??= startAt(above);
     for (let deeper = resolved.ilvl + 1; deeper <= MAX_LEVEL; deeper++) {
       const restart = levelAt(deeper)?.restart ?? deeper;
       if (resolved.ilvl < restart) counts[deeper] = undefined;
     }
 
-    const text =
-      level.numFmt === "bullet"
-        ? bulletText(level.lvlText)
-        : level.lvlText.replace(/%([1-9])/g, (_, digit: string) => {
-            const index = Number(digit) - 1;
-            const value = counts[index] ?? startAt(index);
-            return formatListNumber(value, level.isLgl ? "decimal" : (levelAt(index)?.numFmt ?? "decimal"));
-          });
+    const number = (index: number) =>
+      formatListNumber(counts[index] ?? startAt(index), level.isLgl ? "decimal" : (levelAt(index)?.numFmt ?? "decimal"));
+    const text = level.numFmt === "bullet" ? bulletText(bounded(level.lvlText), level.font) : bounded(level.lvlText, number);
     return { text, suffix: level.suffix, indent: level.indent };
   }
+}
+
+/**
+ * `lvlText` with each placeholder %1 to %9 replaced by `number` of its level (0-based), if given,
+ * cut at LABEL_LIMIT characters with "…" to show the cut. Nothing past the limit is formatted.
+ */
+function bounded(lvlText: string, number?: (index: number) => string): string {
+  let text = "";
+  for (let at = 0; at < lvlText.length && text.length <= LABEL_LIMIT; at++) {
+    const digit = lvlText.charCodeAt(at + 1) - 0x30;
+    if (number && lvlText[at] === "%" && digit >= 1 && digit <= 9) {
+      text += number(digit - 1);
+      at++;
+    } else {
+      text += lvlText[at];
+    }
+  }
+  return text.length > LABEL_LIMIT ? `${text.slice(0, LABEL_LIMIT)}…` : text;
 }

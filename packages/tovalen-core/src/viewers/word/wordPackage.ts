@@ -19,6 +19,7 @@ import { WordNumbering } from "./wordNumbering";
 import { PictureBudget, PictureLeftOut, PICTURE_LIMITS, type PictureLimits } from "./wordPictures";
 import { RUBY_STYLE_MAP } from "./wordRuby";
 import { documentSegments } from "./wordSegments";
+import { withSimpleFieldResults } from "./wordSimpleFields";
 import { withoutUnreadMarkup } from "./wordUnread";
 import { rootName } from "./wordXmlText";
 
@@ -91,10 +92,12 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
   // The converter reads the style and numbering parts before the main document; the document's
   // numbered paragraphs are labelled from them, and what it would leave out is marked.
   const definitions: { styles?: string; numbering?: string } = {};
-  // Parts of text the converter reads are given it without the markup it does not read. The
+  // Parts of text the converter reads are given it with simple fields as their stored results
+  // (wordSimpleFields) and without the markup it does not read. The
   // main document is given in segments, one per conversion (see convertWordPackage).
   const segments: { all: string[]; current: number } = { all: [], current: 0 };
-  const marked = (text: string): string => {
+  const marked = (read: string): string => {
+    const text = withSimpleFieldResults(read);
     const root = rootName(text);
     if (root === "styles") definitions.styles = text;
     else if (root === "numbering") definitions.numbering = text;
