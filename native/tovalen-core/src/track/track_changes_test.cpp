@@ -195,14 +195,6 @@ TEST(ApplyTrackChanges, RefusesInTheOrderOfItsChecksAndLeavesEverythingAsItWas) 
          return edge_params(d, with_patch_field(good, "expected_input_sha256", upper));
        },
        "stale_patch", ErrorClass::Refused, {}, {}},
-      {"a literal apostrophe is not matched",
-       [&](const TempDir& d) {
-         json patch = good;
-         patch["changes"].push_back({{"op", "replace_text"}, {"old", "it's literal"}, {"new", "x"}});
-         return edge_params(d, patch);
-       },
-       "ambiguous_replacement", ErrorClass::Refused, {},
-       [](const TempDir&) { return json{{"change_index", 5}, {"matches", 0}, {"old", "it's literal"}}; }},
       {"a text that occurs twice",
        [&](const TempDir& d) { return edge_params(d, one_change("twice", "x")); }, "ambiguous_replacement",
        ErrorClass::Refused,
@@ -311,6 +303,8 @@ TEST(ApplyTrackChanges, WordReadersSeeTheReplacementsAsTrackedRevisions) {
       {"report.docx", "report.docx", patch_file("report.patch.json"), "report.accepted.docx", 1, true},
       {"edge-runs.docx", "edge.DOCX", patch_file("edge-runs.patch.json"), "edge-runs.accepted.docx", 42, false},
       {"run-shapes.docx", "run-shapes.docx", patch_file("run-shapes.patch.json"), "run-shapes.accepted.docx", 1, true},
+      // Quotes stored literally, and runs whose properties hold a tracked formatting change.
+      {"quotes.docx", "quotes.docx", patch_file("quotes.patch.json"), "quotes.accepted.docx", 9, true},
   };
   for (const Success& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -415,6 +409,35 @@ TEST(ApplyTrackChanges, BothHalvesKeepTheRunPropertiesAndTheTextNodeAttributes) 
   EXPECT_NE(document.find("<w:delText>can&apos;t stop</w:delText>"), std::string::npos);
   EXPECT_NE(document.find("<w:t>Marked &lt;text&gt;</w:t>"), std::string::npos);
   EXPECT_NE(document.find(R"(w:id="46")"), std::string::npos);
+}
+
+// lxml, like Word, stores quotes literally: the deleted halves keep the text as it was stored,
+// the inserted halves hold the new text escaped, and a run's properties holding a tracked
+// formatting change stay whole in every run written in its place.
+TEST(ApplyTrackChanges, QuotesStoredLiterallyAndFormattingChangesAreRewritten) {
+  TempDir dir;
+  const std::string input = copy_in(dir, track_fixture("quotes.docx"), "in.docx");
+  auto audit = apply_track_changes_at(input, *read_patch(patch_file("quotes.patch.json")), dir / "out.docx",
+                                      {.author = "A"}, std::chrono::system_clock::time_point{});
+  ASSERT_TRUE(audit) << audit.error().message;
+  const std::string document = unzip_part(dir / "out.docx", "word/document.xml");
+  const auto marks = [](int id) {
+    return R"( w:id=")" + std::to_string(id) + R"(" w:author="A" w:date="1970-01-01T00:00:00Z")";
+  };
+  const std::string props =
+      R"(<w:rPr><w:b/><w:rPrChange w:id="8" w:author="Earlier Editor" w:date="2024-01-02T03:04:05Z">)"
+      "<w:rPr><w:i/></w:rPr></w:rPrChange></w:rPr>";
+  for (const std::string& expected : {
+           "<w:del" + marks(9) + "><w:r><w:delText>n'a pas</w:delText></w:r></w:del><w:ins" + marks(9) +
+               "><w:r><w:t>n&apos;a plus</w:t></w:r></w:ins>",
+           "<w:del" + marks(10) + R"(><w:r><w:delText>say "hi"</w:delText></w:r></w:del><w:ins)" + marks(10) +
+               "><w:r><w:t>say &apos;bye&apos; &amp; &quot;go&quot;</w:t></w:r></w:ins>",
+           "<w:r>" + props + "<w:tab/></w:r><w:del" + marks(14) + "><w:r>" + props +
+               "<w:delText>It's bold now</w:delText></w:r></w:del><w:ins" + marks(14) + "><w:r>" + props +
+               "<w:t>It isn&apos;t</w:t></w:r></w:ins>",
+       }) {
+    EXPECT_NE(document.find(expected), std::string::npos) << expected << "\n" << document;
+  }
 }
 
 TEST(ApplyTrackChanges, SettingsGetTrackingOnlyWhereItIsNotDecidedYet) {

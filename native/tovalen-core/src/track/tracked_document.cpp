@@ -5,6 +5,7 @@
 #include "lib/utf8.h"
 #include "track/escape_xml.h"
 #include "track/word_runs.h"
+#include "xml/character_data.h"
 #include "xml/xml_chars.h"
 
 namespace tovalen {
@@ -48,8 +49,20 @@ TrackedDocument::NodeId TrackedDocument::add_node(std::string_view bytes, std::s
   node.offset = offset;
   nodes_.push_back(node);
   const std::vector<RunTextNode> texts = run_text_nodes(bytes);
-  for (std::size_t i = 0; i < texts.size(); ++i) by_text_[texts[i].text].push_back(TextAt{id, static_cast<std::uint32_t>(i)});
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const auto text = read_text(texts[i].text);
+    if (text) by_text_[*text].push_back(TextAt{id, static_cast<std::uint32_t>(i)});
+  }
   return id;
+}
+
+std::optional<std::string_view> TrackedDocument::read_text(std::string_view stored) {
+  // Only a reference, markup (a CDATA section) or a carriage return reads as other bytes than
+  // it is stored in; most nodes are their own text and cost no copy.
+  if (stored.find_first_of("&<\r") == std::string_view::npos) return stored;
+  auto text = content_text(stored);
+  if (!text) return std::nullopt;
+  return decoded_.emplace_back(std::move(*text));
 }
 
 TrackedDocument::NodeId TrackedDocument::add_owned(std::string bytes) {
@@ -57,8 +70,8 @@ TrackedDocument::NodeId TrackedDocument::add_owned(std::string bytes) {
   return add_node(owned_.emplace_back(std::move(bytes)), 0);
 }
 
-std::vector<TrackedDocument::TextAt> TrackedDocument::live_matches(std::string_view stored) {
-  auto it = by_text_.find(stored);
+std::vector<TrackedDocument::TextAt> TrackedDocument::live_matches(std::string_view text) {
+  auto it = by_text_.find(text);
   if (it == by_text_.end()) return {};
   std::erase_if(it->second, [&](const TextAt& at) { return nodes_[at.run].replaced; });
   return it->second;
@@ -66,15 +79,15 @@ std::vector<TrackedDocument::TextAt> TrackedDocument::live_matches(std::string_v
 
 Status TrackedDocument::replace(std::size_t change_index, std::string_view old_text, std::string_view new_text,
                                 std::string_view revision_attributes) {
-  const std::string escaped_old = escape_xml(old_text);
-  const std::vector<TextAt> matches = live_matches(escaped_old);
+  const std::vector<TextAt> matches = live_matches(old_text);
   if (matches.size() != 1) return ambiguous(change_index, old_text, matches.size());
   const NodeId id = matches.front().run;
   const std::string_view run = nodes_[id].bytes;
   const std::vector<RunTextNode> texts = run_text_nodes(run);
   const RunTextNode& node = texts[matches.front().index];
 
-  RunRewrite rewrite = rewrite_run(run, node, escaped_old, escape_xml(new_text));
+  // The deleted half keeps the node's text in the form it was stored in.
+  RunRewrite rewrite = rewrite_run(run, node, node.text, escape_xml(new_text));
   if (rewrite.whole && texts.size() != 1) return multi_text(change_index, old_text);
 
   // Word refuses a document holding these characters, escaped or not.

@@ -1,5 +1,6 @@
 // The document part of one apply: its runs are collected once and their text nodes indexed by
-// their stored bytes, so that each replacement costs about the size of the run it rewrites,
+// their text as the snapshot reads it (references decoded, whatever form the document stores a
+// character in), so that each replacement costs about the size of the run it rewrites,
 // not the size of the document. The outcome is byte for byte that of rescanning the whole text
 // before every change: a rewritten run is replaced in the index by the runs written in its
 // place (the deleted half, which holds no text node any more; the inserted half, which later
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,8 +26,10 @@ class TrackedDocument {
   // Keeps a view of `document`, which must outlive this object.
   explicit TrackedDocument(std::string_view document);
 
-  // Replaces the one text node that holds exactly `old_text` (stored escaped), wherever it
-  // stands in its run, by a deletion/insertion pair carrying `revision_attributes`; what else
+  // Replaces the one text node whose text is exactly `old_text`, wherever it stands in its run
+  // and however its characters are stored (literally, as entities or as character references,
+  // in a CDATA section), by a deletion/insertion pair carrying `revision_attributes`: the
+  // deleted half holds the node's stored bytes, the inserted half `new_text` escaped. What else
   // the run holds stays in runs of its own before and after the pair (rewrite_run). Refuses,
   // naming `change_index`: ambiguous_replacement (no such node or several), multi_text_run (a
   // run that cannot be split holds other text nodes), unsafe_run_rewrite (a piece written
@@ -58,15 +62,20 @@ class TrackedDocument {
 
   NodeId add_node(std::string_view bytes, std::size_t offset);
   NodeId add_owned(std::string bytes);
-  // Text nodes of live runs that hold exactly `stored`; those of runs replaced since are
+  // Text nodes of live runs whose text is exactly `text`; those of runs replaced since are
   // dropped from the index on the way.
-  std::vector<TextAt> live_matches(std::string_view stored);
+  std::vector<TextAt> live_matches(std::string_view text);
+  // The text a node's stored bytes read as: the bytes themselves when they hold nothing to
+  // decode, else a copy kept in `decoded_`. None when they cannot be read (an unknown entity,
+  // a lone "&"): such a node matches no old text, as it never did.
+  std::optional<std::string_view> read_text(std::string_view stored);
   void emit(NodeId root, std::string& out) const;
 
   std::string_view document_;
   std::vector<Node> nodes_;
   std::size_t top_level_ = 0;  // nodes_[0, top_level_) are the document's own runs, in order
   std::deque<std::string> owned_;  // bytes of the halves and the revision attributes
+  std::deque<std::string> decoded_;  // texts of the nodes that are not stored as they read
   std::unordered_map<std::string_view, std::vector<TextAt>> by_text_;
   std::size_t extra_bytes_ = 0;  // what the pairs add to the document's length
 };

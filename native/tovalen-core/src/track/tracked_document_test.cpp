@@ -7,6 +7,7 @@
 #include "track/escape_xml.h"
 #include "track/revision_marks.h"
 #include "track/word_runs.h"
+#include "xml/character_data.h"
 #include "xml/xml_scanner.h"
 
 namespace tovalen {
@@ -53,7 +54,8 @@ std::vector<TextNode> reference_nodes(std::string_view run) {
   return nodes;
 }
 
-// The end of the run's start tag and of a w:rPr right after it; none for a self-closing tag.
+// The end of the run's start tag and of a w:rPr right after it, at the "</w:rPr>" that closes
+// it (one nested in it, as in a w:rPrChange, is counted); none for a self-closing tag.
 std::optional<std::size_t> reference_head(std::string_view run) {
   const std::size_t g = run.find('>');
   if (g == std::string_view::npos || g == 0 || run[g - 1] == '/') return std::nullopt;
@@ -61,20 +63,35 @@ std::optional<std::size_t> reference_head(std::string_view run) {
   std::size_t at = pos;
   while (at < run.size() && one_of(run[at], "\t\n\r ")) ++at;
   if (run.substr(at).starts_with("<w:rPr") && at + 6 < run.size() && one_of(run[at + 6], "\t\n\r />")) {
-    const std::size_t g2 = run.find('>', at);
-    if (g2 != std::string_view::npos && run[g2 - 1] == '/') {
-      pos = g2 + 1;
-    } else if (const std::size_t c = run.find("</w:rPr>", at); c != std::string_view::npos) {
-      pos = c + 8;
+    int open = 0;
+    for (std::size_t p = at; p < run.size();) {
+      if (run.substr(p).starts_with("</w:rPr>")) {
+        p += 8;
+        if (--open == 0) return p;
+      } else if (run.substr(p).starts_with("<w:rPr") && p + 6 < run.size() && one_of(run[p + 6], "\t\n\r />")) {
+        const std::size_t g2 = run.find('>', p);
+        if (g2 == std::string_view::npos) break;
+        if (run[g2 - 1] != '/') ++open;
+        p = g2 + 1;
+        if (open == 0) return p;
+      } else {
+        ++p;
+      }
     }
   }
   return pos;
 }
 
+// The node's text as the snapshot reads it; none when it cannot be read.
+std::optional<std::string> read_node(std::string_view stored) {
+  auto text = content_text(stored);
+  if (!text) return std::nullopt;
+  return *text;
+}
+
 Outcome reference_apply(std::string text, const std::vector<std::pair<std::string, std::string>>& changes,
                         std::uint32_t first_id) {
   for (std::size_t i = 0; i < changes.size(); ++i) {
-    const std::string old_stored = escape_xml(changes[i].first);
     const std::string new_stored = escape_xml(changes[i].second);
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t pos = 0;;) {
@@ -95,7 +112,7 @@ Outcome reference_apply(std::string text, const std::vector<std::pair<std::strin
     for (const auto& [s, e] : runs) {
       const auto nodes = reference_nodes(std::string_view(text).substr(s, e - s));
       for (std::size_t k = 0; k < nodes.size(); ++k) {
-        if (nodes[k].text == old_stored) hits.push_back({s, e, k});
+        if (read_node(nodes[k].text) == changes[i].first) hits.push_back({s, e, k});
       }
     }
     if (hits.size() != 1) return Outcome{false, "ambiguous_replacement", i, hits.size(), {}};
@@ -103,6 +120,7 @@ Outcome reference_apply(std::string text, const std::vector<std::pair<std::strin
     const std::string run = text.substr(s, e - s);
     const auto nodes = reference_nodes(run);
     const TextNode& node = nodes[k];
+    const std::string& old_stored = node.text;  // the deletion keeps the stored form
     const std::size_t node_end = node.close + 6;
     const auto head = reference_head(run);
     const bool split = head && *head <= node.tag && node_end <= run.size() - 6;
@@ -196,14 +214,31 @@ class RandomCase {
     return n < 30 ? "t" + std::to_string(n) : specials[n - 30];
   }
 
-  // The stored form: mostly escaped, sometimes an apostrophe or quote left literal.
+  // The stored form: escaped, or the quotes and ">" left literal as Word and lxml store them,
+  // or each special character as a character reference.
   std::string stored(const std::string& t) {
-    if (pick(0, 3) == 0) {
-      std::string literal;
-      for (char c : t) literal += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
-      return literal;
+    switch (pick(0, 3)) {
+      case 0: {
+        std::string literal;
+        for (char c : t) literal += c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+        return literal;
+      }
+      case 1: {
+        std::string referenced;
+        for (char c : t) {
+          referenced += one_of(c, "&<>\"'") ? (pick(0, 1) == 0 ? "&#" + std::to_string(c) + ";" : "&#x" + hex(c) + ";")
+                                             : std::string(1, c);
+        }
+        return referenced;
+      }
+      default:
+        return escape_xml(t);
     }
-    return escape_xml(t);
+  }
+
+  static std::string hex(char c) {
+    static const char* const digits = "0123456789ABCDEF";
+    return {digits[(c >> 4) & 0xF], digits[c & 0xF]};
   }
 
   // A text node of a run beside others, its text added to the pool of used texts.
@@ -219,8 +254,11 @@ class RandomCase {
                                          "<w:sym w:font=\"Symbol\" w:char=\"F0B7\"/>", "<w:t/>", "\n"};
     if (pick(0, 2) == 0) {
       // Text nodes and what may stand between them, in any order, with or without properties.
-      static const char* const heads[] = {"<w:r>", "<w:r><w:rPr><w:i/></w:rPr>", "<w:r>\n<w:rPr/>", "<w:r w:rsidR=\"1\">"};
-      std::string out = heads[pick(0, 3)];
+      static const char* const heads[] = {
+          "<w:r>", "<w:r><w:rPr><w:i/></w:rPr>", "<w:r>\n<w:rPr/>", "<w:r w:rsidR=\"1\">",
+          // A tracked formatting change keeps the properties as they were in a w:rPr of its own.
+          "<w:r><w:rPr><w:b/><w:rPrChange w:id=\"3\" w:author=\"E\"><w:rPr><w:i/></w:rPr></w:rPrChange></w:rPr>"};
+      std::string out = heads[pick(0, 4)];
       const int parts = pick(1, 5);
       for (int i = 0; i < parts; ++i) out += pick(0, 1) == 0 ? node() : std::string(others[pick(0, 7)]);
       return out + "</w:r>";
@@ -290,6 +328,54 @@ TEST(TrackedDocument, WritesTheDeletionAndInsertionPairAroundTheRun) {
                 R"(<w:r><w:t>rest</w:t></w:r></w:p>)"));
 }
 
+// The old text is the node's text as the snapshot reads it, whatever form the document stores
+// its characters in: Word and lxml write quotes (Word also ">") literally, other producers
+// entities or character references. The deleted half keeps the node's bytes as they were; the
+// inserted half holds the new text escaped.
+TEST(TrackedDocument, MatchesANodeByItsTextWhateverFormItsCharactersAreStoredIn) {
+  struct Case {
+    const char* stored;
+    const char* text;
+  } cases[] = {
+      {"n'a pas", "n'a pas"},
+      {"n&apos;a pas", "n'a pas"},
+      {"n&#39;a pas", "n'a pas"},
+      {"n&#x27;a pas", "n'a pas"},
+      {R"(say "hi")", R"(say "hi")"},
+      {"say &quot;hi&quot;", R"(say "hi")"},
+      {"say &#34;hi&#x22;", R"(say "hi")"},
+      {"a > b", "a > b"},
+      {"a &gt; b", "a > b"},
+      {"a &#62; b", "a > b"},
+      {"a &#x3E; b", "a > b"},
+      {"A &amp; B", "A & B"},
+      {"A &#38; B", "A & B"},
+      {"A &#x26; B", "A & B"},
+      {"x &lt; y", "x < y"},
+      {"x &#60; y", "x < y"},
+      {"x &#x3c; y", "x < y"},
+      {R"(don't "quote" &amp; &#x27;cite&apos; a > b)", R"(don't "quote" & 'cite' a > b)"},
+      {R"(<![CDATA[a < "b" & c]]>)", R"(a < "b" & c)"},
+      {"caf&#xE9; &#20013;", "café 中"},
+      {"two\r\nlines", "two\nlines"},
+  };
+  for (const Case& c : cases) {
+    const std::string node = std::string(R"(<w:t xml:space="preserve">)") + c.stored + "</w:t>";
+    const std::string text = doc("<w:p><w:r><w:rPr><w:b/></w:rPr>" + node + "</w:r></w:p>");
+    TrackedDocument document(text);
+    const Status done = document.replace(0, c.text, R"(it's "new" > <old> & co)", kAttrs);
+    ASSERT_TRUE(done) << c.stored << ": " << done.error().message;
+    const std::string written = document.text();
+    EXPECT_EQ(written, doc(R"(<w:p><w:del w:id="7" w:author="A" w:date="D"><w:r><w:rPr><w:b/></w:rPr>)"
+                           R"(<w:delText xml:space="preserve">)" + std::string(c.stored) + "</w:delText></w:r></w:del>"
+                           R"(<w:ins w:id="7" w:author="A" w:date="D"><w:r><w:rPr><w:b/></w:rPr>)"
+                           R"(<w:t xml:space="preserve">it&apos;s &quot;new&quot; &gt; &lt;old&gt; &amp; co</w:t>)"
+                           "</w:r></w:ins></w:p>"))
+        << c.stored;
+    EXPECT_TRUE(scans_whole(written)) << c.stored;
+  }
+}
+
 TEST(TrackedDocument, ALaterChangeWrapsTheInsertedHalfAgain) {
   const std::string text = doc("<w:p><w:r><w:t>one</w:t></w:r></w:p>");
   TrackedDocument document(text);
@@ -316,6 +402,9 @@ TEST(TrackedDocument, ReplacesATextNodeWhereverItLiesInItsRun) {
   };
   const std::string del = "<w:delText>Name</w:delText>";
   const std::string ins = "<w:t>Title</w:t>";
+  const std::string changed_props =
+      R"(<w:rPr><w:b/><w:rPrChange w:id="3" w:author="E" w:date="D"><w:rPr><w:i/><w:sz w:val="20"/></w:rPr>)"
+      "</w:rPrChange></w:rPr>";
   struct Case {
     std::string run;
     std::string written;
@@ -336,6 +425,11 @@ TEST(TrackedDocument, ReplacesATextNodeWhereverItLiesInItsRun) {
            pair("<w:r w:rsidR=\"01\">\n  <w:rPr><w:i/></w:rPr>", del, ins) +
            "<w:r w:rsidR=\"01\">\n  <w:rPr><w:i/></w:rPr><w:tab/>\n</w:r>"},
       {"<w:r><w:rPr/><w:t/><w:t>Name</w:t></w:r>", "<w:r><w:rPr/><w:t/></w:r>" + pair("<w:r><w:rPr/>", del, ins)},
+      // A tracked formatting change holds the former properties in a w:rPr of its own: the
+      // run's properties end at their own end tag, and every piece keeps them whole.
+      {"<w:r>" + changed_props + "<w:t>Name</w:t></w:r>", pair("<w:r>" + changed_props, del, ins)},
+      {"<w:r>" + changed_props + "<w:tab/><w:t>Name</w:t></w:r>",
+       "<w:r>" + changed_props + "<w:tab/></w:r>" + pair("<w:r>" + changed_props, del, ins)},
       // Only blanks beside the node: the whole run is the pair's halves, as ever.
       {"<w:r>\n<w:t>Name</w:t>\n</w:r>", std::string(kPair) + "<w:r>\n" + del + "\n</w:r>" + std::string(kIns) +
                                              "<w:r>\n" + ins + "\n</w:r></w:ins>"},
@@ -371,8 +465,11 @@ TEST(TrackedDocument, RefusesWhatItCannotRewriteSafely) {
     const char* code;
     int matches;  // for ambiguous_replacement
   } cases[] = {
-      // A literal apostrophe is not the escaped one.
-      {"<w:p><w:r><w:t>it's</w:t></w:r></w:p>", "it's", "x", "ambiguous_replacement", 0},
+      // One text in two stored forms is one text twice.
+      {"<w:p><w:r><w:t>it's</w:t></w:r><w:r><w:t>it&apos;s</w:t></w:r></w:p>", "it's", "x", "ambiguous_replacement", 2},
+      // The old text is text, never read as XML; a node that cannot be read matches nothing.
+      {"<w:p><w:r><w:t>it&apos;s</w:t></w:r></w:p>", "it&apos;s", "x", "ambiguous_replacement", 0},
+      {"<w:p><w:r><w:t>&nbsp;x</w:t></w:r></w:p>", "&nbsp;x", "x", "ambiguous_replacement", 0},
       // Only whole text nodes: part of one is no match.
       {"<w:p><w:r><w:t>a longer text</w:t></w:r></w:p>", "text", "x", "ambiguous_replacement", 0},
       {"<w:p><w:r><w:t>twice</w:t></w:r><w:r><w:t>twice</w:t></w:r></w:p>", "twice", "x", "ambiguous_replacement", 2},

@@ -10,7 +10,6 @@ constexpr std::string_view kRunOpen = "<w:r";
 constexpr std::string_view kRunClose = "</w:r>";
 constexpr std::string_view kTextOpen = "<w:t";
 constexpr std::string_view kTextClose = "</w:t>";
-constexpr std::string_view kPropertiesClose = "</w:rPr>";
 constexpr std::size_t npos = std::string_view::npos;
 
 bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
@@ -39,9 +38,22 @@ bool all_blank(std::string_view bytes) {
   return true;
 }
 
+// Past the end of the element whose start tag is at `at`: its own end tag, whatever it holds.
+// A run's properties may hold a w:rPr of their own (a tracked formatting change, w:rPrChange,
+// keeps the properties as they were in one), so the first "</w:rPr>" is not theirs. None when
+// the element cannot be read to its end.
+std::optional<std::size_t> element_end(std::string_view text, std::size_t at) {
+  XmlScanner scanner(text.substr(at));
+  for (;;) {
+    auto event = scanner.next();
+    if (!event || event->kind == XmlEventKind::EndOfInput) return std::nullopt;
+    if (scanner.depth() == 0) return at + event->end;
+  }
+}
+
 // Where the run's start tag and its properties end: past the start tag's ">", and past a
-// w:rPr that follows it (blanks between allowed), self-closing or up to its "</w:rPr>". None
-// when the start tag closes itself or has no ">".
+// w:rPr that follows it (blanks between allowed), self-closing or up to its own "</w:rPr>".
+// None when the start tag closes itself or has no ">".
 std::optional<std::size_t> head_end(std::string_view run) {
   const std::size_t tag_end = run.find('>');
   if (tag_end == npos || tag_end == 0 || run[tag_end - 1] == '/') return std::nullopt;
@@ -52,12 +64,7 @@ std::optional<std::size_t> head_end(std::string_view run) {
   if (run.substr(at).starts_with(kProperties)) {
     const std::size_t after = at + kProperties.size();
     if (after < run.size() && ends_run_name(run[after])) {
-      const std::size_t properties_tag_end = run.find('>', at);
-      if (properties_tag_end != npos && run[properties_tag_end - 1] == '/') {
-        pos = properties_tag_end + 1;
-      } else if (const std::size_t close = run.find(kPropertiesClose, at); close != npos) {
-        pos = close + kPropertiesClose.size();
-      }
+      if (const auto end = element_end(run, at)) pos = *end;
     }
   }
   return pos;
@@ -106,7 +113,7 @@ std::vector<RunTextNode> run_text_nodes(std::string_view run) {
   return nodes;
 }
 
-RunRewrite rewrite_run(std::string_view run, const RunTextNode& node, std::string_view escaped_old,
+RunRewrite rewrite_run(std::string_view run, const RunTextNode& node, std::string_view stored_old,
                        std::string_view escaped_new) {
   const std::size_t node_end = node.close + kTextClose.size();
   const auto head = head_end(run);
@@ -119,7 +126,7 @@ RunRewrite rewrite_run(std::string_view run, const RunTextNode& node, std::strin
     // The node is all the run holds: the halves are the run itself, every other byte kept.
     const std::string_view lead = run.substr(0, node.tag);
     const std::string_view tail = run.substr(node_end);
-    out.deleted.append(lead).append(node_as(node, "w:delText", escaped_old)).append(tail);
+    out.deleted.append(lead).append(node_as(node, "w:delText", stored_old)).append(tail);
     out.inserted.append(lead).append(node_as(node, "w:t", escaped_new)).append(tail);
     out.whole = true;
     return out;
@@ -133,7 +140,7 @@ RunRewrite rewrite_run(std::string_view run, const RunTextNode& node, std::strin
   };
   if (!all_blank(before)) out.before = piece(before);
   if (!all_blank(after)) out.after = piece(after);
-  out.deleted = piece(node_as(node, "w:delText", escaped_old));
+  out.deleted = piece(node_as(node, "w:delText", stored_old));
   out.inserted = piece(node_as(node, "w:t", escaped_new));
   return out;
 }

@@ -1,6 +1,7 @@
 // The byte rules by which the track-changes writer finds Word runs and their text node, and
-// the deletion/insertion pair it writes in place of one run. Everything works on the stored
-// bytes of word/document.xml; nothing is parsed or decoded.
+// the deletion/insertion pair it writes in place of one run. Runs and nodes are found in the
+// stored bytes of word/document.xml, and the pair is written from them; only a run's
+// properties are read as XML, to find their end.
 #pragma once
 
 #include <cstddef>
@@ -42,14 +43,14 @@ std::vector<RunTextNode> run_text_nodes(std::string_view run);
 
 // What is written in place of a run when one of its text nodes is replaced. `before` and
 // `after` are empty when nothing but blanks stands on that side of the node; otherwise each is
-// a run of its own: the run's start tag and properties (w:rPr), the bytes on that side of the
-// node, "</w:r>", so that a tab, a break or another text node stays where it was and keeps its
-// formatting, outside the change. `deleted` and `inserted` are the halves of the pair: the
+// a run of its own: the run's start tag and properties (w:rPr, up to its own end tag), the
+// bytes on that side of the node, "</w:r>", so that a tab, a break or another text node stays
+// where it was and keeps its formatting, outside the change. `deleted` and `inserted` are the halves of the pair: the
 // run's start tag and properties around a w:delText holding the old text, and around a w:t
 // holding the new text, both with the node's attributes. A run whose start tag closes itself
 // (<w:r/>, which the byte rule reads on to the next "</w:r>") cannot be split: its halves are
 // the whole run with the node turned into w:delText / w:t (`whole`), and it must hold no other
-// text node, as a deleted run holds no w:t. Texts are already escaped.
+// text node, as a deleted run holds no w:t. Texts are already in their stored form.
 struct RunRewrite {
   std::string before;
   std::string deleted;
@@ -57,7 +58,7 @@ struct RunRewrite {
   std::string after;
   bool whole = false;  // the halves are the whole run: nothing was split off
 };
-RunRewrite rewrite_run(std::string_view run, const RunTextNode& node, std::string_view escaped_old,
+RunRewrite rewrite_run(std::string_view run, const RunTextNode& node, std::string_view stored_old,
                        std::string_view escaped_new);
 
 // " w:id="{id}" w:author="{author, escaped}" w:date="{date}"", shared by both halves.

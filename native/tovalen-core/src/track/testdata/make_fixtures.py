@@ -17,6 +17,8 @@ import os
 import zipfile
 
 import docx
+from docx.oxml import OxmlElement
+from docx.oxml.ns import qn
 from docx.shared import Pt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -118,6 +120,44 @@ def report_fixtures():
     ]
     write_patch("report.patch.json", changes, sha_of="report.docx")
     python_docx_document("report.accepted.docx", apply_by_hand(texts, changes))
+
+
+def quotes_document(name, texts):
+    """What lxml writes, as Word does: apostrophes and double quotes stored literally (">" and
+    "&" as entities). Texts: four plain paragraphs, then two runs whose properties hold a
+    tracked formatting change (w:rPrChange, holding the properties as they were in a w:rPr of
+    their own), the second with a tab before its text."""
+    d = docx.Document()
+    for text in texts[:4]:
+        d.add_paragraph(text)
+    for number, text in enumerate(texts[4:]):
+        run = d.add_paragraph().add_run(text)
+        run.bold = True
+        change = OxmlElement("w:rPrChange")
+        change.set(qn("w:id"), str(7 + number))
+        change.set(qn("w:author"), "Earlier Editor")
+        change.set(qn("w:date"), "2024-01-02T03:04:05Z")
+        before = OxmlElement("w:rPr")
+        before.append(OxmlElement("w:i"))
+        change.append(before)
+        run._r.get_or_add_rPr().append(change)
+    d.save(path_of(name))
+
+
+def quotes_fixtures():
+    texts = ["n'a pas", 'say "hi"', "a > b", "Tom & Jerry's", "Made bold later", "\tIt's bold now"]
+    quotes_document("quotes.docx", texts)
+    changes = [
+        replace("n'a pas", "n'a plus"),
+        replace('say "hi"', "say 'bye' & \"go\""),
+        replace("a > b", "a >= b"),
+        replace("Tom & Jerry's", "Tom's"),
+        replace("Made bold later", "Made \"bold\" later"),
+        replace("It's bold now", "It isn't"),
+    ]
+    write_patch("quotes.patch.json", changes, sha_of="quotes.docx")
+    accepted = apply_by_hand(texts[:5] + ["It's bold now"], changes)
+    quotes_document("quotes.accepted.docx", accepted[:5] + ["\t" + accepted[5]])
 
 
 # ---------------------------------------------------------------- hand-made packages
@@ -263,6 +303,7 @@ def run_shapes_fixtures():
 
 def main():
     report_fixtures()
+    quotes_fixtures()
     edge_fixtures()
     run_shapes_fixtures()
 
