@@ -1,7 +1,9 @@
 // The stored form of a document's annotations: the compact JSON text of the whole list.
 import type { BBox, Point, TovalenAnnotation, TovalenAnnotationKind } from "../document-model";
+import { failureText } from "../failureText";
 
 export const NOT_A_LIST = "存储的标注不是列表";
+export const NOT_JSON = "不是有效的 JSON";
 
 /** A stored list as read: the well-formed marks in their order, and how many records were not. */
 export interface StoredList {
@@ -67,4 +69,14 @@ export function asideKey(key: string, at: Date): string {
 /** What the user is told, once, when a document's stored marks held records that were left out. */
 export function leftOutNotice(leftOut: number, aside: string): string {
   return `本文档存储的标注中有 ${leftOut} 条记录已损坏，未能载入；其余标注照常可用，原记录已保留在标注存储的 ${aside} 项下`;
+}
+
+/** Why parseStoredList refused a stored value, in the user's words (the parser's own are English). */
+export function damageText(failure: unknown): string {
+  return failure instanceof SyntaxError ? NOT_JSON : failureText(failure);
+}
+
+/** What the user is told, once, when a document's stored marks could not be read at all and were kept aside. */
+export function damagedNotice(reason: string, aside: string): string {
+  return `本文档存储的标注无法读取（${reason}），原内容已保留在标注存储的 ${aside} 项下；新的标注照常保存`;
 }

@@ -5,6 +5,7 @@ import { describe, expect, it } from "vitest";
 import type { TovalenAnnotation, TovalenDocument } from "../document-model";
 import { annotationStoreKey, type TovalenHost } from "../host-adapter";
 import { deferred, renderHook, settle, type Deferred } from "../testing/renderHook";
+import { damagedNotice, NOT_A_LIST, NOT_JSON } from "./storedList";
 import { useAnnotations } from "./useAnnotations";
 
 /**
@@ -74,19 +75,17 @@ function mount(store: ReturnType<typeof slowStore>, doc: TovalenDocument | undef
 
 describe("reading", () => {
   it.each([
-    { name: "no stored value", stored: undefined, list: [], error: undefined },
-    { name: "the stored []", stored: "[]", list: [], error: undefined },
-    { name: "a stored list", stored: storedMarks("a0"), list: JSON.parse(storedMarks("a0")) as TovalenAnnotation[], error: undefined },
-    { name: "a value that is not JSON", stored: "[{", list: [], error: /^读取标注失败：.*JSON/ },
-  ])("$name", async ({ stored, list, error }) => {
+    { name: "no stored value", stored: undefined, list: [] },
+    { name: "the stored []", stored: "[]", list: [] },
+    { name: "a stored list", stored: storedMarks("a0"), list: JSON.parse(storedMarks("a0")) as TovalenAnnotation[] },
+  ])("$name", async ({ stored, list }) => {
     const store = slowStore(stored === undefined ? {} : { [HASH_KEY]: stored });
     const hook = mount(store, snapshot);
     expect(hook.current.loaded).toBe(false);
     await store.answerRead(HASH_KEY);
     expect(hook.current.annotations).toEqual(list);
     expect(hook.current.loaded).toBe(true);
-    if (error) expect(hook.current.persistError).toMatch(error);
-    else expect(hook.current.persistError).toBeUndefined();
+    expect(hook.current.persistError).toBeUndefined();
     expect(store.gets.map((g) => g.key)).toEqual([HASH_KEY]);
     hook.unmount();
   });
@@ -275,6 +274,41 @@ describe("stored records that are not well-formed marks", () => {
     expect(store.values.get(HASH_KEY)).toBe(damaged);
     expect(store.calls.filter((c) => c === `set ${HASH_KEY}`)).toEqual([]);
     hook.unmount();
+  });
+});
+
+describe("stored values that are not a list of marks", () => {
+  it.each([
+    { name: "not JSON", damaged: "{not json", reason: NOT_JSON },
+    { name: "JSON of another shape", damaged: '{"a":1}', reason: NOT_A_LIST },
+  ])("$name: kept whole under a key of its own, then the marks drawn are saved, and the user is told once", async ({ damaged, reason }) => {
+    const store = quickStore({ [HASH_KEY]: damaged });
+    const hook = renderHook(({ d }: { d: TovalenDocument }) => useAnnotations(store.host, d), { d: snapshot });
+    // One mark drawn while the read is out, one after it.
+    const [a, b] = [rect(), rect()];
+    act(() => hook.current.addAnnotation(a));
+    await settle();
+    await settle();
+    act(() => hook.current.addAnnotation(b));
+    await settle();
+    expect(hook.current.annotations.map((x) => x.id)).toEqual([a.id, b.id]);
+    expect(hook.current.persistError).toBeUndefined();
+    const asides = [...store.values.keys()].filter((k) => k.startsWith(`${HASH_KEY}.corrupt-`));
+    expect(asides).toHaveLength(1);
+    expect(store.values.get(asides[0]!)).toBe(damaged);
+    expect(store.calls.filter((c) => c.startsWith("set"))).toEqual([`set ${asides[0]}`, `set ${HASH_KEY}`, `set ${HASH_KEY}`]);
+    expect(ids(store.values.get(HASH_KEY))).toEqual([a.id, b.id]);
+    expect(hook.current.storeNotice).toBe(damagedNotice(reason, asides[0]!));
+    hook.unmount();
+
+    // Opened again: the marks come back, nothing more is kept aside, nothing is said.
+    const again = renderHook(({ d }: { d: TovalenDocument }) => useAnnotations(store.host, d), { d: snapshot });
+    await settle();
+    expect(again.current.annotations.map((x) => x.id)).toEqual([a.id, b.id]);
+    expect(again.current.storeNotice).toBeUndefined();
+    expect(again.current.persistError).toBeUndefined();
+    expect([...store.values.keys()].filter((k) => k.includes(".corrupt-"))).toEqual(asides);
+    again.unmount();
   });
 });
 

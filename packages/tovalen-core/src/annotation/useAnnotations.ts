@@ -3,22 +3,25 @@
 //
 // The stored list is only ever replaced by a list built on top of it: changes made while the
 // read is still out are held and applied to the list the read returns, then written once; after
-// a failed read nothing is written under that key (the value may only have been out of reach),
-// and the changes stay in memory. Writes run one after another in the order of the changes,
+// a read the store itself failed nothing is written under that key (the value may only have been
+// out of reach), and the changes stay in memory. Writes run one after another in the order of the changes,
 // because the host does not promise to complete calls in the order they were made. A message
 // the store answers about itself stays on show until another document is shown.
 //
-// Records of a stored list that are not well-formed marks are left out of the list shown. Before
-// anything is written under that key again, the stored text is kept whole under a key of its own
-// (asideKey) and the user is told once where; then the well-formed marks are written back, so the
-// next reading finds nothing to leave out. When keeping the text aside fails, nothing is written
-// under the key at all: every write fails with that failure, and the changes stay in memory.
+// Records of a stored list that are not well-formed marks are left out of the list shown; a stored
+// text that is not a list at all (not JSON, or JSON of another shape) shows as the empty list.
+// Before anything is written under that key again, the stored text is kept whole under a key of
+// its own (asideKey) and the user is told once where; then the well-formed marks (with the
+// changes made meanwhile) are written back, so the next reading finds nothing to keep aside and
+// marks drawn on such a document are saved like any others. When keeping the text aside fails,
+// nothing is written under the key at all: every write fails with that failure, and the changes
+// stay in memory.
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { exportAnnotations, formatAnnotationsAsText, type TovalenAnnotation, type TovalenDocument } from "../document-model";
 import { failureText } from "../failureText";
 import { annotationStoreKey, type TovalenAnnotationStore, type TovalenHost } from "../host-adapter";
-import { asideKey, leftOutNotice, parseStoredList, serializeList, type StoredList } from "./storedList";
+import { asideKey, damagedNotice, damageText, leftOutNotice, parseStoredList, serializeList, type StoredList } from "./storedList";
 
 type Change = (list: TovalenAnnotation[]) => TovalenAnnotation[];
 
@@ -109,52 +112,56 @@ export function useAnnotations(host: TovalenHost, doc: TovalenDocument | undefin
     const current = () => mountedRef.current && identityRef.current === identity;
 
     const key = identity.key;
-    let storedText: string | null = null;
-    host.annotationStore
-      .get(key)
-      .then((value): StoredList => {
-        storedText = value;
-        return parseStoredList(value);
-      })
-      .then(
-        ({ list: stored, leftOut }) => {
-          // Held changes are written even when this identity has been left meanwhile: they are
-          // the user's work on this content.
-          const merged = identity.held.reduce((list, change) => change(list), stored);
-          const hadHeld = identity.held.length > 0;
-          identity.held = [];
-          identity.phase = "ready";
-          identity.latest = merged;
-          // A stored text that held damaged records is kept aside and written back by the
-          // reading that shows it, or by the one whose held changes must be written anyway; a
-          // reading left meanwhile leaves it to the next.
-          const mend = leftOut > 0 && (hadHeld || current());
-          if (mend) {
-            const damaged = storedText ?? "";
-            queueRef.current = queueRef.current
-              .then(() => keepAside(identity.store, key, damaged))
-              .then(
-                (aside) => {
-                  if (mountedRef.current && identityRef.current === identity) setStoreNotice(leftOutNotice(leftOut, aside));
-                },
-                (failure: unknown) => {
-                  identity.asideFailure = failure;
-                },
-              );
-          }
-          if (hadHeld || mend) write(identity, merged);
-          if (!current()) return;
-          setAnnotations(merged);
-          setLoaded(true);
-        },
-        (failure: unknown) => {
-          identity.phase = "unreadable";
-          if (!current()) return;
-          setAnnotations(identity.latest);
-          setPersistError(`读取标注失败：${failureText(failure)}`);
-          setLoaded(true);
-        },
-      );
+    host.annotationStore.get(key).then(
+      (storedText) => {
+        // A value the store answered but that does not read as a list is damaged, not out of
+        // reach: it is kept aside like damaged records, and the marks are saved on the empty list.
+        let read: StoredList = { list: [], leftOut: 0 };
+        let damage: string | undefined;
+        try {
+          read = parseStoredList(storedText);
+        } catch (failure: unknown) {
+          damage = damageText(failure);
+        }
+        const { list: stored, leftOut } = read;
+        // Held changes are written even when this identity has been left meanwhile: they are
+        // the user's work on this content.
+        const merged = identity.held.reduce((list, change) => change(list), stored);
+        const hadHeld = identity.held.length > 0;
+        identity.held = [];
+        identity.phase = "ready";
+        identity.latest = merged;
+        // A stored text that is damaged or holds damaged records is kept aside and written back
+        // by the reading that shows it, or by the one whose held changes must be written anyway; a
+        // reading left meanwhile leaves it to the next.
+        const mend = (leftOut > 0 || damage !== undefined) && (hadHeld || current());
+        if (mend) {
+          const damaged = storedText ?? "";
+          queueRef.current = queueRef.current
+            .then(() => keepAside(identity.store, key, damaged))
+            .then(
+              (aside) => {
+                if (!mountedRef.current || identityRef.current !== identity) return;
+                setStoreNotice(damage !== undefined ? damagedNotice(damage, aside) : leftOutNotice(leftOut, aside));
+              },
+              (failure: unknown) => {
+                identity.asideFailure = failure;
+              },
+            );
+        }
+        if (hadHeld || mend) write(identity, merged);
+        if (!current()) return;
+        setAnnotations(merged);
+        setLoaded(true);
+      },
+      (failure: unknown) => {
+        identity.phase = "unreadable";
+        if (!current()) return;
+        setAnnotations(identity.latest);
+        setPersistError(`读取标注失败：${failureText(failure)}`);
+        setLoaded(true);
+      },
+    );
     return undefined;
   }, [host, sourcePath, sourceSha256, write]);
 

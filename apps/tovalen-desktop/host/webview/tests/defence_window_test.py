@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The window's last lines of defence: a document whose stored marks hold a damaged record
-(null) still opens with its other marks and keeps the header and the open button; a page that
+(null) still opens with its other marks and keeps the header and the open button; one whose
+stored value is no list at all keeps that value aside and saves the marks drawn on it; a page that
 stops answering, and one whose web process passes the engine's memory limit, is ended and loaded
 again with the notice naming the file it was showing, opens no file by itself, and the stores
 lose nothing. Each case's time to the outcome and the memory of the window's processes go to
@@ -21,7 +22,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_session import (WEBDRIVER, Options, Window, descendants, free_port, module_display,  # noqa: E402
                             process_name, wait_for_port, webdriver)
-from panel_window_test import record_figure, sha256_of, show_markup, store_key, wait_until  # noqa: E402
+from panel_window_test import (choose_tool, drag, rect_of, record_figure, sha256_of, show_markup,  # noqa: E402
+                               store_key, type_note, wait_until)
 
 display = None
 
@@ -51,6 +53,18 @@ def write_store(home, entries):
 def read_store(path):
     with open(path, encoding="utf-8") as f:
         return json.load(f)
+
+
+def store_when(path, condition, timeout=30):
+    """The store file once `condition` holds of its entries; saves land beside the page's frames."""
+    end = time.time() + timeout
+    while True:
+        store = read_store(path)
+        if condition(store):
+            return store
+        if time.time() > end:
+            raise AssertionError(f"the store never came to hold what was expected: {store}")
+        time.sleep(0.05)
 
 
 class Case:
@@ -121,6 +135,40 @@ class DamagedMarkTests(unittest.TestCase):
             time.sleep(0.5)
             self.assertFalse(w.run("return document.body.textContent.includes('已损坏');"))
             self.assertEqual([k for k in read_store(case.store) if ".corrupt-" in k], [aside])
+
+    def test_a_box_drawn_on_a_document_whose_stored_value_is_no_list_is_saved_and_the_value_kept(self):
+        for damaged, reason in [("{not json", "不是有效的 JSON"), ('{"a":1}', "存储的标注不是列表")]:
+            with self.subTest(damaged=damaged):
+                case = Case(self, stored=damaged)
+                with case.window() as w:
+                    show_markup(w)
+                    # The snapshot's blocks: the mark goes under the key bound to the content.
+                    wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')")
+                    wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
+                    choose_tool(w, "框")
+                    area = rect_of(w, "[data-tovalen-overlay]")
+                    drag(w, [(area["left"] + 40, area["top"] + 20), (area["left"] + 240, area["top"] + 80)])
+                    type_note(w, "画在损坏的标注上")
+                    notice = wait_until(w, "Array.from(document.querySelectorAll('div')).map((d) => d.textContent)"
+                                           ".find((t) => t.startsWith('本文档存储的标注无法读取'))")
+                    wait_until(w, "document.body.textContent.includes('标注（1 条）')")
+                    w.screenshot("defence-no-list-mark.png")
+                    self.assertIn(reason, notice)
+                    store = store_when(case.store, lambda s: s[case.key].startswith("[{"))
+                    [aside] = [k for k in store if k.startswith(case.key + ".corrupt-")]
+                    self.assertIn(aside, notice)
+                    self.assertEqual(store[aside], damaged)
+                    self.assertEqual([m["note"] for m in json.loads(store[case.key])], ["画在损坏的标注上"])
+                    self.assertEqual(store["tovalen:annot:other"], "[]")
+                    self.assertFalse(w.run("return document.body.textContent.includes('读取标注失败');"))
+
+                # Opened again: the mark is there, the value stays aside, nothing more is said.
+                with case.window() as w:
+                    show_markup(w)
+                    wait_until(w, "document.querySelectorAll('rect[data-annotation-id]').length === 1")
+                    time.sleep(0.5)
+                    self.assertFalse(w.run("return document.body.textContent.includes('无法读取');"))
+                    self.assertEqual([k for k in read_store(case.store) if ".corrupt-" in k], [aside])
 
 
 # The page's own thread held for good, as by a document that found work nobody counted.

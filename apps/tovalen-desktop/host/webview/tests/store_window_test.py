@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The annotation store as the window meets it: a save while another process holds the store's
 lock leaves the window drawing and answering, and is refused after a while with nothing of it
-kept; a store or settings file that no longer parses is kept aside by the first save, and the
-user is told.
+kept; a store or settings file that no longer parses, and a store file too large to be read, is
+kept aside by the first save, and the user is told.
 
 Run by ctest:  python3 store_window_test.py StoreWindowTests
 """
@@ -17,7 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import Window, module_display  # noqa: E402
+from window_session import Window, module_display, peak_resident_mb  # noqa: E402
 from panel_window_test import choose_tool, drag, rect_of, show_markup, type_note, wait_until  # noqa: E402
 
 display = None
@@ -125,6 +125,56 @@ class StoreWindowTests(unittest.TestCase):
             type_note(w, "second")
             wait_until(w, "document.querySelectorAll('rect[data-annotation-id]').length === 2")
             time.sleep(0.5)
+            self.assertEqual(glob.glob(store + ".corrupt-*"), [aside])
+
+    def test_a_store_file_of_300_mb_is_never_read_and_is_kept_aside_whole_by_the_first_save(self):
+        home = tempfile.mkdtemp(prefix="tovalen-store-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        folder = os.path.join(home, "config", "app.tovalen.desktop")
+        os.makedirs(folder)
+        store = os.path.join(folder, "annotations.json")
+        # 300 MB that begin as a store does; only the first bytes are written (the rest is a hole
+        # in the file and costs no disk), but a reader that takes the whole file holds all of it.
+        head = b'{\n  "a": "'
+        size = 300_000_000
+        with open(store, "wb") as f:
+            f.write(head)
+            f.truncate(size)
+        inode = os.stat(store).st_ino
+        notes = os.path.join(home, "notes.md")
+        with open(notes, "w", encoding="utf-8") as f:
+            f.write("第一段。\n\n第二段。\n")
+        with Window(display, args=[notes], home=home) as w:
+            show_markup(w)
+            wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')")
+            wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
+            choose_tool(w, "框")
+            area = rect_of(w, "[data-tovalen-overlay]")
+            drag(w, [(area["left"] + 40, area["top"] + 20), (area["left"] + 240, area["top"] + 80)])
+            type_note(w, "first")
+            banner = wait_until(w, "Array.from(document.querySelectorAll('div')).filter((d) => !d.querySelector('div'))"
+                                   ".map((d) => d.textContent).find((t) => t.startsWith('标注存储文件过大'))")
+            w.screenshot("store-too-large-kept-aside.png")
+            # Neither the start nor a read nor the save took the file into the window's memory:
+            # that alone would be 286 MiB over the window's own 270 or so (sanitizer build).
+            window_peak_mb = peak_resident_mb(w.processes()["window"])
+            print(json.dumps({"window_peak_mb": round(window_peak_mb)}))
+            self.assertLess(window_peak_mb, 450)
+            [aside] = glob.glob(store + ".corrupt-*")
+            self.assertEqual(banner, f"标注存储文件过大（超过 32 MiB 的上限），未读取，原文件已保留为 {aside}；其中的标注未能载入")
+            self.assertEqual((os.stat(aside).st_ino, os.stat(aside).st_size), (inode, size))
+            with open(aside, "rb") as f:
+                self.assertEqual(f.read(len(head)), head)
+            with open(store, encoding="utf-8") as f:
+                [marks] = json.load(f).values()
+            self.assertEqual([m["note"] for m in json.loads(marks)], ["first"])
+
+        # Opened again: the mark is there, and nothing more is moved or said.
+        with Window(display, args=[notes], home=home) as w:
+            show_markup(w)
+            wait_until(w, "document.querySelectorAll('rect[data-annotation-id]').length === 1")
+            time.sleep(0.5)
+            self.assertFalse(w.run("return document.body.textContent.includes('标注存储文件过大');"))
             self.assertEqual(glob.glob(store + ".corrupt-*"), [aside])
 
     def test_a_settings_file_that_no_longer_loads_is_kept_aside_by_the_save_and_the_user_told(self):

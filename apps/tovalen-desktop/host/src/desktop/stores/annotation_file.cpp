@@ -2,7 +2,6 @@
 
 #include "desktop/stores/strict_json.h"
 #include "lib/pretty_json_writer.h"
-#include "platform/files.h"
 
 namespace tovalen::desktop {
 
@@ -34,9 +33,14 @@ std::optional<json> annotations_from_text(std::string_view text) {
   return std::move(read->object);
 }
 
+std::optional<tovalen::platform::IoError> read_annotations_file(const std::string& path, std::string& out) {
+  tovalen::platform::FileIdentity file{};
+  return tovalen::platform::read_whole_file(path, out, kAnnotationsMaxBytes, file);
+}
+
 std::optional<json> annotations_load(const std::string& path) {
   std::string text;
-  if (tovalen::platform::read_whole_file(path, text)) return std::nullopt;
+  if (read_annotations_file(path, text)) return std::nullopt;
   return annotations_from_text(text);
 }
 

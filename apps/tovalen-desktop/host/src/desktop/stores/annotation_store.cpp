@@ -23,6 +23,9 @@ std::string serialize_error(const json& map) {
 
 std::string lock_path_of(const std::string& path) { return with_extension(path, "json.lock"); }
 
+// The bound as the user reads it: "32 MiB".
+std::string bound_text() { return std::to_string(kAnnotationsMaxBytes >> 20) + " MiB"; }
+
 constexpr std::string_view kStoreBusy = "标注存储正忙：另一个窗口或程序正在使用它，这次修改没有保存，请稍后再试";
 
 // The first half of publishing `text` as the store's main file: written in full to the
@@ -43,10 +46,18 @@ std::optional<std::string> publish_temp(platform::FileSystem& files, const std::
   return std::nullopt;
 }
 
+// The fault of a main file whose read answered `err` (none when it read).
+MainFileFault main_file_fault(const std::optional<tovalen::platform::IoError>& err) {
+  if (!unreadable(err)) return MainFileFault::None;
+  return err->is_too_large() ? MainFileFault::TooLarge : MainFileFault::Damaged;
+}
+
 }  // namespace
 
-std::string set_aside_notice(const std::string& aside) {
-  return "标注存储文件已损坏，无法读取，原文件已保留为 " + aside + "；其中的标注未能载入";
+std::string set_aside_notice(const std::string& aside, MainFileFault fault) {
+  const std::string why = fault == MainFileFault::TooLarge ? "标注存储文件过大（超过 " + bound_text() + " 的上限），未读取"
+                                                           : std::string("标注存储文件已损坏，无法读取");
+  return why + "，原文件已保留为 " + aside + "；其中的标注未能载入";
 }
 
 AnnotationStore::AnnotationStore(std::string path, json map, platform::FileSystem& files,
@@ -57,23 +68,23 @@ AnnotationStore::AnnotationStore(std::string path, json map, platform::FileSyste
       lock_patience_(lock_patience),
       map_(map.is_object() ? std::move(map) : json::object()) {}
 
-bool AnnotationStore::refresh() {
-  bool main_damaged = false;
+MainFileFault AnnotationStore::refresh() {
+  MainFileFault fault = MainFileFault::None;
   for (const std::string* file : {&path_, &backup_}) {
-    const std::optional<tovalen::platform::IoError> err = tovalen::platform::read_whole_file(*file, scratch_);
+    const std::optional<tovalen::platform::IoError> err = read_annotations_file(*file, scratch_);
     if (err) {
-      if (file == &path_) main_damaged = unreadable(err);
+      if (file == &path_) fault = main_file_fault(err);
       continue;
     }
-    if (!text_.empty() && scratch_ == text_) return main_damaged;  // the map holds these bytes already
+    if (!text_.empty() && scratch_ == text_) return fault;  // the map holds these bytes already
     if (std::optional<json> map = annotations_from_text(scratch_)) {
       map_ = std::move(*map);
       text_.swap(scratch_);
-      return main_damaged;
+      return fault;
     }
-    if (file == &path_) main_damaged = true;
+    if (file == &path_) fault = MainFileFault::Damaged;
   }
-  return main_damaged;
+  return fault;
 }
 
 std::optional<std::string> AnnotationStore::take_notice() {
@@ -126,7 +137,7 @@ std::optional<std::string> AnnotationStore::save(const std::string& key, std::op
 
   // The change goes into what is on disk now, not into the map as this window last saw it:
   // the other windows' entries stay as they saved them.
-  const bool main_damaged = refresh();
+  const MainFileFault main_fault = refresh();
   std::optional<json> previous;
   if (const auto it = map_.find(key); it != map_.end()) previous = std::move(*it);
   if (value) {
@@ -145,10 +156,13 @@ std::optional<std::string> AnnotationStore::save(const std::string& key, std::op
   std::optional<std::string> aside;
   if (!write_annotations_text(map_, scratch_)) {
     failure = "序列化标注失败：" + serialize_error(map_);
+  } else if (scratch_.size() > kAnnotationsMaxBytes) {
+    // A file past the bound would not be read again: the next save would move it aside whole.
+    failure = "标注存储已满：保存后将超过 " + bound_text() + " 的上限，这次修改没有保存；删除不再需要的标注后可再保存";
   } else {
     failure = write_temp(files_, path_, scratch_);
   }
-  if (!failure && main_damaged) {
+  if (!failure && main_fault != MainFileFault::None) {
     std::variant<std::string, platform::FsError> moved = set_aside(files_, path_);
     if (auto* err = std::get_if<platform::FsError>(&moved)) {
       failure = "保留损坏的标注文件失败：" + err->text();
@@ -157,7 +171,7 @@ std::optional<std::string> AnnotationStore::save(const std::string& key, std::op
     }
   }
   if (!failure) failure = publish_temp(files_, path_);
-  if (aside) notice_ = set_aside_notice(*aside);  // moved, whatever came after: the user is told
+  if (aside) notice_ = set_aside_notice(*aside, main_fault);  // moved, whatever came after: the user is told
   if (failure) {
     put_back();
     return failure;
@@ -172,7 +186,7 @@ json load_annotation_map(const std::string& path, platform::FileSystem& files, s
   if (std::optional<json> map = annotations_load(path)) return std::move(*map);
   const std::string backup = with_extension(path, "json.bak");
   std::string text;
-  if (tovalen::platform::read_whole_file(backup, text)) return json::object();
+  if (read_annotations_file(backup, text)) return json::object();
   std::optional<json> map = annotations_from_text(text);
   if (!map) return json::object();
   // The same bytes go back under the main name the way every save puts them there, unless
@@ -182,7 +196,7 @@ json load_annotation_map(const std::string& path, platform::FileSystem& files, s
   platform::FileLock lock;
   if (files.try_lock_exclusive(lock_path_of(path), lock)) return std::move(*map);
   std::string now;
-  const std::optional<tovalen::platform::IoError> now_err = tovalen::platform::read_whole_file(path, now);
+  const std::optional<tovalen::platform::IoError> now_err = read_annotations_file(path, now);
   if (!now_err) {
     if (std::optional<json> saved = annotations_from_text(now)) return std::move(*saved);
   }
@@ -190,7 +204,8 @@ json load_annotation_map(const std::string& path, platform::FileSystem& files, s
   if (!now_err || unreadable(now_err)) {
     std::variant<std::string, platform::FsError> moved = set_aside(files, path);
     if (std::holds_alternative<platform::FsError>(moved)) return std::move(*map);
-    if (notice) *notice = set_aside_notice(std::get<std::string>(moved));
+    const MainFileFault fault = now_err ? main_file_fault(now_err) : MainFileFault::Damaged;
+    if (notice) *notice = set_aside_notice(std::get<std::string>(moved), fault);
   }
   (void)publish_temp(files, path);
   return std::move(*map);

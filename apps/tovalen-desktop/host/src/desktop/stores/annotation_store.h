@@ -4,8 +4,10 @@
 // annotations.json.tmp and renames that over annotations.json, so the main file is always
 // whole and no window writes back another's entries from a stale copy. Reads answer what is
 // on disk now. annotations.json.bak is read only when the main file cannot be. A main file that
-// is there but cannot be read as a store is moved aside (set_aside.h) by the first save, never
-// written over, and the user is told once.
+// is there but cannot be read as a store, or is larger than kAnnotationsMaxBytes (which is never
+// read, so that one read costs a bounded amount of memory), is moved aside (set_aside.h) by the
+// first save, never written over, and the user is told once. A save whose file would pass the
+// bound is refused.
 //
 // A save waits for the lock only so long (kStoreLockPatience): the store is used beside the
 // window's thread, but its calls queue behind one another, and another process may hold the
@@ -13,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +26,13 @@
 #include "lib/json_text.h"
 
 namespace tovalen::desktop {
+
+// Why a main file that is there is not used as the store.
+enum class MainFileFault : std::uint8_t {
+  None,      // it reads, or nothing is there
+  Damaged,   // it cannot be read, or does not read as a store
+  TooLarge,  // larger than kAnnotationsMaxBytes: refused by its size, unread
+};
 
 class AnnotationStore {
  public:
@@ -58,8 +68,8 @@ class AnnotationStore {
 
  private:
   // Makes the map what the main file (else the backup) holds; keeps it when neither reads.
-  // True when the main file is there but cannot be read as a store.
-  bool refresh();
+  // Answers why the main file, when it is there, is not used as the store.
+  MainFileFault refresh();
   std::optional<std::string> save(const std::string& key, std::optional<std::string> value);
 
   const std::string path_;
@@ -82,7 +92,7 @@ class AnnotationStore {
 json load_annotation_map(const std::string& path, platform::FileSystem& files = platform::system_file_system(),
                          std::optional<std::string>* notice = nullptr);
 
-// The message for the user when a damaged main file was kept at `aside`.
-std::string set_aside_notice(const std::string& aside);
+// The message for the user when a main file with `fault` was kept at `aside`.
+std::string set_aside_notice(const std::string& aside, MainFileFault fault = MainFileFault::Damaged);
 
 }  // namespace tovalen::desktop

@@ -12,26 +12,16 @@
 #include "desktop/stores/ai_settings_store.h"
 #include "desktop/stores/annotation_file.h"
 #include "desktop/stores/annotation_store.h"
+#include "desktop/stores/set_aside_test_util.h"
 #include "testing/temp_dir.h"
 
 namespace tovalen::desktop {
 namespace {
 
 namespace fs = std::filesystem;
+using tovalen::desktop::testing::set_aside_files;
 using tovalen::testing::read_file;
 using tovalen::testing::TempDir;
-
-// The files beside `path` whose names begin with its set-aside prefix.
-std::vector<std::string> set_aside_files(const std::string& path) {
-  std::vector<std::string> found;
-  const fs::path p(path);
-  for (const auto& entry : fs::directory_iterator(p.parent_path())) {
-    if (entry.path().filename().string().rfind(p.filename().string() + ".corrupt-", 0) == 0) {
-      found.push_back(entry.path().string());
-    }
-  }
-  return found;
-}
 
 mode_t mode_of(const std::string& path) {
   struct stat st {};
