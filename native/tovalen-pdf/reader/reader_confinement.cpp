@@ -136,15 +136,13 @@ constexpr scmp_datum_t kNotReadOnly =
 
 // ---- Descriptor commands ----------------------------------------------------------------
 // Of fcntl, what the C library and the parser ask of their descriptors: the descriptor's and
-// the file's flags, and close-on-exec set or cleared. Never an owner, a signal, asynchronous
-// mode (which together signal any process of the user), a lease, a notice, a lock or a copy.
+// the file's flags, and close-on-exec set or cleared (the one flag F_SETFD sets). Never an
+// owner, a signal, asynchronous mode (which together signal any process of the user), a lease,
+// a notice, a lock or a copy.
 int add_descriptor_rules(scmp_filter_ctx filter) {
   int rc = 0;
-  for (const int command : {F_GETFD, F_GETFL}) {
+  for (const int command : {F_GETFD, F_SETFD, F_GETFL}) {
     if (rc == 0) rc = allow(filter, "fcntl", {SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(command))});
-  }
-  if (rc == 0) {
-    rc = allow(filter, "fcntl", {SCMP_A1(SCMP_CMP_EQ, F_SETFD), SCMP_A2(SCMP_CMP_MASKED_EQ, ~scmp_datum_t{FD_CLOEXEC}, 0)});
   }
   return rc;
 }

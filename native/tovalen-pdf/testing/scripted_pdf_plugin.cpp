@@ -11,10 +11,10 @@
 //                                then signalling process <pid> through a pipe's owner, and the
 //                                state of a file named by its path
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
