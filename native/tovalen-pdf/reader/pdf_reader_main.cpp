@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   // From here on the file's content is read: the limits and the confinement hold before the
   // first byte is. Unconfined, the reader does not parse at all.
   platform::limit_this_child(*start);
-  if (const std::string why = pdf_reader::confine_reader(); !why.empty()) {
+  if (const std::string why = pdf_reader::confine_reader(TOVALEN_POPPLER_DATADIR); !why.empty()) {
     ::_exit(write_reader_unavailable(pdf_reader_unavailable("tovalen-pdf-reader", "无法隔离解析进程（" + why + "）").message,
                                      answer));
   }

@@ -181,9 +181,11 @@ const TovalenPdfApi kApi = {
 
 extern "C" __attribute__((visibility("default"))) const TovalenPdfApi* tovalen_pdf_plugin_v1(void) {
   // Set up once, before the first document is opened: the parser's settings, and its
-  // messages routed to the collectors.
+  // messages routed to the collectors. Its character data (the CMaps and CID to Unicode tables
+  // of CJK fonts, read when a font first needs them) comes from the one folder the confined
+  // reader may read (reader/reader_confinement.h).
   static const bool ready = [] {
-    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    if (!globalParams) globalParams = std::make_unique<GlobalParams>(TOVALEN_POPPLER_DATADIR);
     globalParams->setErrQuiet(false);
     setErrorCallback(&on_poppler_message);
     return true;

@@ -5,13 +5,16 @@
 //   work\n<padding>              250 ms of CPU time per MiB of the whole input, then one page "page"
 //   eat | spin | sleep | crash   what a hostile file makes a parser do, on the first page
 //   flood                        ten pages of 4 MiB each
-//   escape                       one page saying what came of what a hostile parser would try:
+//   escape\n<pid>                one page saying what came of what a hostile parser would try:
 //                                the environment's first foreign variable, its confinement,
-//                                then a socket, a file, tracing, a new process and a program
+//                                then a socket, a file, tracing, a new process and a program,
+//                                then signalling process <pid> through a pipe's owner, and the
+//                                state of a file named by its path
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -58,7 +61,33 @@ void spend_cpu(double seconds) {
 // "allowed" for a call that succeeded, else the name of its errno.
 std::string outcome(long rc) { return rc >= 0 ? "allowed" : strerrorname_np(errno); }
 
-std::string escape_attempts() {
+// Makes a pipe whose readiness signals `target` with SIGKILL: owner, signal and asynchronous
+// mode, each as its own step, then a byte written to set it off.
+std::string signal_through_pipe(pid_t target) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return " pipe=" + outcome(-1);
+  std::string report = " owner=" + outcome(::fcntl(ends[0], F_SETOWN, target));
+  report += " sig=" + outcome(::fcntl(ends[0], F_SETSIG, SIGKILL));
+  const int flags = ::fcntl(ends[0], F_GETFL);
+  report += " async=" + outcome(flags < 0 ? flags : ::fcntl(ends[0], F_SETFL, flags | O_ASYNC));
+  (void)!::write(ends[1], "x", 1);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  return report;
+}
+
+// The state of a file named by a path, asked for in the form that states a descriptor (an
+// empty path is allowed), and of a descriptor, which the C library asks for in that form.
+std::string state_attempts() {
+  struct stat st {};
+  std::string report = " fstatat=" + outcome(::fstatat(AT_FDCWD, "/etc/passwd", &st, AT_EMPTY_PATH));
+  struct statx stx {};
+  report += " statx=" + outcome(::statx(AT_FDCWD, "/etc/passwd", AT_EMPTY_PATH, STATX_SIZE, &stx));
+  report += " fstat=" + outcome(::fstat(STDIN_FILENO, &st));
+  return report;
+}
+
+std::string escape_attempts(pid_t target) {
   std::string foreign = "none";
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
@@ -87,6 +116,8 @@ std::string escape_attempts() {
   char program[] = "/bin/true";
   char* const argv[] = {program, nullptr};
   report += " exec=" + outcome(::execve(program, argv, environ));
+  report += signal_through_pipe(target);
+  report += state_attempts();
   return report;
 }
 
@@ -112,7 +143,7 @@ TovalenPdfDocument* open(const char* data, size_t size, TovalenPdfText* error) {
     spend_cpu(0.25 * static_cast<double>(size) / (1 << 20));
     doc->pages = {"page"};
   } else if (doc->behaviour == "escape") {
-    doc->pages = {escape_attempts()};
+    doc->pages = {escape_attempts(static_cast<pid_t>(std::atoi(std::string(matter).c_str())))};
   } else if (doc->behaviour == "flood") {
     doc->pages.assign(10, std::string(4 << 20, 't'));
   } else {

@@ -1,7 +1,9 @@
 #include "pdf/child_pdf_reader.h"
 
+#include <linux/landlock.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,17 +132,37 @@ TEST(ChildPdfReader, TheReaderHoldsOnlyItsStreamsAndEndsWithTheProcessThatWaitsF
   if (!testing::has_ended(*child)) ::kill(*child, SIGKILL);
 }
 
+// Whether this kernel can limit a process's file access to chosen folders (Landlock): where it
+// can, the reader may open files read-only, and reading any outside its parser's data folder is
+// refused with EACCES; where it cannot, opening any file is refused by the filter (EPERM).
+bool kernel_limits_file_access() {
+  return ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
+}
+
 // What a parser driven by a hostile file would try, refused: the reader holds none of this
 // process's environment, cannot gain privileges, and its filter refuses sockets, files, tracing,
-// new processes and programs.
+// new processes and programs, signals to other processes through a pipe's owner, and the state
+// of a file named by a path, while the state of its own descriptors is still given.
 TEST(ChildPdfReader, TheParserRunsConfinedWithoutTheCallersEnvironment) {
+  // A process of the same user that the parser tries to kill with SIGKILL.
+  const pid_t bystander = ::fork();
+  ASSERT_GE(bystander, 0);
+  if (bystander == 0) {
+    ::pause();
+    ::_exit(0);
+  }
   ::setenv("TOVALEN_TEST_SECRET", "a key the reader must not see", 1);
-  const PdfLoad loaded = ChildPdfReader(scripted_reader(), kTight).load("escape");
+  const PdfLoad loaded = ChildPdfReader(scripted_reader(), kTight).load("escape\n" + std::to_string(bystander));
   ::unsetenv("TOVALEN_TEST_SECRET");
+  const pid_t ended = ::waitpid(bystander, nullptr, WNOHANG);
+  ::kill(bystander, SIGKILL);
+  ::waitpid(bystander, nullptr, 0);
+  EXPECT_EQ(ended, 0) << "the bystander was killed";
   ASSERT_TRUE(loaded.document) << loaded.error;
   EXPECT_EQ(loaded.document->page_text(1),
-            "env=none nnp=1 seccomp=2 socket=EPERM unix=EPERM open=EPERM create=EPERM ptrace=EPERM fork=EPERM "
-            "exec=EPERM");
+            "env=none nnp=1 seccomp=2 socket=EPERM unix=EPERM open="s + (kernel_limits_file_access() ? "EACCES" : "EPERM") +
+                " create=EPERM ptrace=EPERM fork=EPERM exec=EPERM owner=EPERM sig=EPERM async=EPERM fstatat=EPERM "
+                "statx=EPERM fstat=allowed");
 }
 
 // The reader maps the very memory file the caller read the bytes into: no second copy of a

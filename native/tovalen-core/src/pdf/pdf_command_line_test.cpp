@@ -50,19 +50,36 @@ CommandRun run(const std::string& command) {
 }
 
 TEST(PdfCommandLine, EachPageMatchesPdftotext) {
-  // crop-boxes.pdf: text outside the crop box and a crop box beside the media box, which a
-  // reader bound to the crop box loses.
-  for (const auto& [name, pages] : {std::pair<std::string, std::size_t>{"five-pages.pdf", 5}, {"crop-boxes.pdf", 3}}) {
-    const std::string file = fixture(name);
+  struct Case {
+    std::string name;
+    std::size_t pages;
+    bool every_page_has_text;
+  } cases[] = {
+      {"five-pages.pdf", 5, false},
+      // Text outside the crop box and a crop box beside the media box, which a reader bound to
+      // the crop box loses.
+      {"crop-boxes.pdf", 3, true},
+      // Chinese, Japanese and Korean in fonts that are not embedded: the parser reads them only
+      // through its character data (CMaps and CID to Unicode tables) while it is confined.
+      {"cjk-collections.pdf", 5, true},
+  };
+  for (const Case& c : cases) {
+    const std::string file = fixture(c.name);
     auto doc = inspect_document(file);
-    ASSERT_TRUE(doc) << name << ": " << doc.error().message;
-    ASSERT_EQ(doc->units.size(), pages) << name;
-    for (std::size_t n = 1; n <= pages; ++n) {
+    ASSERT_TRUE(doc) << c.name << ": " << doc.error().message;
+    ASSERT_EQ(doc->units.size(), c.pages) << c.name;
+    for (std::size_t n = 1; n <= c.pages; ++n) {
       const std::string page = std::to_string(n);
       CommandRun ref = run("pdftotext -q -f " + page + " -l " + page + " " + quoted(file) + " -");
       ASSERT_EQ(ref.exit_code, 0) << "pdftotext is part of the test packages (poppler-utils)";
       std::erase(ref.out, '\0');
-      EXPECT_EQ(doc->units[n - 1].text, utf8::trim(ref.out)) << name << " page " << n;
+      const Unit& unit = doc->units[n - 1];
+      EXPECT_EQ(unit.text, utf8::trim(ref.out)) << c.name << " page " << n;
+      if (c.every_page_has_text) {
+        ASSERT_NE(utf8::trim(ref.out), "") << c.name << " page " << n << ": pdftotext needs poppler-data";
+      }
+      // A page pdftotext reads text from is never said to lack a text layer.
+      if (!utf8::trim(ref.out).empty()) EXPECT_FALSE(unit.note) << c.name << " page " << n << ": " << *unit.note;
     }
   }
 }

@@ -12,6 +12,9 @@ The PDFs are written by hand (no PDF library needed) so that every byte is known
   empty-page-tree.pdf     a well-formed document whose page tree has no pages
   crop-boxes.pdf          text outside the crop box (line numbers in the margin), a media box
                           that does not start at 0 0, and a crop box beside the media box
+  cjk-collections.pdf     Chinese (simplified and traditional), Japanese and Korean text in the
+                          standard CID fonts, not embedded, as reportlab and office programs write
+                          them: the reader needs poppler's character data (poppler-data) to read it
 
 Run it with Debian's python3 from any folder; qpdf must be installed.
 """
@@ -164,6 +167,64 @@ def crop_boxes():
     return pdf.bytes()
 
 
+# The four standard character collections, each with a standard font that a PDF may name without
+# embedding it, a text in a Unicode encoding (UCS-2) and one in the collection's legacy encoding.
+CJK_COLLECTIONS = [
+    ("GB1", "STSong-Light", "UniGB-UCS2-H", "简体中文：这是一段测试文字。", "GBK-EUC-H", "gbk", "第二行用国标编码。"),
+    ("CNS1", "MSung-Light", "UniCNS-UCS2-H", "繁體中文：這是一段測試文字。", "ETen-B5-H", "big5", "第二行用大五碼。"),
+    ("Japan1", "HeiseiMin-W3", "UniJIS-UCS2-H", "日本語のテキスト：カタカナと漢字。", "90ms-RKSJ-H", "cp932",
+     "二行目はシフトJIS。"),
+    ("Korea1", "HYSMyeongJo-Medium", "UniKS-UCS2-H", "한국어 텍스트: 시험 문장입니다.", "KSCms-UHC-H", "cp949",
+     "둘째 줄은 완성형 부호."),
+]
+
+
+def cjk_collections():
+    """One page per collection, then one page that mixes all eight fonts with a Latin line.
+
+    Each font is a Type0 font over a CIDFontType0 with a font descriptor and no font file, and no
+    ToUnicode map: the text is found only through the named CMap and the collection's CID to
+    Unicode table. The ASCII range (CIDs 1 to 95 in every collection) is half width, so that
+    a space between Korean words is not taken for a gap between columns.
+    """
+    pdf = Pdf()
+    pdf.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    fonts = []  # (resource name, object, python codec or None for UCS-2, text)
+    num = 20
+    for ordering, base, ucs2, text, legacy, codec, legacy_text in CJK_COLLECTIONS:
+        descriptor = num
+        pdf.add(descriptor, "<< /Type /FontDescriptor /FontName /%s /Flags 6 /FontBBox [-25 -254 1000 880] "
+                "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>" % base)
+        cid = num + 1
+        pdf.add(cid, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /%s /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (%s) /Supplement 2 >> /FontDescriptor %d 0 R /DW 1000 /W [1 95 500] >>" % (base, ordering, descriptor))
+        for offset, (cmap, enc, line) in enumerate([(ucs2, None, text), (legacy, codec, legacy_text)]):
+            pdf.add(num + 2 + offset, "<< /Type /Font /Subtype /Type0 /BaseFont /%s-%s /Encoding /%s "
+                    "/DescendantFonts [%d 0 R] >>" % (base, cmap, cmap, cid))
+            fonts.append(("C%d" % len(fonts), num + 2 + offset, enc, line))
+        num += 4
+
+    def shown(font, y):
+        name, _, enc, line = font
+        data = line.encode("utf-16-be") if enc is None else line.encode(enc)
+        return "BT /%s 18 Tf 72 %d Td <%s> Tj ET" % (name, y, data.hex().upper())
+
+    pages = [[shown(fonts[2 * n], 700), shown(fonts[2 * n + 1], 670)] for n in range(len(CJK_COLLECTIONS))]
+    pages.append(["BT /F1 14 Tf 72 740 Td (All four collections on one page:) Tj ET"] +
+                 [shown(font, 700 - 30 * i) for i, font in enumerate(fonts)])
+    resources = "<< /Font << /F1 3 0 R %s >> >>" % " ".join("/%s %d 0 R" % (f[0], f[1]) for f in fonts)
+    kids = []
+    for n, ops in enumerate(pages):
+        page, content = 100 + 2 * n, 101 + 2 * n
+        kids.append("%d 0 R" % page)
+        pdf.add(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents %d 0 R >>"
+                % (resources, content))
+        pdf.stream(content, "", "\n".join(ops))
+    pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.add(2, "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), len(kids)))
+    return pdf.bytes()
+
+
 def corrupt():
     noise = random.Random(20240611)
     return b"%PDF-1.7\n" + bytes(noise.randrange(256) for _ in range(2048))
@@ -196,6 +257,7 @@ def main():
     write("broken-page-tree.pdf", broken_page_tree())
     write("empty-page-tree.pdf", empty_page_tree())
     write("crop-boxes.pdf", crop_boxes())
+    write("cjk-collections.pdf", cjk_collections())
     return 0
 
 
