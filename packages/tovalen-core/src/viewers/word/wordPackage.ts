@@ -61,6 +61,12 @@ const DOCUMENT = "\u0000document";
 // The part where the converter looks for a style map of the file's own; the reader never offers it.
 const STYLE_MAP_PART = "mammoth/style-map";
 
+// The styles part the converter reads when the document names none that the package holds. Its
+// reading of a missing one knows no table styles, so a table that names a style fails on it: a
+// package without one is given this empty part there.
+const STYLES_PART = "word/styles.xml";
+const EMPTY_STYLES = '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"/>';
+
 function base64(bytes: Uint8Array): string {
   const pieces: string[] = [];
   // A multiple of 3 bytes per piece, so that only the last piece is padded.
@@ -135,11 +141,12 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
   // A part of text is read, charged and marked once, whichever conversion of a segment asks for it.
   const texts = new Map<string, string>();
   const file: WordPackage = {
-    exists: (name) => byName.has(name),
+    exists: (name) => byName.has(name) || name === STYLES_PART,
     read: async (name, encoding) => {
       // A conversion nobody waits for any more reads, inflates and encodes nothing more.
       if (!isCurrent()) throw new Error("转换已被新的预览取代");
       const entry = byName.get(name);
+      if (!entry && name === STYLES_PART && encoding !== undefined && encoding !== "base64") return EMPTY_STYLES;
       if (!entry) throw new Error(`找不到部件 ${name}`);
       if (encoding === undefined || encoding === "base64") return readPicture(entry, encoding);
       let text = texts.get(name);
