@@ -105,8 +105,9 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
     if (root === "styles") definitions.styles = text;
     else if (root === "numbering") definitions.numbering = text;
     else if (root === "document") {
-      const shown = withoutUnreadMarkup(markDocument(text, new WordNumbering(definitions.numbering, definitions.styles)));
-      segments.all = documentSegments(shown, limits.segmentChars);
+      // Labels, then the markup the converter does not read taken out, then the segments.
+      const labelled = markDocument(text, new WordNumbering(definitions.numbering, definitions.styles));
+      segments.all = documentSegments(withoutUnreadMarkup(labelled), limits.segmentChars);
       return DOCUMENT;
     } else if (root === "footnotes" || root === "endnotes" || root === "comments") return withoutUnreadMarkup(text);
     return text;

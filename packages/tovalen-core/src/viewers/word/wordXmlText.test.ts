@@ -54,8 +54,13 @@ describe("a hostile part is read in one pass", () => {
   }, 120_000);
 
   it("a million tags without a prefix", () => {
-    const seen = new Set(tags("<a/>".repeat(LONG / 4)));
-    expect(seen).toEqual(new Set(["|a/"]));
+    let count = 0;
+    let unprefixed = 0;
+    scanTags("<a/>".repeat(LONG / 4), (tag) => {
+      count++;
+      if (tag.name === "a" && tag.prefix === "") unprefixed++;
+    });
+    expect([count, unprefixed]).toEqual([LONG / 4, LONG / 4]);
   }, 120_000);
 
   it.each([
