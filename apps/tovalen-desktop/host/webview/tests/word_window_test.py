@@ -361,13 +361,19 @@ class WordLeaveTests(WordTestCase):
                 record_figure("word-left-cpu.json", name, {"cpu_s": round(used, 2), "over_s": IDLE_WINDOW_S})
                 self.assertLess(used, IDLE_CPU_S, name)
 
-    def test_documents_whose_markup_held_the_pre_pass_are_shown(self):
-        for name, write, text in (("style-of-brackets", wx.write_style_of_brackets_docx, "样式名很长的段落"),
-                                  ("attribute-text", wx.write_attribute_text_docx, "属性很长的段落")):
-            path = self.path(f"{name}.docx")
-            write(path)
-            with self.subTest(name), Window(display, args=[path]) as w:
-                column_shows(w, text, timeout=120)
+    def test_documents_whose_markup_held_the_pre_pass_end_promptly(self):
+        # The paragraph whose style's name is four million ">" is shown; attribute text without
+        # "=" is no XML, which the converter refuses in the viewer's failure line.
+        path = self.path("style-of-brackets.docx")
+        wx.write_style_of_brackets_docx(path)
+        with Window(display, args=[path]) as w:
+            column_shows(w, "样式名很长的段落", timeout=120)
+        path = self.path("attribute-text.docx")
+        wx.write_attribute_text_docx(path)
+        with Window(display, args=[path]) as w:
+            wait_until(w, WHOLE_OR_FAILED, timeout=120)
+            failure = w.run("const f = document.querySelector('[data-viewer-failure]'); return f && f.textContent;")
+            self.assertTrue(failure and failure.startswith("Word 解析失败："), (failure or "")[:200])
 
 
 class WordPictureTests(WordTestCase):

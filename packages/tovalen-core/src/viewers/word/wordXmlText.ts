@@ -121,7 +121,9 @@ export function readAttributes(text: string, tag: TextTag): Record<string, strin
     at++;
     while (at < end && isSpace(text.charCodeAt(at))) at++;
     const quote = text[at];
-    const closed = quote === '"' || quote === "'" ? text.indexOf(quote, at + 1) : -1;
+    // A value without quotes is no value: what follows is read on as names.
+    if (quote !== '"' && quote !== "'") continue;
+    const closed = text.indexOf(quote, at + 1);
     // A value left open runs to the tag's end: nothing after it can be read.
     if (closed < 0 || closed >= end) break;
     const name = text.slice(nameStart, nameEnd);
