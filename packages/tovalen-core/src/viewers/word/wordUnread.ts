@@ -5,7 +5,7 @@
 // properties it then ignores. Removing them first roughly halves both the part and the
 // conversion's memory and time, and leaves the converted HTML as it was.
 
-import { scanTags } from "./wordXmlText";
+import { isSpace, scanTags } from "./wordXmlText";
 
 const WORD_NAMESPACES = [
   'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"',
@@ -27,8 +27,6 @@ const UNREAD = new Set([
 
 /** Attributes the converter reads on no element: revision session ids and paragraph ids. */
 const UNREAD_ATTRIBUTE = /(?:w:rsid[A-Za-z]*|w14:paraId|w14:textId)\s*=\s*"[^"]*"/g;
-
-const isSpace = (code: number) => code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
 
 /**
  * A tag's attribute text without the unread attributes and the white space before each. The

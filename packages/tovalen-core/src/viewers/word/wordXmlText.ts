@@ -96,7 +96,8 @@ export function decodeXmlText(text: string): string {
   });
 }
 
-const isSpace = (code: number) => code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
+/** XML's white space: space, tab, line feed, carriage return. */
+export const isSpace = (code: number) => code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
 
 /**
  * The attributes of a tag of `text` by local name ("val" for w:val), their values decoded. Read
