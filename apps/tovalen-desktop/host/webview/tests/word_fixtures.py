@@ -422,3 +422,10 @@ def write_attribute_text_docx(path, count=400_000):
     before its value."""
     write_docx_body(path, f'<w:p><w:pPr><w:pStyle {"a" * count} w:val="Normal"/></w:pPr><w:r><w:t>属性很长的段落</w:t></w:r></w:p>')
 
+
+def write_field_of_spaces_docx(path, count=400_000):
+    """A check box field whose instruction is `count` spaces before its name."""
+    field = lambda kind: f'<w:r><w:fldChar w:fldCharType="{kind}"/></w:r>'
+    write_docx_body(path, f'<w:p>{field("begin")}<w:r><w:instrText xml:space="preserve">{" " * count}FORMCHECKBOX</w:instrText></w:r>'
+                          f'{field("end")}<w:r><w:t>字段很长的段落</w:t></w:r></w:p>')
+

@@ -338,10 +338,10 @@ class WordLeaveTests(WordTestCase):
         with open(after, "w", encoding="utf-8") as f:
             f.write(AFTER_TEXT + "\n")
         # Each document and how long it is given before it is left: the report is left while it
-        # is converted; the others are left once shown, or once the pre-pass that held them
-        # would long have been reached (a few seconds on a loaded machine).
+        # is converted; the others are left once shown, or once the step that held them would
+        # long have been reached (a few seconds on a loaded machine).
         documents = (("report-3600", wx.write_formatted_report, 3), ("style-of-brackets", wx.write_style_of_brackets_docx, 30),
-                     ("attribute-text", wx.write_attribute_text_docx, 30))
+                     ("attribute-text", wx.write_attribute_text_docx, 30), ("field-of-spaces", wx.write_field_of_spaces_docx, 30))
         for name, write, given_s in documents:
             path = self.path(f"{name}.docx")
             write(path)
@@ -362,12 +362,15 @@ class WordLeaveTests(WordTestCase):
                 self.assertLess(used, IDLE_CPU_S, name)
 
     def test_documents_whose_markup_held_the_pre_pass_end_promptly(self):
-        # The paragraph whose style's name is four million ">" is shown; attribute text without
-        # "=" is no XML, which the converter refuses in the viewer's failure line.
-        path = self.path("style-of-brackets.docx")
-        wx.write_style_of_brackets_docx(path)
-        with Window(display, args=[path]) as w:
-            column_shows(w, "样式名很长的段落", timeout=120)
+        # The paragraph whose style's name is four million ">" is shown, as is the one after a
+        # field of 400,000 spaces; attribute text without "=" is no XML, which the converter
+        # refuses in the viewer's failure line.
+        for name, write, shown in (("style-of-brackets", wx.write_style_of_brackets_docx, "样式名很长的段落"),
+                                   ("field-of-spaces", wx.write_field_of_spaces_docx, "字段很长的段落")):
+            path = self.path(f"{name}.docx")
+            write(path)
+            with self.subTest(name), Window(display, args=[path]) as w:
+                column_shows(w, shown, timeout=120)
         path = self.path("attribute-text.docx")
         wx.write_attribute_text_docx(path)
         with Window(display, args=[path]) as w:

@@ -10,8 +10,9 @@
 //                 main document, then withoutUnreadMarkup (wordUnread),
 //     segments    documentSegments (wordSegments): the main document converted a few blocks at a
 //                 time, cut only where the HTML stays that of the whole,
-//               and pictures through wordPictures, rubies through wordRuby; the labels' runs
-//               become HTML in marksAsHtml (wordLabelHtml).
+//               and pictures through wordPictures, rubies through wordRuby, field
+//               instructions bounded by wordFieldCode; the labels' runs become HTML in
+//               marksAsHtml (wordLabelHtml).
 //   pieces      checkBoxesAsText, docxPlainText (wordText) and topLevelBlocks (wordBlocks) here;
 //               on the page, useDocxPieces (wordPieces) sanitises (wordHtml) and inserts them.
 import { topLevelBlocks } from "./wordBlocks";

@@ -5,13 +5,16 @@
 // (wordPictures) and one that does not fit becomes a placeholder. Only a document of which not
 // even the first block fits fails, with DocumentTooLargeError.
 /// <reference path="./mammothUnzip.d.ts" />
+/// <reference path="./mammothXml.d.ts" />
 import { inflateSync } from "fflate";
 import mammoth from "mammoth";
 import converterUnzip from "mammoth/lib/unzip.js";
+import converterXml from "mammoth/lib/xml/index.js";
 
 import { readPictureSize } from "../pictureHeader";
 import { entryBytes, type ZipDirectoryEntry } from "../zip/centralDirectory";
 import { CostAccount, partCost, WORD_COST_LIMIT } from "./wordCost";
+import { boundFieldCodes } from "./wordFieldCode";
 import { cutDocumentBody, measurePart } from "./wordPartSize";
 import { markDocument } from "./wordDocumentMarks";
 import { marksAsHtml, MARK_STYLE_MAP } from "./wordLabelHtml";
@@ -54,6 +57,13 @@ interface WordPackage {
 // well (`file`), as its build for Node does, so that every read goes through openWordPackage.
 const openZip = converterUnzip.openZip;
 converterUnzip.openZip = (options) => ("file" in options ? Promise.resolve(options.file) : openZip(options));
+
+// Every part the converter reads into its element tree has its field instructions bounded.
+const readXml = converterXml.readString;
+converterXml.readString = (text, namespaces) => {
+  const read = readXml(text, namespaces);
+  return text.includes("instrText") ? read.then(boundFieldCodes) : read;
+};
 
 // What the reader keeps for the main document part, whose text is given in segments.
 const DOCUMENT = "\u0000document";
