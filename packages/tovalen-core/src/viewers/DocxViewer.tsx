@@ -1,8 +1,9 @@
 // A Word document converted to HTML and shown in a white column; the overlay fills the
-// scrolling area. The conversion runs in a worker (docxConverter) under a busy line that counts
-// the seconds: the package's inflated size is checked before the converter sees it, and the
+// scrolling area. The conversion runs in a worker (word/wordConverter) under a busy line that
+// counts the seconds; word/wordConversion lists its stages in order, from the package to the
+// pieces: the package's inflated size is checked before the converter sees it, and the
 // converter reads the package under bounds of its own and never a style map from the file. Its
-// HTML is then sanitised and inserted a few blocks at a time (docxPieces) into a column that
+// HTML is then sanitised and inserted a few blocks at a time (word/wordPieces) into a column that
 // holds everything of it. A document past the bounds shows its start, and pictures past theirs
 // as placeholders, under a notice that says what was left out.
 import { useCallback, useEffect, useState } from "react";
@@ -28,7 +29,7 @@ import type { WordConversion } from "./word/wordPackage";
 // the column's edge and scrolls with it rather than showing nothing. Runs of spaces and tabs
 // stay as the document has them (code, aligned columns), lines still wrapping where they are
 // too long; tab stops are every two characters, Word's default for Chinese text.
-// The column is filled in pieces (docxPieces); the web view skips the layout and paint of a piece
+// The column is filled in pieces (word/wordPieces); the web view skips the layout and paint of a piece
 // off screen, counting it at an estimated height (32 blocks of about 38 px) until it has been laid
 // out once and at its last real height after that. A piece contains what it paints, so a wide
 // table or picture scrolls within its piece.

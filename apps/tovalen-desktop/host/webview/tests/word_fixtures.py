@@ -408,3 +408,24 @@ def write_objects_docx(path):
                      'Target="embeddings/sheet1.xlsx"/>')
     rewrite_docx(path, body, {"word/charts/chart1.xml": CHART_PART, "word/media/preview1.emf": "EMF", "word/embeddings/sheet1.xlsx": "PK"},
                  relationships)
+
+
+# ---- conversions the pre-pass once read quadratically ------------------------------------
+
+def write_style_of_brackets_docx(path, count=4_000_000):
+    """A paragraph whose style's name is `count` ">" characters: some 4 KB packed."""
+    write_docx_body(path, f'<w:p><w:pPr><w:pStyle w:val="{">" * count}"/></w:pPr><w:r><w:t>样式名很长的段落</w:t></w:r></w:p>')
+
+
+def write_attribute_text_docx(path, count=400_000):
+    """A paragraph whose style element holds `count` characters of attribute text without "=",
+    before its value."""
+    write_docx_body(path, f'<w:p><w:pPr><w:pStyle {"a" * count} w:val="Normal"/></w:pPr><w:r><w:t>属性很长的段落</w:t></w:r></w:p>')
+
+
+def write_field_of_spaces_docx(path, count=400_000):
+    """A check box field whose instruction is `count` spaces before its name."""
+    field = lambda kind: f'<w:r><w:fldChar w:fldCharType="{kind}"/></w:r>'
+    write_docx_body(path, f'<w:p>{field("begin")}<w:r><w:instrText xml:space="preserve">{" " * count}FORMCHECKBOX</w:instrText></w:r>'
+                          f'{field("end")}<w:r><w:t>字段很长的段落</w:t></w:r></w:p>')
+

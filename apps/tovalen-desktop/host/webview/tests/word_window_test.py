@@ -3,10 +3,10 @@
 boxes, ruby, list labels and bullets, footnote numbers, a Chinese document's numbered levels,
 headings numbered by their styles, runs of spaces and tabs, placeholders for charts, diagrams
 and embedded objects), long ordinary documents shown whole while the window keeps answering,
-and shown again at once in the other workspace,
-and a report of photographs shown within the preview's pixel bound, the pictures past it as
-placeholders under a notice. Each document's peak memory across the window's processes goes to
-<artifacts>/word-memory.json.
+and shown again at once in the other workspace, a report of photographs shown within the
+preview's pixel bound, the pictures past it as placeholders under a notice, and a conversion
+left for another file ending with it. Each document's peak memory across the window's processes
+goes to <artifacts>/word-memory.json.
 
 Run by ctest, one class per test entry:  python3 word_window_test.py WordPreviewTests
 """
@@ -297,6 +297,80 @@ class WordAnswerTests(WordTestCase):
                 wait_until(w, WHOLE_OR_FAILED, timeout=60)
                 self.assertEqual(w.run(f"return {COLUMN}.querySelectorAll('p').length;"), 3600)
             self.assertEqual(w.run("return window.workersStarted;"), 0)
+
+
+def cpu_seconds(pids):
+    """The CPU time the processes `pids` have used, user and system, in seconds."""
+    ticks = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The fields after the name (which may hold spaces) follow its last ")": utime and stime
+        # are the 12th and 13th of them.
+        fields = stat[stat.rindex(b")") + 2:].split()
+        ticks += int(fields[11]) + int(fields[12])
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+AFTER_TEXT = "之后打开的文件照常显示。"
+# What the web process may use while the window shows a short text after a conversion was left:
+# idle is a few hundredths of a second; a conversion left running in its worker uses a whole core.
+IDLE_CPU_S = 2.0
+IDLE_WINDOW_S = 5.0
+
+
+class WordLeaveTests(WordTestCase):
+    """A conversion left for another file ends with it: a long document's, and those of documents
+    whose markup held the pre-pass for minutes or hours, in a call that ending the worker did not
+    interrupt."""
+
+    def test_the_cpu_returns_to_idle_after_a_conversion_is_left(self):
+        after = self.path("之后 after.txt")
+        with open(after, "w", encoding="utf-8") as f:
+            f.write(AFTER_TEXT + "\n")
+        # Each document and how long it is given before it is left: the report is left while it
+        # is converted; the others are left once shown, or once the step that held them would
+        # long have been reached (a few seconds on a loaded machine).
+        documents = (("report-3600", wx.write_formatted_report, 3), ("style-of-brackets", wx.write_style_of_brackets_docx, 30),
+                     ("attribute-text", wx.write_attribute_text_docx, 30), ("field-of-spaces", wx.write_field_of_spaces_docx, 30))
+        for name, write, given_s in documents:
+            path = self.path(f"{name}.docx")
+            write(path)
+            with self.subTest(name), Window(display, args=[path], dialog_script=[{"dialog": "open", "answer": after}]) as w:
+                wait_until(w, "document.querySelector('[data-docx-busy], [data-docx-column], [data-viewer-failure]')", timeout=60)
+                left_at = time.monotonic() + given_s
+                while time.monotonic() < left_at and not w.run(f"return !!({WHOLE_OR_FAILED});"):
+                    time.sleep(0.2)
+                w.session.find_element("xpath", "//button[normalize-space(text())='打开文件…']").click()
+                wait_until(w, "Array.from(document.querySelectorAll('pre')).some((p) => p.textContent.includes(arguments[0]))", AFTER_TEXT)
+                self.assertIsNone(w.run("return document.querySelector('[data-docx-column], [data-docx-busy]');"))
+                time.sleep(1)
+                web = w.processes()["web"]
+                before = cpu_seconds(web)
+                time.sleep(IDLE_WINDOW_S)
+                used = cpu_seconds(web) - before
+                record_figure("word-left-cpu.json", name, {"cpu_s": round(used, 2), "over_s": IDLE_WINDOW_S})
+                self.assertLess(used, IDLE_CPU_S, name)
+
+    def test_documents_whose_markup_held_the_pre_pass_end_promptly(self):
+        # The paragraph whose style's name is four million ">" is shown, as is the one after a
+        # field of 400,000 spaces; attribute text without "=" is no XML, which the converter
+        # refuses in the viewer's failure line.
+        for name, write, shown in (("style-of-brackets", wx.write_style_of_brackets_docx, "样式名很长的段落"),
+                                   ("field-of-spaces", wx.write_field_of_spaces_docx, "字段很长的段落")):
+            path = self.path(f"{name}.docx")
+            write(path)
+            with self.subTest(name), Window(display, args=[path]) as w:
+                column_shows(w, shown, timeout=120)
+        path = self.path("attribute-text.docx")
+        wx.write_attribute_text_docx(path)
+        with Window(display, args=[path]) as w:
+            wait_until(w, WHOLE_OR_FAILED, timeout=120)
+            failure = w.run("const f = document.querySelector('[data-viewer-failure]'); return f && f.textContent;")
+            self.assertTrue(failure and failure.startswith("Word 解析失败："), (failure or "")[:200])
 
 
 class WordPictureTests(WordTestCase):

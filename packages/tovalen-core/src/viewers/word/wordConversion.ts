@@ -1,6 +1,20 @@
-// A Word document's bytes turned into what the preview shows: the converter's HTML in top-level
-// blocks, the document's plain text, and what was left out. Nothing here needs the page's
-// document, so it runs in a worker (docxWorker) and the page's thread never waits on it.
+// The Word viewer's pipeline, top to bottom: a document's bytes turned into what the preview
+// shows (the converter's HTML in top-level blocks, the document's plain text, and what was left
+// out). Nothing here needs the page's document, so it runs in a worker (wordWorker, started by
+// wordConverter) and the page's thread never waits on it. The stages, in order:
+//   package     checkOfficePackage (zip/officePackage): every entry inflates to its recorded size.
+//   conversion  convertWordPackage (wordPackage): the converter reads the package's parts as it
+//               needs them, each part of text passing on its way through
+//     pre-pass    measurePart, cutDocumentBody (wordPartSize; charged by wordCost),
+//     labels      markDocument (wordDocumentMarks) with WordNumbering (wordNumbering), for the
+//                 main document, then withoutUnreadMarkup (wordUnread),
+//     segments    documentSegments (wordSegments): the main document converted a few blocks at a
+//                 time, cut only where the HTML stays that of the whole,
+//               and pictures through wordPictures, rubies through wordRuby, field
+//               instructions bounded by wordFieldCode; the labels' runs become HTML in
+//               marksAsHtml (wordLabelHtml).
+//   pieces      checkBoxesAsText, docxPlainText (wordText) and topLevelBlocks (wordBlocks) here;
+//               on the page, useDocxPieces (wordPieces) sanitises (wordHtml) and inserts them.
 import { topLevelBlocks } from "./wordBlocks";
 import { checkBoxesAsText, docxPlainText } from "./wordText";
 import { checkOfficePackage } from "../zip/officePackage";

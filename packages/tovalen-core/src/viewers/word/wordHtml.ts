@@ -6,7 +6,7 @@
 // cover the page; links taken from the
 // document's relationships (javascript:, file:, remote addresses) are no longer links. Jumps
 // within the document stay. Check boxes, which the converter writes as input fields, become the
-// characters Word shows for them before anything is sanitised (docxText).
+// characters Word shows for them before anything is sanitised (wordText).
 import DOMPurify from "dompurify";
 
 import { LABEL_BOX_STYLE, PARAGRAPH_STYLE } from "./wordLabelHtml";

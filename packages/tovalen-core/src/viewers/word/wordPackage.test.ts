@@ -32,16 +32,16 @@ const paragraph = (body: string, style?: string) =>
 const run = (s: string) => `<w:r><w:t xml:space="preserve">${s}</w:t></w:r>`;
 const picture = (id: string) => `<w:r><w:pict><v:shape><v:imagedata r:id="${id}"/></v:shape></w:pict></w:r>`;
 
-// A package of one document part, a style named Banner, its pictures (image1.png, image2.png, …
+// A package of one document part, a style named Banner (unless `styles` is false: no styles part), its pictures (image1.png, image2.png, …
 // under the relationships rPic1, rPic2, …) and, when given, a style map.
-function wordPackage(body: string, { styleMap, pictures = [PNG] }: { styleMap?: string; pictures?: Uint8Array[] } = {}): Uint8Array {
+function wordPackage(body: string, { styleMap, pictures = [PNG], styles = true }: { styleMap?: string; pictures?: Uint8Array[]; styles?: boolean } = {}): Uint8Array {
   const relationships = pictures.map(
     (_, i) => `<Relationship Id="rPic${i + 1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image${i + 1}.png"/>`,
   );
   return zipSync({
     "[Content_Types].xml": text('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="png" ContentType="image/png"/></Types>'),
     "word/document.xml": text(`<w:document ${W} ${R} ${V} ${W14}><w:body>${body}</w:body></w:document>`),
-    "word/styles.xml": text(`<w:styles ${W}><w:style w:type="paragraph" w:styleId="Banner"><w:name w:val="Banner"/></w:style></w:styles>`),
+    ...(styles ? { "word/styles.xml": text(`<w:styles ${W}><w:style w:type="paragraph" w:styleId="Banner"><w:name w:val="Banner"/></w:style></w:styles>`) } : {}),
     "word/_rels/document.xml.rels": text(`<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">${relationships.join("")}</Relationships>`),
     ...Object.fromEntries(pictures.map((data, i) => [`word/media/image${i + 1}.png`, data])),
     ...(styleMap === undefined ? {} : { "mammoth/style-map": text(styleMap) }),
@@ -68,6 +68,12 @@ describe("convertWordPackage", () => {
     const failure = await failureOf(convertWordPackage(bytes, readZipDirectory(bytes), { cost: 1 << 30, pictures: PICTURE_LIMITS }, stillWanted));
     expect(failure?.message).toBe("转换已被新的预览取代");
     expect(asked).toBe(2);
+  });
+
+  it("converts a package without a styles part whose table and paragraph name styles", async () => {
+    const table = '<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/></w:tblPr><w:tr><w:tc><w:p><w:r><w:t>格</w:t></w:r></w:p></w:tc></w:tr></w:tbl>';
+    const { html } = await convert(wordPackage(table + paragraph(run("段"), "Banner"), { styles: false }));
+    expect(html).toBe("<table><tr><td><p>格</p></td></tr></table><p>段</p>");
   });
 
   it("leaves the file's own style map unread", async () => {

@@ -5,13 +5,16 @@
 // (wordPictures) and one that does not fit becomes a placeholder. Only a document of which not
 // even the first block fits fails, with DocumentTooLargeError.
 /// <reference path="./mammothUnzip.d.ts" />
+/// <reference path="./mammothXml.d.ts" />
 import { inflateSync } from "fflate";
 import mammoth from "mammoth";
 import converterUnzip from "mammoth/lib/unzip.js";
+import converterXml from "mammoth/lib/xml/index.js";
 
 import { readPictureSize } from "../pictureHeader";
 import { entryBytes, type ZipDirectoryEntry } from "../zip/centralDirectory";
 import { CostAccount, partCost, WORD_COST_LIMIT } from "./wordCost";
+import { boundFieldCodes } from "./wordFieldCode";
 import { cutDocumentBody, measurePart } from "./wordPartSize";
 import { markDocument } from "./wordDocumentMarks";
 import { marksAsHtml, MARK_STYLE_MAP } from "./wordLabelHtml";
@@ -56,11 +59,24 @@ interface WordPackage {
 const openZip = converterUnzip.openZip;
 converterUnzip.openZip = (options) => ("file" in options ? Promise.resolve(options.file) : openZip(options));
 
+// Every part the converter reads into its element tree has its field instructions bounded.
+const readXml = converterXml.readString;
+converterXml.readString = (text, namespaces) => {
+  const read = readXml(text, namespaces);
+  return text.includes("instrText") ? read.then(boundFieldCodes) : read;
+};
+
 // What the reader keeps for the main document part, whose text is given in segments.
 const DOCUMENT = "\u0000document";
 
 // The part where the converter looks for a style map of the file's own; the reader never offers it.
 const STYLE_MAP_PART = "mammoth/style-map";
+
+// The styles part the converter reads when the document names none that the package holds. Its
+// reading of a missing one knows no table styles, so a table that names a style fails on it: a
+// package without one is given this empty part there.
+const STYLES_PART = "word/styles.xml";
+const EMPTY_STYLES = '<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"/>';
 
 function base64(bytes: Uint8Array): string {
   const pieces: string[] = [];
@@ -102,8 +118,9 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
     if (root === "styles") definitions.styles = text;
     else if (root === "numbering") definitions.numbering = text;
     else if (root === "document") {
-      const shown = withoutUnreadMarkup(markDocument(text, new WordNumbering(definitions.numbering, definitions.styles)));
-      segments.all = documentSegments(shown, limits.segmentChars);
+      // Labels, then the markup the converter does not read taken out, then the segments.
+      const labelled = markDocument(text, new WordNumbering(definitions.numbering, definitions.styles));
+      segments.all = documentSegments(withoutUnreadMarkup(labelled), limits.segmentChars);
       return DOCUMENT;
     } else if (root === "footnotes" || root === "endnotes" || root === "comments") return withoutUnreadMarkup(text);
     return text;
@@ -138,11 +155,12 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
   // A part of text is read, charged and marked once, whichever conversion of a segment asks for it.
   const texts = new Map<string, string>();
   const file: WordPackage = {
-    exists: (name) => byName.has(name),
+    exists: (name) => byName.has(name) || name === STYLES_PART,
     read: async (name, encoding) => {
       // A conversion nobody waits for any more reads, inflates and encodes nothing more.
       if (!isCurrent()) throw new Error("转换已被新的预览取代");
       const entry = byName.get(name);
+      if (!entry && name === STYLES_PART && encoding !== undefined && encoding !== "base64") return EMPTY_STYLES;
       if (!entry) throw new Error(`找不到部件 ${name}`);
       if (encoding === undefined || encoding === "base64") return readPicture(entry, encoding);
       let text = texts.get(name);

@@ -5,15 +5,76 @@
 // body's start tag, a run of whole blocks of the body, and the part's own end from the body's
 // end tag.
 
-import { scanTags } from "./wordXmlText";
+import { readAttributes, scanTags, type TextTag } from "./wordXmlText";
 
 /** Text of the body per segment: the converter holds some 40 MB for it. */
 export const SEGMENT_CHARS = 1 << 20;
 
+// What the converter skips with all it holds: the first choice of alternate content, deleted
+// runs and runs moved away.
+const SKIPPED = new Set(["Choice", "del", "moveFrom"]);
+
+/**
+ * What the converter carries from one paragraph to the next, followed tag by tag, so that a
+ * cut is made only where nothing is carried. The converter joins the runs of a paragraph whose
+ * mark is deleted to the next paragraph it reads, and a field (a hyperlink's among them) runs
+ * from its begin character to its end character across paragraphs. A paragraph whose mark was
+ * moved away is not cut after either: it joins the next paragraph as a deleted one does.
+ */
+function carriedAcross(text: string) {
+  const open: string[] = [];
+  const paragraphs: { joined: boolean; decided: boolean; read: boolean }[] = [];
+  let skipped = 0;
+  let fields = 0;
+  // Whether runs of a paragraph whose mark is deleted wait for the next paragraph read.
+  let waiting = false;
+  // The converter decides a paragraph by its properties, before it reads its content.
+  const decide = (paragraph: (typeof paragraphs)[number]) => {
+    if (paragraph.decided) return;
+    paragraph.decided = true;
+    if (paragraph.read) waiting = paragraph.joined;
+  };
+  return {
+    /** Whether a cut right after the tags seen so far changes nothing the converter writes. */
+    get clear() {
+      return !waiting && fields === 0;
+    },
+    see(tag: TextTag) {
+      const paragraph = paragraphs[paragraphs.length - 1];
+      if (tag.closing) {
+        const name = open.pop();
+        if (SKIPPED.has(name ?? "")) skipped--;
+        if (name === "pPr" && open[open.length - 1] === "p" && paragraph) decide(paragraph);
+        if (name === "p" && paragraph) {
+          decide(paragraph);
+          // What a paragraph joined to the next held goes with it, whatever it held.
+          if (paragraph.read && paragraph.joined) waiting = true;
+          paragraphs.pop();
+        }
+        return;
+      }
+      if (paragraph && open[open.length - 1] === "p" && tag.name !== "pPr") decide(paragraph);
+      if ((tag.name === "del" || tag.name === "moveFrom") && open.at(-1) === "rPr" && open.at(-2) === "pPr" && open.at(-3) === "p" && paragraph) {
+        paragraph.joined = true;
+      }
+      if (tag.name === "fldChar" && skipped === 0) {
+        const type = readAttributes(text, tag).fldCharType;
+        if (type === "begin") fields++;
+        else if (type === "end" && fields > 0) fields--;
+      }
+      if (tag.empty) return;
+      if (tag.name === "p") paragraphs.push({ joined: false, decided: false, read: skipped === 0 });
+      if (SKIPPED.has(tag.name)) skipped++;
+      open.push(tag.name);
+    },
+  };
+}
+
 /**
  * `text` as segments of whole blocks, each closed once it holds `most` characters of blocks, or
  * `text` alone when it has no body to cut or when the segments could not be converted apart:
- * footnotes and endnotes are numbered across the whole document and listed at its end.
+ * footnotes and endnotes are numbered across the whole document and listed at its end. A block
+ * after which the converter carries something on to the next (carriedAcross) is not cut after.
  */
 export function documentSegments(text: string, most = SEGMENT_CHARS): string[] {
   if (text.length <= most || text.includes("footnoteReference") || text.includes("endnoteReference")) return [text];
@@ -21,8 +82,9 @@ export function documentSegments(text: string, most = SEGMENT_CHARS): string[] {
   let bodyEnd = -1;
   let depth = 0;
   const cuts: number[] = [];
+  const carried = carriedAcross(text);
   const ended = (at: number) => {
-    if (at - (cuts.at(-1) ?? bodyStart) >= most) cuts.push(at);
+    if (carried.clear && at - (cuts.at(-1) ?? bodyStart) >= most) cuts.push(at);
   };
   scanTags(text, (tag) => {
     if (bodyStart < 0) {
@@ -31,11 +93,12 @@ export function documentSegments(text: string, most = SEGMENT_CHARS): string[] {
       bodyStart = tag.end;
       return true;
     }
+    if (tag.closing && depth === 0) {
+      bodyEnd = tag.start;
+      return false;
+    }
+    carried.see(tag);
     if (tag.closing) {
-      if (depth === 0) {
-        bodyEnd = tag.start;
-        return false;
-      }
       depth--;
       if (depth === 0) ended(tag.end);
     } else if (tag.empty) {

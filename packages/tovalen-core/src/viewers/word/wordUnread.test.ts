@@ -35,6 +35,11 @@ describe("withoutUnreadMarkup", () => {
     expect(withoutUnreadMarkup(documentOf(body))).toBe(documentOf(expected));
   });
 
+  it("reads a tag of 400,000 spaces and a revision id in one pass", () => {
+    const spaces = " ".repeat(400_000);
+    expect(withoutUnreadMarkup(documentOf(`<w:p${spaces}w:rsidR="00A1"${spaces}w:x="1"${spaces}/>`))).toBe(documentOf(`<w:p${spaces}w:x="1"${spaces}/>`));
+  }, 120_000);
+
   it("leaves a part that binds WordprocessingML to another prefix as it is", () => {
     const text = '<x:document xmlns:x="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><x:body><w:lang/></x:body></x:document>';
     expect(withoutUnreadMarkup(text)).toBe(text);

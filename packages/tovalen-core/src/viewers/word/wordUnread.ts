@@ -5,7 +5,7 @@
 // properties it then ignores. Removing them first roughly halves both the part and the
 // conversion's memory and time, and leaves the converted HTML as it was.
 
-import { scanTags } from "./wordXmlText";
+import { isSpace, scanTags } from "./wordXmlText";
 
 const WORD_NAMESPACES = [
   'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"',
@@ -26,7 +26,26 @@ const UNREAD = new Set([
 ]);
 
 /** Attributes the converter reads on no element: revision session ids and paragraph ids. */
-const UNREAD_ATTRIBUTE = /\s+(?:w:rsid[A-Za-z]*|w14:paraId|w14:textId)\s*=\s*"[^"]*"/g;
+const UNREAD_ATTRIBUTE = /(?:w:rsid[A-Za-z]*|w14:paraId|w14:textId)\s*=\s*"[^"]*"/g;
+
+/**
+ * A tag's attribute text without the unread attributes and the white space before each. The
+ * white space is walked back over by hand: a pattern that starts with it would try every
+ * character of a long run of spaces as a start, each time to the run's end.
+ */
+function withoutUnreadAttributes(attributes: string): string {
+  const kept: string[] = [];
+  let from = 0;
+  for (const match of attributes.matchAll(UNREAD_ATTRIBUTE)) {
+    let start = match.index;
+    if (start === 0 || !isSpace(attributes.charCodeAt(start - 1))) continue;
+    while (start > from && isSpace(attributes.charCodeAt(start - 1))) start--;
+    kept.push(attributes.slice(from, start));
+    from = match.index + match[0].length;
+  }
+  kept.push(attributes.slice(from));
+  return kept.join("");
+}
 /** Of a run's fonts the converter reads only the one for Latin text. */
 const ASCII_FONT = /\sw:ascii\s*=\s*"[^"]*"/;
 
@@ -51,7 +70,7 @@ export function withoutUnreadMarkup(text: string): string {
       from = tag.end;
     } else if (attributes.includes("rsid") || attributes.includes("14:")) {
       const close = tag.empty ? "/>" : ">";
-      kept.push(text.slice(from, tag.start), `<w:${tag.name}${attributes.replace(UNREAD_ATTRIBUTE, "")}${close}`);
+      kept.push(text.slice(from, tag.start), `<w:${tag.name}${withoutUnreadAttributes(attributes)}${close}`);
       from = tag.end;
     }
   });

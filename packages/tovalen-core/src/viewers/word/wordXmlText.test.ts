@@ -41,3 +41,37 @@ describe("scanTags", () => {
     });
   });
 });
+
+// Inputs on which a scan that goes back over what it read takes hours; read once, each takes a
+// few milliseconds. The cases assert only that the scan ends with the right reading.
+describe("a hostile part is read in one pass", () => {
+  const LONG = 4_000_000;
+  it.each([
+    ["a value holding millions of \">\"", `<w:pStyle w:val="${">".repeat(LONG)}"/><w:b/>`, ["w|pStyle/", "w|b/"]],
+    ["a tag holding millions of quoted values", `<w:p${' a=""'.repeat(LONG / 4)}><w:r/></w:p>`, ["w|p", "w|r/", "/w|p"]],
+  ])("%s", (_, text, expected) => {
+    expect(tags(text)).toEqual(expected);
+  }, 120_000);
+
+  it("a million tags without a prefix", () => {
+    let count = 0;
+    let unprefixed = 0;
+    scanTags("<a/>".repeat(LONG / 4), (tag) => {
+      count++;
+      if (tag.name === "a" && tag.prefix === "") unprefixed++;
+    });
+    expect([count, unprefixed]).toEqual([LONG / 4, LONG / 4]);
+  }, 120_000);
+
+  it.each([
+    ["attribute text without \"=\"", `<w:pStyle ${"a".repeat(400_000)} w:val="x"/>`, { val: "x" }],
+    ["attribute text of spaces and names", `<w:pStyle ${"a ".repeat(200_000)}w:val="x"/>`, { val: "x" }],
+    ["a value holding millions of \">\"", `<w:pStyle w:val="${">".repeat(LONG)}"/>`, { val: ">".repeat(LONG) }],
+  ])("reads the attributes of %s", (_, text, expected) => {
+    let attributes: Record<string, string> = {};
+    scanTags(text, (tag) => {
+      attributes = readAttributes(text, tag);
+    });
+    expect(attributes).toEqual(expected);
+  }, 120_000);
+});

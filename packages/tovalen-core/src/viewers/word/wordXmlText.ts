@@ -28,6 +28,20 @@ function skipTo(text: string, at: number, close: string): number {
 }
 
 /**
+ * The offset of the ">" that ends a tag whose attributes start at `from`: the first one outside
+ * double-quoted values, or -1. The tag's characters are each read once.
+ */
+function tagEnd(text: string, from: number): number {
+  let quoted = false;
+  for (let at = from; at < text.length; at++) {
+    const code = text.charCodeAt(at);
+    if (code === 0x22) quoted = !quoted;
+    else if (code === 0x3e && !quoted) return at;
+  }
+  return -1;
+}
+
+/**
  * Calls `visit` for each tag of `text` in order; `visit` answers false to stop. A tag ends at
  * the first ">" outside double-quoted attribute values, the quotes every writer of these parts
  * uses. Text left open at its end ends the walk.
@@ -46,17 +60,11 @@ export function scanTags(text: string, visit: (tag: TextTag) => boolean | void):
     const nameStart = closing ? at + 2 : at + 1;
     let nameEnd = nameStart;
     while (nameEnd < text.length && !isNameEnd(text.charCodeAt(nameEnd))) nameEnd++;
-    let end = text.indexOf(">", nameEnd);
+    const end = tagEnd(text, nameEnd);
     if (end < 0) return;
-    // A ">" inside a quoted value: the quotes before it are unbalanced.
-    for (let quotes = 0, from = nameEnd; ; ) {
-      for (let q = text.indexOf('"', from); q >= 0 && q < end; q = text.indexOf('"', q + 1)) quotes++;
-      if (quotes % 2 === 0) break;
-      from = end;
-      end = text.indexOf(">", end + 1);
-      if (end < 0) return;
-    }
-    const colon = text.lastIndexOf(":", nameEnd - 1);
+    // The prefix's colon is looked for within the name only.
+    let colon = nameEnd - 1;
+    while (colon >= nameStart && text.charCodeAt(colon) !== 0x3a) colon--;
     const hasPrefix = colon >= nameStart;
     const empty = !closing && text.charCodeAt(end - 1) === 0x2f;
     const tag: TextTag = {
@@ -88,14 +96,40 @@ export function decodeXmlText(text: string): string {
   });
 }
 
-const ATTRIBUTE = /([^\s=]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
+/** XML's white space: space, tab, line feed, carriage return. */
+export const isSpace = (code: number) => code === 0x20 || code === 0x09 || code === 0x0a || code === 0x0d;
 
-/** The attributes of a tag of `text` by local name ("val" for w:val), their values decoded. */
+/**
+ * The attributes of a tag of `text` by local name ("val" for w:val), their values decoded. Read
+ * left to right in one pass, each character once: a name runs to white space or "=", and a
+ * name without "=" and a quoted value after it is passed over.
+ */
 export function readAttributes(text: string, tag: TextTag): Record<string, string> {
   const attributes: Record<string, string> = {};
-  for (const match of text.slice(tag.attributesStart, tag.attributesEnd).matchAll(ATTRIBUTE)) {
-    const name = match[1]!;
-    attributes[name.slice(name.indexOf(":") + 1)] = decodeXmlText(match[2] ?? match[3] ?? "");
+  const end = tag.attributesEnd;
+  let at = tag.attributesStart;
+  while (at < end) {
+    while (at < end && isSpace(text.charCodeAt(at))) at++;
+    const nameStart = at;
+    while (at < end && !isSpace(text.charCodeAt(at)) && text.charCodeAt(at) !== 0x3d) at++;
+    const nameEnd = at;
+    while (at < end && isSpace(text.charCodeAt(at))) at++;
+    if (nameEnd === nameStart || text.charCodeAt(at) !== 0x3d) {
+      // No name here, or a name with no "=": read on from the next character.
+      if (at === nameStart) at++;
+      continue;
+    }
+    at++;
+    while (at < end && isSpace(text.charCodeAt(at))) at++;
+    const quote = text[at];
+    // A value without quotes is no value: what follows is read on as names.
+    if (quote !== '"' && quote !== "'") continue;
+    const closed = text.indexOf(quote, at + 1);
+    // A value left open runs to the tag's end: nothing after it can be read.
+    if (closed < 0 || closed >= end) break;
+    const name = text.slice(nameStart, nameEnd);
+    attributes[name.slice(name.indexOf(":") + 1)] = decodeXmlText(text.slice(at + 1, closed));
+    at = closed + 1;
   }
   return attributes;
 }
