@@ -8,7 +8,7 @@ set -euo pipefail
 
 build_packages=(
   cmake ninja-build g++ pkg-config
-  nlohmann-json3-dev libssl-dev libzip-dev zlib1g-dev
+  nlohmann-json3-dev libssl-dev libzip-dev zlib1g-dev libutf8proc-dev
   libpoppler-private-dev poppler-data libcurl4-openssl-dev libseccomp-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
 )

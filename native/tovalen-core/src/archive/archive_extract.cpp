@@ -1,12 +1,12 @@
 #include "archive/archive_extract.h"
 
-#include <map>
 #include <optional>
 #include <utility>
 
 #include "action/params.h"
 #include "archive/archive_listing.h"
 #include "archive/entry_path.h"
+#include "archive/written_files.h"
 #include "inspect/input_path.h"
 #include "platform/dir_fd.h"
 #include "platform/pending_file.h"
@@ -36,17 +36,6 @@ Result<platform::DirFd> open_folder_below(const platform::DirFd& root, const Ext
   return opened;
 }
 
-// The files this run has written, by device and inode, with the entry of each: on a folder
-// that takes names differing in case or Unicode form for one, a later entry can lead to one of
-// them, and overwrite only ever allows replacing what was there before the run.
-using WrittenFiles = std::map<std::pair<dev_t, ino_t>, std::string>;
-
-std::optional<std::pair<dev_t, ino_t>> file_at(const platform::DirFd& folder, const std::string& name) {
-  const platform::Node node = platform::node_at(folder, name);
-  if (node.kind != platform::NodeKind::Other || !node.identity) return std::nullopt;
-  return std::pair{node.identity->device, node.identity->inode};
-}
-
 Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, const ExtractTarget& target,
                         bool overwrite, const std::optional<platform::FileIdentity>& source,
                         std::vector<char>& buffer, WrittenFiles& written) {
@@ -59,12 +48,12 @@ Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, 
     folder = &parent;
   }
 
+  // What one run writes it never replaces, with or without overwrite: overwrite only ever
+  // allows replacing what was there before the run.
   const std::string& name = target.components.back();
-  if (const auto there = file_at(*folder, name)) {
-    if (const auto own = written.find(*there); own != written.end()) {
-      return same_file_error(platform::display_path(target.target), target.entry, own->second);
-    }
-  }
+  auto owner = written.owner_at(archive, target, *folder);
+  if (!owner.ok()) return std::move(owner).error();
+  if (*owner) return same_file_error(platform::display_path(target.target), target.entry, **owner);
 
   // Removed by its destructor on every path that does not publish it.
   platform::PendingFile file;
@@ -94,7 +83,7 @@ Status write_file_entry(const ZipArchive& archive, const platform::DirFd& root, 
     }
     return map_io_error(*err);
   }
-  if (const auto now = file_at(*folder, name)) written.emplace(*now, target.entry);
+  written.add(target, *folder);
   return ok_status();
 }
 

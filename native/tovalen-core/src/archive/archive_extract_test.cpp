@@ -161,8 +161,12 @@ TEST(ArchiveExtract, AFolderStoredTwiceIsOneFolder) {
 
 // A destination that takes names differing in case or Unicode form for one file, as a USB stick,
 // an SMB share or NTFS does: a small FUSE file system over a plain folder (folding_fs.py), so
-// that the test runs wherever FUSE does.
-class FoldingFolder : public ::testing::Test {
+// that the test runs wherever FUSE does. Mounted twice over: giving one file one inode number
+// whatever its name, and giving each name its own (FUSE without stable inodes, CIFS with
+// noserverino), where two names of one file look like two files by device and inode.
+enum class Inodes { PerFile, PerName };
+
+class FoldingFolder : public ::testing::TestWithParam<Inodes> {
  protected:
   void SetUp() override {
     if (!fs::exists("/dev/fuse") || testing::read_file("/proc/filesystems").find("\tfuse\n") == std::string::npos) {
@@ -170,7 +174,9 @@ class FoldingFolder : public ::testing::Test {
     }
     fs::create_directories(backing_);
     fs::create_directories(view_);
-    std::vector<std::string> argv{"/usr/bin/python3", archive_fixture("folding_fs.py"), backing_, view_};
+    std::vector<std::string> argv{"/usr/bin/python3", archive_fixture("folding_fs.py")};
+    if (GetParam() == Inodes::PerName) argv.emplace_back("--per-name-inodes");
+    argv.insert(argv.end(), {backing_, view_});
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -209,9 +215,12 @@ class FoldingFolder : public ::testing::Test {
   pid_t pid_ = 0;
 };
 
+INSTANTIATE_TEST_SUITE_P(Inodes, FoldingFolder, ::testing::Values(Inodes::PerFile, Inodes::PerName),
+                         [](const auto& info) { return info.param == Inodes::PerFile ? "PerFile" : "PerName"; });
+
 // Within one run a file the run wrote is never replaced, with or without overwrite: the entry
 // that would land on it is refused naming both entries, and the first entry's bytes stay.
-TEST_F(FoldingFolder, AnEntryLandingOnAFileTheRunWroteIsRefused) {
+TEST_P(FoldingFolder, AnEntryLandingOnAFileTheRunWroteIsRefused) {
   struct Case {
     const char* archive;
     std::string first, second, kept;
@@ -225,6 +234,7 @@ TEST_F(FoldingFolder, AnEntryLandingOnAFileTheRunWroteIsRefused) {
       const std::string out = view_ + "/" + (overwrite ? "o" : "n") + std::string(c.archive);
       const json env = extract(archive_fixture(c.archive), out, overwrite);
       expect_error(env, "would_overwrite", "refused", where);
+      if (HasFatalFailure()) return;
       const std::string target = out + "/" + c.second;
       EXPECT_EQ(env["error"]["details"], json({{"entry", c.second}, {"target", target}, {"conflictsWith", c.first}}))
           << where;
@@ -240,25 +250,37 @@ TEST_F(FoldingFolder, AnEntryLandingOnAFileTheRunWroteIsRefused) {
   }
 }
 
-// A file that was there before the run may be replaced with overwrite, once: two entries that
-// lead to it are found by the check pass, before anything is written.
-TEST_F(FoldingFolder, TwoEntriesLeadingToOneExistingFileAreRefusedBeforeAnythingIsWritten) {
+// A file that was there before the run may be replaced with overwrite, once. With one inode
+// number per file, two entries that lead to it are found by the check pass, before anything is
+// written. With one per name the check pass cannot tell them from two files: the first entry
+// replaces the file, and the second finds there the size, time and bytes the first wrote.
+TEST_P(FoldingFolder, TwoEntriesLeadingToOneExistingFileAreRefused) {
   const std::string out = view_ + "/out";
   fs::create_directories(out);
   std::ofstream(out + "/readme.TXT") << "mine\n";
   const json env = extract(archive_fixture("folded_names.zip"), out, true);
   expect_error(env, "would_overwrite", "refused", "existing");
+  if (HasFatalFailure()) return;
   EXPECT_EQ(env["error"]["details"]["conflictsWith"], "Readme.txt");
   EXPECT_EQ(env["error"]["details"]["entry"], "README.TXT");
-  EXPECT_EQ(folder_tree(out), (Tree{{"readme.TXT", "mine\n"}}));
+  EXPECT_EQ(folder_tree(out), (Tree{{"readme.TXT", GetParam() == Inodes::PerFile ? "mine\n" : "first\n"}}));
 }
 
+// Also over files of those names that were there before, with overwrite: each is replaced by
+// its own entry, though its name folds to one the run wrote.
 TEST(ArchiveExtract, NamesAFoldingFolderTakesForOneAreDistinctFilesOnLinux) {
   TempDir dir;
+  const Tree extracted{{"Readme.txt", "first\n"}, {"README.TXT", "second\n"}, {"after.txt", "after\n"}};
   const json env = extract(archive_fixture("folded_names.zip"), dir / "out");
   ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
-  EXPECT_EQ(folder_tree(dir / "out"),
-            (Tree{{"Readme.txt", "first\n"}, {"README.TXT", "second\n"}, {"after.txt", "after\n"}}));
+  EXPECT_EQ(folder_tree(dir / "out"), extracted);
+
+  // The file the first entry replaces and the one the second finds have one size and content.
+  dir.write("again/Readme.txt", "first\n");
+  dir.write("again/README.TXT", "first\n");
+  const json again = extract(archive_fixture("folded_names.zip"), dir / "again", true);
+  ASSERT_TRUE(again["ok"].get<bool>()) << again.dump();
+  EXPECT_EQ(folder_tree(dir / "again"), extracted);
 }
 
 TEST(ArchiveExtract, NeverWritesThroughALinkInTheDestination) {

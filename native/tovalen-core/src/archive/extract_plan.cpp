@@ -45,6 +45,7 @@ std::string join_components(const std::vector<std::string>& components, std::siz
 struct OnDisk {
   bool link_on_the_way = false;
   platform::Node node;  // Missing when the root or a folder on the way does not exist
+  std::optional<platform::FileState> file;  // when the node is a regular file
   std::uint64_t links = 0;  // the names the node has
 };
 
@@ -64,6 +65,7 @@ OnDisk probe(const platform::DirFd& root, const std::vector<std::string>& compon
   }
   out.node = platform::node_at(*dir, components.back());
   if (out.node.kind != platform::NodeKind::Missing) out.links = platform::link_count(*dir, components.back());
+  if (out.node.kind == platform::NodeKind::Other) out.file = platform::regular_file_at(*dir, components.back());
   return out;
 }
 
@@ -143,7 +145,9 @@ Result<std::vector<ExtractTarget>> plan_extraction(const ZipArchive& archive, co
     if (target.is_dir) {
       if (disk.node.kind == platform::NodeKind::Link) return unsafe_entry_error(name);
     } else {
-      const bool taken = disk.node.kind != platform::NodeKind::Missing || earlier != planned.end();
+      target.existed = disk.node.kind != platform::NodeKind::Missing;
+      target.file_before = disk.file;
+      const bool taken = target.existed || earlier != planned.end();
       if (taken && !request.overwrite) return would_overwrite_error(platform::display_path(target.target), name);
       if (disk.node.identity && disk.node.identity == request.source) {
         return archive_itself_error(platform::display_path(target.target), name);

@@ -9,6 +9,7 @@
 
 #include "archive/zip_archive.h"
 #include "lib/result.h"
+#include "platform/file_at.h"
 #include "platform/files.h"
 
 namespace tovalen {
@@ -19,6 +20,8 @@ struct ExtractTarget {
   bool is_dir = false;
   std::vector<std::string> components;  // the target below the root, one folder or file name each
   std::string entry;                    // the name as stored, for messages
+  bool existed = false;                 // something stood at the target in the check pass
+  std::optional<platform::FileState> file_before;  // ...and the regular file it was
 };
 
 struct ExtractRequest {

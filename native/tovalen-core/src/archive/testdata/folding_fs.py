@@ -4,7 +4,12 @@ an SMB share or NTFS does: mounts BACKING at MOUNTPOINT with FUSE (python3-fusep
 the foreground until unmounted. A name is looked up by its NFC form folded to lower case; a new
 name is stored as given. Only what the extraction tests need is passed through.
 
-Usage: folding_fs.py BACKING MOUNTPOINT
+Usage: folding_fs.py [--per-name-inodes] BACKING MOUNTPOINT
+
+By default each file has one inode number whatever name it is reached by (use_ino: the backing
+file's). With --per-name-inodes the kernel numbers each name on its own, as a FUSE file system
+without stable inodes, or CIFS mounted with noserverino, does: two names of one file then look
+like two files to a device-and-inode comparison.
 """
 import errno
 import os
@@ -114,10 +119,12 @@ class FoldingFs(fusepy.Operations):
 
 
 def main():
-    backing, mountpoint = sys.argv[1], sys.argv[2]
+    args = sys.argv[1:]
+    per_name_inodes = "--per-name-inodes" in args
+    backing, mountpoint = [a for a in args if a != "--per-name-inodes"]
     # Nothing cached by the kernel: every lookup asks this file system, as a real folder would.
-    fusepy.FUSE(FoldingFs(backing), mountpoint, foreground=True, nothreads=True, use_ino=True, entry_timeout=0,
-                attr_timeout=0, negative_timeout=0)
+    fusepy.FUSE(FoldingFs(backing), mountpoint, foreground=True, nothreads=True, use_ino=not per_name_inodes,
+                entry_timeout=0, attr_timeout=0, negative_timeout=0)
 
 
 if __name__ == "__main__":
