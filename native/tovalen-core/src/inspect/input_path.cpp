@@ -1,5 +1,6 @@
 #include "inspect/input_path.h"
 
+#include "lib/cancellation.h"
 #include "platform/file_ops.h"
 #include "platform/not_a_file_text.h"
 #include "platform/path_text.h"
@@ -18,6 +19,7 @@ CoreError not_a_file_error(const std::string& path) {
 }
 
 CoreError map_read_error(const platform::IoError& error, const std::string& path) {
+  if (error.is_cancelled()) return cancelled_error();
   return error.is_not_a_file() ? not_a_file_error(path) : map_io_error(error);
 }
 

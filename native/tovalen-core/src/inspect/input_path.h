@@ -20,8 +20,8 @@ CoreError map_io_error(const platform::IoError& error);
 // input / not_a_file {"path"}: a folder, FIFO, device or socket where a file is to be read.
 CoreError not_a_file_error(const std::string& path);
 
-// A failure to read the input at `path`: not_a_file when it names no regular file, else
-// map_io_error.
+// A failure to read the input at `path`: not_a_file when it names no regular file, cancelled
+// for a read given up (platform/stoppable_read.h), else map_io_error.
 CoreError map_read_error(const platform::IoError& error, const std::string& path);
 
 // The whole regular file at a resolved input path, as every action reads its inputs; errors

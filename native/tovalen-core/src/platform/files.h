@@ -19,6 +19,7 @@ struct IoError {
   bool is_not_found() const;
   bool is_not_a_file() const { return not_a_file; }
   bool is_too_large() const;  // a bounded read that found more than its bound
+  bool is_cancelled() const;  // a read given up (platform/stoppable_read.h)
 };
 
 // A file as the system knows it, whatever name or link leads to it.

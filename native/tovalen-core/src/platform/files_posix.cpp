@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/not_a_file_text.h"
 #include "platform/path_text.h"
+#include "platform/stoppable_read.h"
 
 namespace tovalen::platform {
 namespace {
@@ -32,19 +33,15 @@ struct Fd {
 
 IoError last_error() { return IoError{errno}; }
 
-// Reads into out[used, out.size()) until that room is full or the file ends (`ended`), retrying
-// interrupted reads; `used` counts the bytes read. From the start, byte k of the file lands at
-// out[k] whatever the descriptor's offset.
-std::optional<IoError> fill(int fd, std::string& out, std::size_t& used, ReadFrom from, bool& ended) {
+// Reads into out[used, out.size()) until that room is full or the file ends (`ended`); `used`
+// counts the bytes read. From the start, byte k of the file lands at out[k] whatever the
+// descriptor's offset. A read given up (stoppable_read.h) is ECANCELED.
+std::optional<IoError> fill(DescriptorReader& reader, std::string& out, std::size_t& used, ReadFrom from,
+                            bool& ended) {
   ended = false;
   while (used < out.size()) {
-    const ssize_t n = from == ReadFrom::Start
-                          ? ::pread(fd, out.data() + used, out.size() - used, static_cast<off_t>(used))
-                          : ::read(fd, out.data() + used, out.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
+    const ssize_t n = reader.read(out.data() + used, out.size() - used, from, static_cast<off_t>(used));
+    if (n < 0) return last_error();
     if (n == 0) {
       ended = true;
       break;
@@ -61,6 +58,8 @@ std::string IoError::message() const { return not_a_file ? std::string(not_a_fil
 bool IoError::is_not_found() const { return code == ENOENT; }
 
 bool IoError::is_too_large() const { return code == EFBIG; }
+
+bool IoError::is_cancelled() const { return code == ECANCELED; }
 
 std::optional<IoError> open_regular_file(const std::string& path, int& fd) {
   // Without O_NONBLOCK, opening a FIFO waits until some process opens it for writing.
@@ -109,7 +108,9 @@ std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from) {
   return read_to_end(fd, out, from, SIZE_MAX - 1);
 }
 
-std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from, std::size_t max_bytes) {
+namespace {
+
+std::optional<IoError> read_rest(DescriptorReader& reader, std::string& out, ReadFrom from, std::size_t max_bytes) {
   out.clear();
   // One byte past the bound tells input that fills it exactly from input that goes on.
   const std::size_t room = max_bytes + 1;
@@ -120,13 +121,20 @@ std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from, std:
       return IoError{EFBIG};
     }
     if (out.size() - used < 65536) out.resize(std::min(room, used + std::max<std::size_t>(65536, used / 2)));
-    if (auto err = fill(fd, out, used, from, ended)) {
+    if (auto err = fill(reader, out, used, from, ended)) {
       out.clear();
       return err;
     }
   }
   out.resize(used);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<IoError> read_to_end(int fd, std::string& out, ReadFrom from, std::size_t max_bytes) {
+  DescriptorReader reader(fd);
+  return read_rest(reader, out, from, max_bytes);
 }
 
 std::optional<IoError> current_directory(std::string& out) {
@@ -186,7 +194,8 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   if (::fstat(opened.fd, &st) != 0) return last_error();
   file = FileIdentity{st.st_dev, st.st_ino};
   out.clear();
-  if (st.st_size <= 0) return read_to_end(opened.fd, out, ReadFrom::CurrentOffset, max_bytes);
+  DescriptorReader reader(opened.fd);
+  if (st.st_size <= 0) return read_rest(reader, out, ReadFrom::CurrentOffset, max_bytes);
   const auto size = static_cast<std::size_t>(st.st_size);
   if (size > max_bytes) return IoError{EFBIG};
   // Exactly the size fstat gives, plus one byte that tells a file grown meanwhile from one read
@@ -194,7 +203,7 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   out.resize(size + 1);
   std::size_t used = 0;
   bool ended = false;
-  if (auto err = fill(opened.fd, out, used, ReadFrom::CurrentOffset, ended)) {
+  if (auto err = fill(reader, out, used, ReadFrom::CurrentOffset, ended)) {
     out.clear();
     return err;
   }
@@ -206,7 +215,7 @@ std::optional<IoError> read_whole_file(const std::string& path, std::string& out
   }
   // It grew: the rest, as it comes.
   std::string rest;
-  if (auto err = read_to_end(opened.fd, rest, ReadFrom::CurrentOffset, max_bytes - used)) {
+  if (auto err = read_rest(reader, rest, ReadFrom::CurrentOffset, max_bytes - used)) {
     out.clear();
     return err;
   }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/stoppable_read.h"
+
 namespace tovalen::platform {
 namespace {
 
@@ -41,11 +43,14 @@ std::optional<IoError> write_all_to(int fd, const char* data, std::size_t size) 
 }
 
 // Copies what is left of `from` into `to`, at most `room` bytes; `copied` counts them. The
-// kernel moves the bytes where it can (sendfile), so that they pass through no buffer of ours.
+// kernel moves the bytes where it can (sendfile), so that they pass through no buffer of ours;
+// reads that may be given up go through a buffer of a chunk, so that a read left under way
+// holds that chunk and nothing of `to`.
 std::optional<IoError> copy_to_end(int from, int to, std::size_t room, std::size_t& copied) {
   copied = 0;
-  bool kernel_copy = true;
-  std::vector<char> buffer;
+  DescriptorReader reader(from);
+  bool kernel_copy = !reader.stoppable();
+  std::vector<char> buffer(kernel_copy ? 0 : kReadChunk);
   while (copied < room) {
     const std::size_t want = std::min<std::size_t>(room - copied, std::size_t{1} << 30);
     if (kernel_copy) {
@@ -59,10 +64,9 @@ std::optional<IoError> copy_to_end(int from, int to, std::size_t room, std::size
       // A file system that cannot hand its pages to another file: read it through a buffer.
       if (copied != 0 || (errno != EINVAL && errno != ENOSYS)) return last_error();
       kernel_copy = false;
-      buffer.resize(std::size_t{1} << 20);
+      buffer.resize(kReadChunk);
     }
-    const ssize_t n = ::read(from, buffer.data(), std::min(want, buffer.size()));
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = reader.read(buffer.data(), std::min(want, buffer.size()), ReadFrom::CurrentOffset, 0);
     if (n < 0) return last_error();
     if (n == 0) return std::nullopt;
     if (auto err = write_all_to(to, buffer.data(), static_cast<std::size_t>(n))) return err;

@@ -4,7 +4,8 @@ window (no descriptor, no environment variable, no second copy of the bytes) and
 and a PDF whose parse takes minutes neither holds up the file opened after it nor goes on once
 the user has left it. Large texts opened one after another: those left are given up, so that
 the file the user is on answers about as fast as alone, and the window's memory stays near what
-one inspection takes.
+one inspection takes; a large log left while its read stalls on a share holds up neither the
+next file nor any memory.
 
 Run by ctest:  python3 inspection_window_test.py InspectionTests
                python3 inspection_window_test.py InspectionBoundTests
@@ -18,6 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import record_timing, wait_until  # noqa: E402
+from stalling_share import StallingShare  # noqa: E402
 from window_session import Window, module_display, waited  # noqa: E402
 
 READER = "tovalen-pdf-rea"  # the reader program's name as /proc gives it (15 characters)
@@ -219,6 +221,68 @@ class InspectionBoundTests(unittest.TestCase):
             self.assertLess(memory - alone_memory, alone_memory - idle_memory)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+
+    def test_a_large_log_left_in_a_stalled_read_holds_up_neither_the_next_file_nor_its_memory(self):
+        why_not = StallingShare.missing()
+        if why_not:
+            self.skipTest(why_not)
+        folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen-inspection-"))
+        share_folder = os.path.join(folder, "share")
+        os.makedirs(share_folder)
+        # A log that does not fit beside the next file in the bound on inspections (512 MiB
+        # together); its bytes are never read in the test, so it holds no disk.
+        with open(os.path.join(share_folder, "stall-large.log"), "wb") as f:
+            f.truncate(STALLED_LOG_MB << 20)
+        local = (os.path.join(folder, "local.log"), "本地的日志")
+        write_large_text(*local)
+        sanitizer = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0", "quarantine_size_mb=0"]))
+        # Every read of the log waits far longer than the test does.
+        share = StallingShare(share_folder, 600).__enter__()
+        try:
+            stalled = os.path.join(share.mount, "stall-large.log")
+            w = Window(display, dialog_script=[{"dialog": "open", "answer": path} for path in (stalled, local[0])],
+                       env={"ASAN_OPTIONS": sanitizer})
+            try:
+                window = w.processes()["window"]
+                idle = resident_mb(window)
+                open_file(w)
+                # The inspection and the viewer both read the log (or wait to open it behind
+                # the other's read); the user waits a moment, then opens the file beside it.
+                wait_for(lambda: share.stalled_reads()[0] >= 1, 60, "a stalled read of the log")
+                time.sleep(2)
+                started = time.time()
+                open_file(w)
+                wait_for_snapshot(w, local[1], 180)
+                answered = time.time() - started
+                # The snapshot came while the log's reads were still waiting, not after them.
+                self.assertEqual(share.stalled_reads()[1], 0)
+                held = resident_mb(window) - idle
+                w.screenshot("inspection-after-stalled-log.png")
+            finally:
+                # The stalled reads end (failed) with the share, so that the window can close.
+                share.__exit__()
+                w.close()
+            record_timing(f"{LARGE_TEXT_MB} MiB text snapshot after leaving a {STALLED_LOG_MB} MiB log in a stalled "
+                          "read (s)", round(answered, 2))
+            record_timing("window memory held after leaving the stalled log (MiB)", round(held))
+            # Nothing of the log's buffer is held: what stays is less than half of it.
+            self.assertLess(held, STALLED_LOG_MB / 2)
+        finally:
+            if share.process.poll() is None:
+                share.__exit__()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+STALLED_LOG_MB = 480
+
+
+def resident_mb(pid):
+    """The resident memory of process `pid` now, in MiB."""
+    with open(f"/proc/{pid}/status", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise AssertionError(f"no VmRSS for {pid}")
 
 
 if __name__ == "__main__":

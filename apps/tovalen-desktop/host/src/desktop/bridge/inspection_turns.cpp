@@ -2,12 +2,15 @@
 
 #include "lib/cancellation.h"
 #include "platform/limited_child.h"
+#include "platform/stoppable_read.h"
 
 namespace tovalen::desktop {
 
 bool InspectionTurns::may_start(const Turn& turn) const {
-  // A superseded inspection holds no turn of its file: its child is being killed and its answer
-  // dropped. It holds its place in the bound until it has stopped.
+  // A superseded inspection holds no turn of its file and no place in the bound: its child is
+  // being killed, a read of its file under way is left, its work stops at its next check and its
+  // answer is dropped. Only a stopped read that has to wait for its read all the same (too many
+  // left already) still holds its place, and with it the file it has read so far.
   std::size_t running = 0;
   std::uint64_t bytes = 0;
   bool earlier_of_file = false;
@@ -17,7 +20,7 @@ bool InspectionTurns::may_start(const Turn& turn) const {
       seen = true;
       continue;
     }
-    if (other.running_) {
+    if (other.running_ && (!other.superseded() || other.holding_.load())) {
       ++running;
       bytes += other.bytes_;
     }
@@ -55,6 +58,7 @@ bool InspectionTurns::run(const std::string& file, const std::function<void(cons
   lock.unlock();
   try {
     const tovalen::platform::ChildStopScope stop(turn.stop_);
+    const tovalen::platform::ReadStopScope reads(turn.stop_, &turn.holding_);
     const tovalen::CancelScope cancel(turn.superseded_);
     inspect(turn);
   } catch (...) {

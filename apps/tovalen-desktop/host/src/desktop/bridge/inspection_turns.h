@@ -10,11 +10,15 @@
 // An inspection asked for at least `settle` after another one of a different file supersedes
 // it: the user has opened another file. The one superseded is given up at once, queued or
 // running, whatever its format: its turn passes on, the parsing child it runs is killed
-// (platform/limited_child.h), the work it does in this process stops at its next check
-// (lib/cancellation.h), and its answer is dropped. It keeps its place in the bound until it has
-// stopped, which its checks make a matter of moments. Inspections asked for within `settle` of
-// one another are panels shown together (the source and the produced file of a workspace): none
-// gives up another.
+// (platform/limited_child.h), a read of its file under way is left to the system and ends at
+// once for the inspection (platform/stoppable_read.h: a share whose reads stall for minutes),
+// the work it does in this process stops at its next check (lib/cancellation.h), and its answer
+// is dropped. It gives up its place in the bound at once too: what it still holds is let go in
+// moments (the file read so far and what was built from it), or is no more than a left read's
+// chunk (at most kMostLeftReads of them), or nothing (a thread blocked in opening the file).
+// Only a stopped read that must wait for its read all the same, past kMostLeftReads, keeps its
+// place until it comes back. Inspections asked for within `settle` of one another are panels
+// shown together (the source and the produced file of a workspace): none gives up another.
 #pragma once
 
 #include <atomic>
@@ -60,6 +64,7 @@ class InspectionTurns {
     bool running_ = false;
     std::chrono::steady_clock::time_point asked_at_;
     std::atomic<bool> superseded_{false};
+    std::atomic<bool> holding_{false};  // a stopped read that waits for its read all the same
     tovalen::platform::StopSignal stop_;
   };
 

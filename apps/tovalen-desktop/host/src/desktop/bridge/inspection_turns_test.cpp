@@ -1,8 +1,10 @@
 #include "desktop/bridge/inspection_turns.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/memory_budget.h"
+#include "platform/files.h"
 #include "platform/limited_child.h"
 #include "testing/process_probe.h"
 
@@ -175,6 +178,47 @@ TEST(InspectionTurns, WorkInThisProcessForAFileLeftStopsAtItsNextCheck) {
   // Only one runs at once: the file the user is on gets its turn once the one left has stopped.
   EXPECT_TRUE(turns.run("/docs/other.txt", [](const InspectionTurns::Turn&) {}, 10));
   EXPECT_EQ(ended.get(), "cancelled");
+}
+
+// The user leaves a large file whose read has stalled (a hung network share; here a pipe nobody
+// writes to) for a file that does not fit beside it in the bound. The read cannot be interrupted,
+// but the inspection left gives up its place at once: the file the user is on is inspected while
+// the read of the one left is still waiting, and the one left answers as given up.
+TEST(InspectionTurns, AFileLeftInAStalledReadHoldsUpNoOtherFile) {
+  InspectionTurns turns(100ms, InspectionBound{2, 100});
+  std::future<bool> left, next;
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  // Whatever the outcome, the stall ends with the test, so that every thread can be joined.
+  struct StallEnds {
+    int* ends;
+    ~StallEnds() {
+      ::close(ends[1]);
+      ::close(ends[0]);
+    }
+  };
+  std::promise<void> reading;
+  std::atomic<int> read_error{0};
+  left = std::async(std::launch::async, [&] {
+    return turns.run("/share/large.log", [&](const InspectionTurns::Turn&) {
+      reading.set_value();
+      std::string bytes;
+      const auto error = tovalen::platform::read_to_end(ends[0], bytes, tovalen::platform::ReadFrom::CurrentOffset);
+      read_error = error ? error->code : 0;
+    }, 80);
+  });
+  const StallEnds stall{ends};
+  reading.get_future().wait();
+  std::this_thread::sleep_for(150ms);
+
+  next = std::async(std::launch::async, [&] {
+    return turns.run("/home/notes.log", [](const InspectionTurns::Turn&) {}, 30);
+  });
+  ASSERT_EQ(next.wait_for(30s), std::future_status::ready) << "the file the user is on waited for the stalled read";
+  EXPECT_TRUE(next.get());
+  ASSERT_EQ(left.wait_for(30s), std::future_status::ready);
+  EXPECT_FALSE(left.get());
+  EXPECT_EQ(read_error, ECANCELED) << "the read left waited for the system's answer";
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ Answer guarded_dispatch(const TextDispatcher& dispatcher, std::string_view actio
     return std::move(text).resolve();
   } catch (const CallCancelled&) {
     text.clear();
-    return resolve_json(worker_failed(task_cancelled(task_number)));
+    return resolve_json(call_given_up());
   } catch (const std::exception& e) {
     text.clear();
     const std::string message = without_key(e.what(), key);

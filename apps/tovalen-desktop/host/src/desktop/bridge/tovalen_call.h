@@ -27,8 +27,8 @@ namespace tovalen::desktop {
 using TextDispatcher = std::function<void(std::string_view action_id, const json& params, const TextSink& out)>;
 
 // Thrown by a TextDispatcher whose call was given up (window_dispatcher(): an inspection of a
-// file the user has left): the call answers as a cancelled task, desktop_worker_failed with
-// "后台任务异常终止：task N was cancelled", and nothing it wrote before.
+// file the user has left): the call answers call_given_up() (worker_failure.h), and nothing it
+// wrote before.
 struct CallCancelled {};
 
 // An entry that answers whole values (tovalen::dispatch; tests put in their own) ...

@@ -20,7 +20,7 @@ inline constexpr SnapshotCeiling kWindowSnapshotCeiling{PREVIEW_LIMIT, std::uint
 // tovalen::dispatch_text for document.inspect under kWindowSnapshotCeiling, its text handed on
 // in pieces as it is written, in the turns of InspectionTurns (with its `settle`): an
 // inspection superseded by one of another file throws CallCancelled, which the bridge answers as
-// a cancelled task. Every other action answers its envelope's compact text.
+// a call given up. Every other action answers its envelope's compact text.
 TextDispatcher window_dispatcher(std::chrono::milliseconds settle = kInspectionSettle);
 
 }  // namespace tovalen::desktop

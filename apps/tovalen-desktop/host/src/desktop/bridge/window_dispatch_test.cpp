@@ -104,7 +104,7 @@ TEST(WindowDispatchTurns, InspectionsOfOneFileTakeTurnsAndOtherFilesAndActionsDo
 }
 
 // The user opens a PDF whose parse takes minutes, then another file: the PDF's parsing child is
-// killed, its call answers as a cancelled task, and the other file is inspected at once.
+// killed, its call answers as given up, in Chinese alone, and the other file is inspected at once.
 TEST(WindowDispatchTurns, AnInspectionOfAFileLeftIsCancelledAndItsChildEnded) {
   tovalen::testing::TempDir home;
   auto state = desktop_setup(std::nullopt, DesktopFolders{home.path() + "/config", home.path() + "/keys"},
@@ -131,7 +131,7 @@ TEST(WindowDispatchTurns, AnInspectionOfAFileLeftIsCancelledAndItsChildEnded) {
   const Answered cancelled = testing::to_answered(left->get());
   EXPECT_EQ(json::parse(cancelled.text),
             json::parse(R"({"error": {"class": "internal", "code": "desktop_worker_failed",
-                                      "message": "后台任务异常终止：task 1 was cancelled"}, "ok": false})"));
+                                      "message": "后台任务已取消：已打开另一个文件，不再需要这次检查"}, "ok": false})"));
   EXPECT_TRUE(tovalen::testing::has_ended(*reader));
 }
 

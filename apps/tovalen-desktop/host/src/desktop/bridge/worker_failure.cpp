@@ -55,4 +55,8 @@ json worker_failed(const std::string& description) {
   return reduced_failure("internal", "desktop_worker_failed", "后台任务异常终止：" + description);
 }
 
+json call_given_up() {
+  return reduced_failure("internal", "desktop_worker_failed", "后台任务已取消：已打开另一个文件，不再需要这次检查");
+}
+
 }  // namespace tovalen::desktop

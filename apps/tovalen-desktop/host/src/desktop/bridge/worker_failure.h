@@ -22,4 +22,9 @@ std::string task_cancelled(std::uint64_t task_number);
 // {internal, desktop_worker_failed, "后台任务异常终止：{description}"}.
 json worker_failed(const std::string& description);
 
+// The answer of a call given up because the user left its file (CallCancelled): not a failure,
+// and nothing the page shows, but an answer all the same, in the same form and wholly Chinese:
+// {internal, desktop_worker_failed, "后台任务已取消：已打开另一个文件，不再需要这次检查"}.
+json call_given_up();
+
 }  // namespace tovalen::desktop
