@@ -214,10 +214,9 @@ class InspectionBoundTests(unittest.TestCase):
             record_timing(f"window peak memory, one {LARGE_TEXT_MB} MiB text (MiB)", round(alone_memory))
             record_timing(f"window peak memory, {LARGE_TEXTS} {LARGE_TEXT_MB} MiB texts a second apart (MiB)",
                           round(memory))
-            # Those left are given up at once, and never more than the bound runs: the last file
-            # answers about as fast as alone, and the window holds less than one inspection more
-            # than alone (the others running to their end beside it held three more).
-            self.assertLess(last, alone * 1.5 + 5)
+            # Those left are given up at once, and never more than the bound runs: the window holds
+            # less than one inspection more than alone (the others running to their end beside it
+            # held three more). How fast the last file answers beside the first is bench/run's.
             self.assertLess(memory - alone_memory, alone_memory - idle_memory)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
