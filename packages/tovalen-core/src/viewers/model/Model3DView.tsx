@@ -74,6 +74,8 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
       const camera = new three.PerspectiveCamera(50, CANVAS_W / CANVAS_H, 0.01, 10000);
       const renderer = new three.WebGLRenderer({ antialias: true });
       renderer.setSize(CANVAS_W, CANVAS_H);
+      // A read ended by the view's moving on never answers: the renderer goes with the view.
+      cleanUp = () => renderer.dispose();
       scene.add(new three.AmbientLight(0xffffff, 0.6));
       const light = new three.DirectionalLight(0xffffff, 0.8);
       light.position.set(1, 1, 1);
@@ -87,10 +89,7 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
         renderer.dispose();
         throw error;
       }
-      if (!current) {
-        renderer.dispose();
-        return;
-      }
+      if (!current) return;
       const { object, box } = loaded;
       scene.add(object);
       const size = box.isEmpty() ? new three.Vector3() : box.getSize(new three.Vector3());
