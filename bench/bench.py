@@ -343,6 +343,22 @@ def measure_large_texts(tv):
     return each_in_a_window(tv, "tovalen-bench-texts-", cases, measure)
 
 
+# ... until the model is drawn in its scene.
+MODEL_SHOWN_WHILE_CALLING = WHILE_CALLING % {"done": "document.querySelector('[data-model-view][data-model-vertices]')"}
+
+
+def measure_models(tv):
+    """A 700 × 700 OBJ scan (about 30 MB, 977,202 triangles) in the real window, from its bytes'
+    arrival until it is drawn, the page called meanwhile: {key: (seconds, longest call ms,
+    longest frame gap ms, window's processes' peak MB, what was shown)}."""
+    sys.path.insert(0, WINDOW_TESTS)
+    import viewer_fixtures as fx
+
+    def measure(window, _path):
+        answer, peak = while_calling(window, MODEL_SHOWN_WHILE_CALLING)
+        return answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak, "failed" if answer["failed"] else "shown"
+    return each_in_a_window(tv, "tovalen-bench-models-", (("scan", "scan700.obj", fx.write_obj_scan),), measure)
+
 def measure_page_limits(tv):
     """The engine's limits on the page against ordinary large files, in the real window: for each
     file, from the window's start until it is shown, the web process's peak memory (MB), the
@@ -645,6 +661,11 @@ def main():
             seconds, call, frame, peak = texts[key]
             rows.append(f"| {case}, longest trivial call / frame gap meanwhile, window's processes' peak (window) | — | "
                         f"{seconds:.1f} s / {call:.0f} ms / {frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
+        print("measuring a large model in the window ...", file=sys.stderr)
+        seconds, call, frame, peak, what = measure_models(tv)["scan"]
+        rows.append(f"| OBJ scan of 700 × 700 vertices (30 MB, 977,202 triangles): bytes in to {what}, longest trivial call / "
+                    f"frame gap meanwhile, window's processes' peak (window) | — | {seconds:.1f} s / {call:.0f} ms / "
+                    f"{frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
         print("measuring the hostile rows under the stall probe ...", file=sys.stderr)
         for name, (outcome_s, stall_s, answer_s) in hostile_stalls.measure_hostile_stalls(tv, WINDOW_TESTS).items():
             rows.append(f"| hostile file {name}: opened to its outcome, longest stall of the page's thread, next file "

@@ -21,8 +21,8 @@ const VIEWER_LIBRARIES: Readonly<Record<string, RegExp>> = {
   "@e965/xlsx": /^\.\/viewers\/sheet\/sheet\w+\.ts$/,
   fflate: /^\.\/viewers\/(OfficeOutlineViewer\.tsx|zip\/[^/]+\.ts|word\/wordPackage\.ts)$/,
   "ag-psd": /^\.\/viewers\/PsdViewer\.tsx$/,
-  three: /^\.\/viewers\/model\/Model3DView\.tsx$/,
-  "dxf-parser": /^\.\/viewers\/model\/Cad2DView\.tsx$/,
+  three: /^\.\/viewers\/model\/(Model3DView\.tsx|model(Parts|Parse)\.ts)$/,
+  "dxf-parser": /^\.\/viewers\/model\/modelParse\.ts$/,
 };
 
 function libraryOf(specifier: string): string {

@@ -3,6 +3,7 @@ openpyxl: PDF, slide packages, archives, Photoshop documents, models and drawing
 byte by byte here. Nothing is downloaded."""
 import io
 import json
+import math
 import struct
 import zipfile
 import zlib
@@ -283,6 +284,20 @@ def write_glb_triangle(path):
     body = struct.pack("<II", len(text), 0x4E4F534A) + text + struct.pack("<II", len(positions), 0x004E4942) + positions
     with open(path, "wb") as f:
         f.write(struct.pack("<III", 0x46546C67, 2, 12 + len(body)) + body)
+
+
+def write_obj_scan(path, side=700):
+    """A scanned surface as a plain OBJ: a `side` × `side` grid of vertices over a gently rolling
+    height field, one quad per cell (700: 490,000 vertices, 977,202 triangles, about 30 MB)."""
+    with open(path, "w") as f:
+        f.write("# scan\n")
+        step = 0.1
+        for y in range(side):
+            f.write("".join(f"v {x * step:.6f} {y * step:.6f} {3 * math.sin(x / 40) * math.cos(y / 40):.6f}\n"
+                            for x in range(side)))
+        for y in range(side - 1):
+            row = y * side + 1
+            f.write("".join(f"f {a} {a + 1} {a + side + 1} {a + side}\n" for a in range(row, row + side - 1)))
 
 
 def write_dxf(path, entities):

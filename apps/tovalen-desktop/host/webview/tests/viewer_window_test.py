@@ -15,6 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import viewer_fixtures as fx  # noqa: E402
 from panel_window_test import BYTES_ARRIVED, REVEAL_UNIT, rect_of, show_markup, wait_until  # noqa: E402
+from png_pixels import png_rows  # noqa: E402
 from window_session import module_display  # noqa: E402
 from window_session import Window as ProgramWindow  # noqa: E402
 
@@ -335,6 +336,28 @@ class ViewerModelTests(ViewerTestCase):
                 self.assertEqual(w.run("const c = document.querySelector('[data-model-view] canvas'); return [c.width, c.height];"), [800, 600])
                 assert_overlay_over(self, w, "[data-model-view]")
                 w.screenshot(f"viewer-{name}.png")
+
+    def test_a_scan_of_a_million_triangles_is_read_off_the_page_and_shown(self):
+        """A 700 × 700 OBJ scan is read in a worker: the page keeps answering (the watchdog never
+        ends it), the scene holds the scan's vertices and the canvas shows the surface."""
+        path = self.folder("scan700.obj")
+        fx.write_obj_scan(path, 700)
+        with Window(display, args=[path]) as w:
+            web = w.processes()["web"]
+            stopped = "(document.querySelector('[data-tovalen-message-bar]')?.textContent ?? '').includes('已停止预览') && 'stopped'"
+            state = wait_until(w, f"({stopped}) || document.querySelector('[data-model-view]')?.dataset.modelVertices"
+                                  " || document.querySelector('[data-viewer-failure]')?.textContent", timeout=300)
+            self.assertEqual(state, "490000")
+            self.assertEqual(w.processes()["web"], web, "the web process was ended")
+            assert_overlay_over(self, w, "[data-model-view]")
+            # The surface fills the middle of the view: no pixel there is the scene's background.
+            box = rect_of(w, "[data-model-view] canvas")
+            left, top = round(box["left"]) + 350, round(box["top"]) + 250
+            _, channels, rows = png_rows(w.session.get_screenshot_as_png(), top + 100)
+            middle = {bytes(rows[y][x * channels:x * channels + 3]) for y in range(top, top + 100, 10) for x in range(left, left + 100, 10)}
+            self.assertNotIn(bytes((0x1a, 0x1a, 0x1a)), middle)
+            w.screenshot("viewer-scan700.obj.png")
+            self.assertLess(w.peak_memory_mb()["web"], 1024)
 
 
     def test_the_fixed_view_is_centred_when_it_fits_and_reachable_to_every_edge_when_not(self):

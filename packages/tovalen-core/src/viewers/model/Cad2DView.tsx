@@ -4,8 +4,9 @@ import { useEffect, useState } from "react";
 import type { ViewerProps } from "../types";
 import { singleUnit } from "../util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "../ViewerFailure";
-import { CANVAS_H, CANVAS_W, drawDxf, type DxfDrawing } from "./drawDxf";
+import { CANVAS_H, CANVAS_W, drawDxf } from "./drawDxf";
 import { FixedViewArea } from "./FixedViewArea";
+import { readDrawing } from "./modelReading";
 
 const SIZE = { width: CANVAS_W, height: CANVAS_H };
 
@@ -23,10 +24,10 @@ export default function Cad2DView({ bytes, activeUnitId, onUnitsResolved, render
     let current = true;
     setReady(false);
     setFailure(null);
+    // dxf-parser reads the file in a worker; only the entities drawn come back.
+    const read = readDrawing(bytes);
     const draw = async () => {
-      const { default: DxfParser } = await import("dxf-parser");
-      if (!current) return;
-      const drawing = new DxfParser().parseSync(new TextDecoder("utf-8").decode(bytes)) as DxfDrawing | null;
+      const drawing = await read.result;
       if (!current || !drawing) return;
       drawDxf(canvas, drawing);
       setReady(true);
@@ -36,6 +37,7 @@ export default function Cad2DView({ bytes, activeUnitId, onUnitsResolved, render
     });
     return () => {
       current = false;
+      read.cancel();
     };
   }, [canvas, bytes]);
 

@@ -2,13 +2,15 @@
 // drawn only when the controls move. three.js and the one loader the file needs are fetched
 // when a model is first shown.
 import { useEffect, useState } from "react";
-import type { Object3D } from "three";
+import type { Box3, Object3D } from "three";
 
 import type { ViewerProps } from "../types";
 import { singleUnit } from "../util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "../ViewerFailure";
 import { CANVAS_H, CANVAS_W } from "./drawDxf";
 import { FixedViewArea } from "./FixedViewArea";
+import { isWorkerModel } from "./modelMessages";
+import { readModel, type ModelRead } from "./modelReading";
 
 const SIZE = { width: CANVAS_W, height: CANVAS_H };
 
@@ -16,25 +18,40 @@ function extensionOf(path: string): string {
   return path.slice(path.lastIndexOf(".") + 1).toLowerCase();
 }
 
-async function loadObject(extension: string, bytes: ArrayBuffer, three: typeof import("three")): Promise<Object3D> {
-  if (extension === "stl") {
-    const { STLLoader } = await import("three/examples/jsm/loaders/STLLoader.js");
-    const geometry = new STLLoader().parse(bytes);
-    return new three.Mesh(geometry, new three.MeshStandardMaterial({ color: 0x8899aa }));
-  }
-  if (extension === "obj") {
-    const { OBJLoader } = await import("three/examples/jsm/loaders/OBJLoader.js");
-    return new OBJLoader().parse(new TextDecoder("utf-8").decode(bytes));
+/** The loaded scene with its bounds and its vertex count. */
+interface Loaded {
+  object: Object3D;
+  box: Box3;
+  vertices: number;
+}
+
+// OBJ and STL are read, their normals and bounds worked out, in a worker; the page only wraps
+// the arrays it is handed. glTF is read here: its loader makes the textures with the page's
+// image decoding, which a worker does not have in this engine.
+async function loadObject(extension: string, bytes: ArrayBuffer, three: typeof import("three"), started: (read: ModelRead<unknown>) => void): Promise<Loaded> {
+  if (isWorkerModel(extension)) {
+    const read = readModel(extension, bytes);
+    started(read);
+    const parts = await read.result;
+    const { objectOf } = await import("./modelParts");
+    const box = new three.Box3(new three.Vector3().fromArray(parts.box.min), new three.Vector3().fromArray(parts.box.max));
+    return { object: objectOf(parts), box, vertices: parts.vertices };
   }
   const { GLTFLoader } = await import("three/examples/jsm/loaders/GLTFLoader.js");
   const gltf = await new GLTFLoader().parseAsync(bytes.slice(0), "");
-  return gltf.scene;
+  let vertices = 0;
+  gltf.scene.traverse((object) => {
+    const geometry = (object as { geometry?: import("three").BufferGeometry }).geometry;
+    vertices += geometry?.getAttribute("position")?.count ?? 0;
+  });
+  return { object: gltf.scene, box: new three.Box3().setFromObject(gltf.scene), vertices };
 }
 
 export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
   const [mount, setMount] = useState<HTMLDivElement | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  const [ready, setReady] = useState(false);
+  // The vertices of the shown model, once it is drawn (null before).
+  const [shown, setShown] = useState<number | null>(null);
   const extension = extensionOf(doc.sourcePath);
 
   useEffect(() => {
@@ -45,7 +62,8 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
     if (mount === null) return undefined;
     let current = true;
     let cleanUp: (() => void) | undefined;
-    setReady(false);
+    let reading: ModelRead<unknown> | undefined;
+    setShown(null);
     setFailure(null);
     const build = async () => {
       const three = await import("three");
@@ -56,23 +74,24 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
       const camera = new three.PerspectiveCamera(50, CANVAS_W / CANVAS_H, 0.01, 10000);
       const renderer = new three.WebGLRenderer({ antialias: true });
       renderer.setSize(CANVAS_W, CANVAS_H);
+      // A read ended by the view's moving on never answers: the renderer goes with the view.
+      cleanUp = () => renderer.dispose();
       scene.add(new three.AmbientLight(0xffffff, 0.6));
       const light = new three.DirectionalLight(0xffffff, 0.8);
       light.position.set(1, 1, 1);
       scene.add(light);
-      let object: Object3D;
+      let loaded: Loaded;
       try {
-        object = await loadObject(extension, bytes, three);
+        loaded = await loadObject(extension, bytes, three, (read) => {
+          reading = read;
+        });
       } catch (error) {
         renderer.dispose();
         throw error;
       }
-      if (!current) {
-        renderer.dispose();
-        return;
-      }
+      if (!current) return;
+      const { object, box } = loaded;
       scene.add(object);
-      const box = new three.Box3().setFromObject(object);
       const size = box.isEmpty() ? new three.Vector3() : box.getSize(new three.Vector3());
       const centre = box.isEmpty() ? new three.Vector3() : box.getCenter(new three.Vector3());
       const maxDim = Math.max(size.x, size.y, size.z) || 1;
@@ -90,21 +109,22 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
         renderer.dispose();
         renderer.domElement.remove();
       };
-      setReady(true);
+      setShown(loaded.vertices);
     };
     build().catch((error: unknown) => {
       if (current) setFailure(failureLine(FAILURE_PREFIXES.model3d, error));
     });
     return () => {
       current = false;
+      reading?.cancel();
       cleanUp?.();
     };
   }, [mount, bytes, extension]);
 
   if (failure !== null) return <ViewerFailure text={failure} />;
   return (
-    <FixedViewArea ref={setMount} data-model-view="">
-      {ready && activeUnitId !== "" && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, SIZE)}</div>}
+    <FixedViewArea ref={setMount} data-model-view="" data-model-vertices={shown ?? undefined}>
+      {shown !== null && activeUnitId !== "" && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, SIZE)}</div>}
     </FixedViewArea>
   );
 }
