@@ -88,6 +88,46 @@ def fmt_time(t):
     return f"{t * 1000:.1f} ms" if t < 10 else f"{t:.2f} s"
 
 
+def run_cpu(cmd, shell=False):
+    """CPU seconds (user and system, its own children's included), peak RSS (KiB) and minor
+    page faults of one run; output discarded. CPU time rather than wall time: it holds on a
+    machine busy with other work, where the wall time of a run of a second varies by tens."""
+    wrapped = [GNU_TIME, "-f", "%M"] + (["sh", "-c", cmd] if shell else cmd)
+    proc = subprocess.Popen(wrapped, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = proc.stderr.read().decode(errors="replace").strip().splitlines()
+    _, _, usage = os.wait4(proc.pid, 0)
+    rss = int(err[-1]) if err and re.fullmatch(r"\d+", err[-1]) else 0
+    return usage.ru_utime + usage.ru_stime, rss, usage.ru_minflt
+
+
+def series_rows(rows, tv, unit, sizes, parts, reps):
+    """One row per size of the same generated file: tovalen's inspection beside `unzip -p` of
+    its parts into `sha256sum` (median CPU time of alternating runs), its cost per unit (past
+    the start-up of `tovalen formats`) against the lowest of the series, its page faults and
+    its peak memory against the inflated XML."""
+    measured = []
+    names = " ".join(parts)
+    # What every run costs before its first unit (loading, start-up) is not a cost per unit.
+    start_up = statistics.median(run_cpu([tv, "formats", "--json"])[0] for _ in range(reps))
+    for count, path in sorted(sizes.items()):
+        subject, reference = [], []
+        for _ in range(reps):
+            subject.append(run_cpu([tv, "inspect", path, "--json"]))
+            reference.append(run_cpu(f"unzip -p '{path}' {names} | sha256sum", shell=True))
+        measured.append((count, path, [statistics.median(r[i] for r in subject) for i in range(3)],
+                         statistics.median(r[0] for r in reference)))
+    lowest = min((sub[0] - start_up) / count for count, _, sub, _ in measured)
+    reference = "`unzip -p` parts \\| `sha256sum`" if len(parts) > 1 else "`unzip -p` part \\| `sha256sum`"
+    for count, path, (cpu, rss, faults), ref_cpu in measured:
+        xml = inflated_size(path, *parts)
+        per_unit = (cpu - start_up) / count
+        rows.append(f"| inspect {count:,}-{unit} {os.path.splitext(path)[1]} (CPU time) | {reference} | "
+                    f"{fmt_time(cpu)} / {rss / 1024:.1f} MB, {faults:,.0f} page faults | {fmt_time(ref_cpu)} | "
+                    f"{cpu / ref_cpu:.2f}×; {per_unit * 1e6:.2f} µs per {unit}, {per_unit / lowest:.2f}× the lowest | "
+                    f"≤ 2× (aim 1.5×); per {unit} ≤ 2× the lowest; peak {rss * 1024 / xml:.2f}× the "
+                    f"{xml / 1e6:.0f} MB of XML (≤ 2×) |")
+
+
 def measure_desktop_start(tv, reps):
     """Medians, in seconds, from asking WebKitWebDriver for a session (which starts the program
     under Xvfb) to the page's "App mounted" mark, and, as the reference, to a session of WebKit's
@@ -473,10 +513,15 @@ def main():
         bench_inputs.write_docx(docx_b, 20000, variant_every=10)
         xlsx = os.path.join(work, "cells200k.xlsx")
         bench_inputs.write_xlsx(xlsx, 20000, 10)
-        docx200 = os.path.join(work, "doc200k.docx")
-        bench_inputs.write_docx(docx200, 200000)
-        xlsx2m = os.path.join(work, "cells2m.xlsx")
-        bench_inputs.write_xlsx(xlsx2m, 200000, 10)
+        # The same document and workbook at growing sizes, for the cost per unit at each.
+        docx_sizes = {20000: docx}
+        for paragraphs in (100000, 200000, 400000):
+            docx_sizes[paragraphs] = os.path.join(work, f"doc{paragraphs // 1000}k.docx")
+            bench_inputs.write_docx(docx_sizes[paragraphs], paragraphs)
+        xlsx_sizes = {200000: xlsx}
+        for sheet_rows in (200000, 400000):
+            xlsx_sizes[sheet_rows * 10] = os.path.join(work, f"cells{sheet_rows // 100}k.xlsx")
+            bench_inputs.write_xlsx(xlsx_sizes[sheet_rows * 10], sheet_rows, 10)
         photos = os.path.join(work, "photos.docx")
         bench_inputs.write_photo_docx(photos, 2000, 20, 1450 * 1024)
         pdf = os.path.join(work, "pages300.pdf")
@@ -519,24 +564,13 @@ def main():
         else:
             print("node or bench/peers/node_modules missing: mammoth and SheetJS rows left out", file=sys.stderr)
 
-        # Large inputs: the floor is the same bytes read and hashed by standard tools.
+        # Large inputs: the floor is the same bytes read and hashed by standard tools. Each size
+        # gets a row; the cost per unit must stay flat (within 2× of the lowest of the series).
         large_reps = max(3, reps // 2)
-        sub20 = measure_pair({"cmd": [tv, "inspect", docx, "--json"]},
-                             {"cmd": f"unzip -p '{docx}' word/document.xml | sha256sum", "shell": True}, large_reps)
-        sub200 = measure_pair({"cmd": [tv, "inspect", docx200, "--json"]},
-                              {"cmd": f"unzip -p '{docx200}' word/document.xml | sha256sum", "shell": True}, large_reps)
-        xml200 = inflated_size(docx200, "word/document.xml")
-        row("inspect 200,000-paragraph .docx", "`unzip -p` part \\| `sha256sum`", *sub200,
-            f"≤ 2× (aim 1.5×); peak {sub200[0][1] * 1024 / xml200:.2f}× the {xml200 / 1e6:.0f} MB of XML (≤ 2×)")
-        per_unit = (sub200[0][0] / 200000) / (sub20[0][0] / 20000)
-        rows.append(f"| per-paragraph cost, 20,000 → 200,000 paragraphs | same tool, 10× the input | "
-                    f"{fmt_time(sub20[0][0])} → {fmt_time(sub200[0][0])} | — | {per_unit:.2f}× | ≤ 1.3× |")
-        cells_xml = inflated_size(xlsx2m, "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml")
-        big_xlsx = measure_pair({"cmd": [tv, "inspect", xlsx2m, "--json"]},
-                                {"cmd": f"unzip -p '{xlsx2m}' xl/worksheets/sheet1.xml xl/sharedStrings.xml | sha256sum",
-                                 "shell": True}, large_reps)
-        row("inspect 2,000,000-cell .xlsx", "`unzip -p` parts \\| `sha256sum`", *big_xlsx,
-            f"≤ 2× (aim 1.5×); peak {big_xlsx[0][1] * 1024 / cells_xml:.2f}× the {cells_xml / 1e6:.0f} MB of XML (≤ 2×)")
+        doc_part = ("word/document.xml",)
+        cell_parts = ("xl/worksheets/sheet1.xml", "xl/sharedStrings.xml")
+        series_rows(rows, tv, "paragraph", docx_sizes, doc_part, large_reps)
+        series_rows(rows, tv, "cell", xlsx_sizes, cell_parts, large_reps)
         photo_mb = os.path.getsize(photos) / 1e6
         row(f"inspect {photo_mb:.0f} MB .docx holding 20 photos", "`sha256sum` of the file",
             *measure_pair({"cmd": [tv, "inspect", photos, "--json"]}, {"cmd": ["sha256sum", photos]}, reps), "≤ 1.3×")

@@ -4,11 +4,12 @@
 namespace tovalen::platform {
 
 // Lets the allocator keep what it frees for the next allocation instead of handing it back to
-// the system and faulting it in again, and asks for large pages for the first stretch of heap.
-// A large inspection allocates and frees tens of megabytes in one run; on a virtual machine
-// each first touch of a small page is expensive, and with these settings such a run touches a
-// few hundred pages instead of several thousand. Call once, first thing; does nothing in a
-// build where a sanitizer supplies the allocator.
+// the system and faulting it in again, takes every block from one heap reserved at start, and
+// asks for large pages on all of it. A large inspection allocates and frees hundreds of
+// megabytes in one run; on a virtual machine each first touch of a small page is expensive
+// (tens of microseconds here), and with these settings such a run touches a few hundred pages
+// whatever its size, instead of one more for every 4 KiB past a fixed stretch. Call once, first
+// thing; does nothing in a build where a sanitizer supplies the allocator.
 void tune_heap_for_one_run();
 
 }  // namespace tovalen::platform
