@@ -350,10 +350,13 @@ def _while_calling_after(seen, tail):
 
 
 PICTURE_TAIL_MS = 3000
-# ... the picture viewer's picture drawn (a canvas of pixels, or an image loaded), then 3 s.
+# ... the picture viewer's picture drawn (a canvas holding the pixels of its shown size, or an
+# image loaded), then 3 s.
 PICTURE_WHILE_CALLING = _while_calling_after(
     "(() => { const c = document.querySelector('canvas[data-picture]'), i = document.querySelector('img');"
-    " return (c && c.width > 0) || (i && i.complete && i.naturalWidth > 0); })()", PICTURE_TAIL_MS)
+    " const shown = c && c.getBoundingClientRect().width;"
+    " return (shown > 0 && c.width === Math.round(shown * devicePixelRatio)) || (i && i.complete && i.naturalWidth > 0); })()",
+    PICTURE_TAIL_MS)
 # ... the preview's frame in the page, then 15 s: a saved page's pictures are decoded as it paints them.
 FRAME_TAIL_MS = 15000
 FRAME_WHILE_CALLING = _while_calling_after("document.querySelector('iframe')", FRAME_TAIL_MS)
