@@ -399,6 +399,51 @@ def measure_models(tv):
         return answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak, "failed" if answer["failed"] else "shown"
     return each_in_a_window(tv, "tovalen-bench-models-", (("scan", "scan700.obj", fx.write_obj_scan),), measure)
 
+
+# ... for `tail` ms from when `seen` first holds: a picture is decoded as it is painted, after
+# its element reports it loaded.
+def _while_calling_after(seen, tail):
+    return WHILE_CALLING % {"done": f"({seen}) && ((window.__seenAt ??= performance.now()), performance.now() - window.__seenAt > {tail})"}
+
+
+PICTURE_TAIL_MS = 3000
+# ... the picture viewer's picture drawn (a canvas holding the pixels of its shown size, or an
+# image loaded), then 3 s.
+PICTURE_WHILE_CALLING = _while_calling_after(
+    "(() => { const c = document.querySelector('canvas[data-picture]'), i = document.querySelector('img');"
+    " const shown = c && c.getBoundingClientRect().width;"
+    " return (shown > 0 && c.width === Math.round(shown * devicePixelRatio)) || (i && i.complete && i.naturalWidth > 0); })()",
+    PICTURE_TAIL_MS)
+# ... the preview's frame in the page, then 15 s: a saved page's pictures are decoded as it paints them.
+FRAME_TAIL_MS = 15000
+FRAME_WHILE_CALLING = _while_calling_after("document.querySelector('iframe')", FRAME_TAIL_MS)
+
+
+def measure_photos(tv):
+    """Photos in the real window: a 24 MP and a 50 MP phone photo in the picture viewer, a saved
+    page of 12 photos of 12 MP, and the Word report of 36 photos, from the bytes' arrival until
+    shown (the calls and frames counted for a while after, as pictures are decoded when painted):
+    {key: (seconds, longest call ms, longest frame gap ms, window's processes' peak MB)}."""
+    sys.path.insert(0, WINDOW_TESTS)
+    import picture_fixtures as px
+    import word_fixtures as wx
+
+    def photo(width, height, quality):
+        def write(path):
+            with open(path, "wb") as f:
+                f.write(wx.photo_jpeg(width, height, 3, quality=quality))
+        return write
+
+    def measure(window, path):
+        script = {".jpg": PICTURE_WHILE_CALLING, ".html": FRAME_WHILE_CALLING}.get(os.path.splitext(path)[1], WHOLE_WHILE_CALLING)
+        answer, peak = while_calling(window, script)
+        tail = {PICTURE_WHILE_CALLING: PICTURE_TAIL_MS, FRAME_WHILE_CALLING: FRAME_TAIL_MS}.get(script, 0)
+        return (answer["shown"] - tail) / 1000, answer["longestCall"], answer["longestFrame"], peak
+    cases = (("24", "IMG_24MP.jpg", photo(6000, 4000, 95)), ("50", "IMG_50MP.jpg", photo(8160, 6120, 70)),
+             ("page", "旅行.html", px.write_travel_page()), ("report", "照片.docx", wx.write_photo_report))
+    return each_in_a_window(tv, "tovalen-bench-photos-", cases, measure)
+
+
 def measure_page_limits(tv):
     """The engine's limits on the page against ordinary large files, in the real window: for each
     file, from the window's start until it is shown, the web process's peak memory (MB), the
@@ -700,6 +745,15 @@ def main():
         rows.append(f"| OBJ scan of 700 × 700 vertices (30 MB, 977,202 triangles): bytes in to {what}, longest trivial call / "
                     f"frame gap meanwhile, window's processes' peak (window) | — | {seconds:.1f} s / {call:.0f} ms / "
                     f"{frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
+        print("measuring photos in the window ...", file=sys.stderr)
+        photos = measure_photos(tv)
+        for key, case in (("24", "JPEG of 24 MP (6000 × 4000) in the picture viewer"),
+                          ("50", "phone photo of 50 MP (8160 × 6120) in the picture viewer"),
+                          ("page", "saved page of 12 photos of 12 MP (to its frame, calls and gaps for 15 s more)"),
+                          ("report", "Word report of 36 photographs, 37 MB")):
+            seconds, call, frame, peak = photos[key]
+            rows.append(f"| {case}: bytes in to shown, longest trivial call / frame gap, window's processes' peak (window) | — | "
+                        f"{seconds:.1f} s / {call:.0f} ms / {frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
         print("measuring the hostile rows under the stall probe ...", file=sys.stderr)
         for name, (outcome_s, stall_s, answer_s) in hostile_stalls.measure_hostile_stalls(tv, WINDOW_TESTS).items():
             rows.append(f"| hostile file {name}: opened to its outcome, longest stall of the page's thread, next file "

@@ -2,13 +2,17 @@
 // image itself and shares its centre, so marks lie exactly over the image's pixels. Its header
 // is read first: a picture that would decode past the pixel bound never reaches the decoder. A
 // picture the web view cannot decode (a damaged JPEG, an SVG in an unknown encoding) is told
-// by the failure line, with the file's default program offered.
+// by the failure line, with the file's default program offered. A large still picture is
+// decoded in a worker at the size it is shown (ScaledPicture); should that fail, it is shown
+// by an image element like any other.
 import { useCallback, useEffect, useMemo, useState, type SyntheticEvent } from "react";
 
 import type { RenderSize } from "../document-model";
 import { OpenExternalButton } from "./OpenExternalButton";
 import { pictureRefusal, PictureTooLargeError } from "./pictureBudget";
-import { readPictureSize } from "./pictureHeader";
+import { canDecodeOffThread, OFF_THREAD_PIXELS } from "./pictureDecoder";
+import { readPictureSize, type PictureSize } from "./pictureHeader";
+import { CentredOverlay, PICTURE_AREA, ScaledPicture } from "./ScaledPicture";
 import type { ViewerProps } from "./types";
 import { singleUnit, useObjectUrl } from "./util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
@@ -40,14 +44,19 @@ export class PictureDecodeError extends Error {
   }
 }
 
-function refusalOf(bytes: ArrayBuffer): string | null {
-  const size = readPictureSize(new Uint8Array(bytes));
+function refusalOf(size: PictureSize | null): string | null {
   const refusal = size && pictureRefusal(size);
   return refusal ? failureLine(FAILURE_PREFIXES.image, new PictureTooLargeError(refusal)) : null;
 }
 
+// A still picture of many pixels; an animation keeps to the image element, which plays it.
+const decodedOffThread = (size: PictureSize | null) =>
+  size !== null && size.frames === 1 && size.width * size.height > OFF_THREAD_PIXELS && canDecodeOffThread();
+
 export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay, openExternal }: ViewerProps) {
-  const refusal = useMemo(() => refusalOf(bytes), [bytes]);
+  const size = useMemo(() => readPictureSize(new Uint8Array(bytes)), [bytes]);
+  const refusal = refusalOf(size);
+  const [offThreadFailed, setOffThreadFailed] = useState(false);
   // A refused picture gets no address at all, so that nothing can start decoding it.
   const url = useObjectUrl(bytes, refusal === null ? srcUrl : "", imageMime(doc.sourcePath));
   const [image, setImage] = useState<HTMLImageElement | null>(null);
@@ -85,18 +94,24 @@ export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsR
       </ViewerFailure>
     );
   }
+  const mime = imageMime(doc.sourcePath);
+  if (!offThreadFailed && decodedOffThread(size)) {
+    return (
+      <ScaledPicture
+        url={url}
+        bytes={bytes}
+        mime={mime}
+        onLoaded={(natural) => onUnitsResolved([singleUnit("图片", natural)])}
+        onFailed={() => setOffThreadFailed(true)}
+        overlay={(natural) => renderOverlay(activeUnitId, natural)}
+      />
+    );
+  }
   const natural = image ? { width: image.naturalWidth, height: image.naturalHeight } : { width: 0, height: 0 };
   return (
-    <div className="relative flex min-h-0 flex-1 items-center justify-center overflow-auto bg-black/20 p-4">
+    <div className={PICTURE_AREA}>
       <img ref={setImage} src={url || undefined} alt="" onLoad={onLoad} onError={() => setUndecoded(true)} className="block max-h-full max-w-full object-contain" />
-      {loaded && box && box.width > 0 && (
-        <div
-          className="pointer-events-none absolute top-1/2 left-1/2 -translate-x-1/2 -translate-y-1/2"
-          style={{ width: box.width, height: box.height }}
-        >
-          {renderOverlay(activeUnitId, natural)}
-        </div>
-      )}
+      {loaded && box && box.width > 0 && <CentredOverlay box={box}>{renderOverlay(activeUnitId, natural)}</CentredOverlay>}
     </div>
   );
 }

@@ -169,6 +169,37 @@ def write_large_png(path, width=4000, height=3000):
                 + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
 
 
+# The picture the viewer shows: a large still picture is drawn on a canvas from a bitmap decoded
+# at the size shown, any other by an image element.
+PICTURE = "canvas[data-picture], img"
+
+
+def assert_picture_fitted(test, w, natural, held_as_shown=False):
+    """The picture is shown whole, scaled to fit its area with its proportions kept, the overlay
+    box exactly over it; the unit reports the picture's `natural` size. A picture drawn on a
+    canvas holds no more pixels than it shows; with `held_as_shown`, the picture must be held so
+    (decoded at the size shown, not at its natural size)."""
+    image, overlay = rect_of(w, PICTURE), rect_of(w, "[data-tovalen-overlay]")
+    for side in ("left", "top", "width", "height"):
+        test.assertAlmostEqual(overlay[side], image[side], delta=0.5, msg=(side, image, overlay))
+    test.assertAlmostEqual(image["width"] / image["height"], natural[0] / natural[1], delta=0.01)
+    shown = w.run("""const p = document.querySelector(arguments[0]), r = p.parentElement.getBoundingClientRect();
+        return {natural: p.tagName === 'IMG' ? [p.naturalWidth, p.naturalHeight] : [Number(p.dataset.naturalWidth), Number(p.dataset.naturalHeight)],
+                held: p.tagName === 'IMG' ? null : [p.width, p.height], ratio: devicePixelRatio,
+                area: [r.width - 32, r.height - 32]};""", PICTURE)  # the area's inner box (16 px spacing)
+    test.assertEqual(shown["natural"], list(natural))
+    area = shown["area"]
+    # Scaled to fit: it fills the area's height or its width, and passes neither.
+    test.assertLessEqual(image["width"], area[0] + 0.5)
+    test.assertLessEqual(image["height"], area[1] + 0.5)
+    test.assertTrue(abs(image["height"] - area[1]) <= 1 or abs(image["width"] - area[0]) <= 1, (image, area))
+    if held_as_shown:
+        test.assertIsNotNone(shown["held"], "the picture is held decoded at its natural size")
+    if shown["held"] is not None:
+        test.assertAlmostEqual(shown["held"][0], image["width"] * shown["ratio"], delta=1.5, msg=shown)
+        test.assertAlmostEqual(shown["held"][1], image["height"] * shown["ratio"], delta=1.5, msg=shown)
+
+
 class PanelImageTests(unittest.TestCase):
     """A 4000 × 3000 image: the overlay over the scaled image, and drawing on it with the pointer."""
 
@@ -188,24 +219,13 @@ class PanelImageTests(unittest.TestCase):
 
     def image_box(self):
         wait_until(self.window, "document.querySelector('[data-tovalen-overlay]')")
-        return rect_of(self.window, "img")
+        return rect_of(self.window, PICTURE)
 
     def test_1_first_view_and_the_overlay_lies_exactly_over_the_image(self):
         w = self.window
         ms = first_view_ms(w)
         record_timing("first view of a 4000x3000 PNG (ms after the bytes arrived)", round(ms, 1))
-        image, overlay = self.image_box(), rect_of(w, "[data-tovalen-overlay]")
-        for side in ("left", "top", "width", "height"):
-            self.assertAlmostEqual(overlay[side], image[side], delta=0.5, msg=(side, image, overlay))
-        self.assertAlmostEqual(image["width"] / image["height"], 4 / 3, delta=0.01)
-        natural = w.run("const i = document.querySelector('img'); return [i.naturalWidth, i.naturalHeight];")
-        self.assertEqual(natural, [4000, 3000])
-        area = w.run("const r = document.querySelector('img').parentElement.getBoundingClientRect();"
-                     "return [r.width - 32, r.height - 32];")  # the area's inner box (16 px spacing)
-        # Scaled to fit: it fills the area's height or its width, and passes neither.
-        self.assertLessEqual(image["width"], area[0] + 0.5)
-        self.assertLessEqual(image["height"], area[1] + 0.5)
-        self.assertTrue(abs(image["height"] - area[1]) <= 1 or abs(image["width"] - area[0]) <= 1, (image, area))
+        assert_picture_fitted(self, w, (4000, 3000))
 
     def test_2_a_rectangle_dragged_up_and_left_is_stored_with_its_top_left_corner(self):
         w = self.window
@@ -285,6 +305,58 @@ def write_text_blocks(path, blocks=500, lines_per_block=400):
             for i in range(lines_per_block - 1):
                 f.write(f"{b:03d}.{i:03d}\n")
             f.write("\n")
+
+
+# A phone photo of 50 megapixels: some 200 MB once decoded, seconds of decoding.
+PHOTO_SIZE = (8160, 6120)
+# The window's processes together, with the photo shown (the sanitizer build's own overhead and
+# a decoded copy of the photo included); without a bound the page held it decoded at full size
+# besides.
+PHOTO_MEMORY_MB = 1536
+
+
+class PanelPhotoTests(unittest.TestCase):
+    """A 50-megapixel phone photo: decoded off the page's thread at the size it is shown, so the
+    page that opened it keeps answering (the watchdog never ends it) and holds no more of the
+    photo than it shows; shown whole with the overlay over it, and decoded again at a new size
+    when its area changes."""
+
+    @classmethod
+    def setUpClass(cls):
+        import word_fixtures as wx
+        cls.folder = os.path.realpath(tempfile.mkdtemp(prefix="tovalen 照片 "))
+        cls.photo = os.path.join(cls.folder, "IMG_0001.jpg")
+        with open(cls.photo, "wb") as f:
+            f.write(wx.photo_jpeg(*PHOTO_SIZE, 7, quality=70))
+        cls.window = Window(display, args=[cls.photo])
+        cls.web = cls.window.processes()["web"]
+        show_markup(cls.window)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.window.close()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_1_shown_whole_at_the_size_of_its_area_by_the_page_that_opened_it(self):
+        w = self.window
+        wait_until(w, "document.querySelector('[data-tovalen-overlay]') || document.body.innerText.includes('页面无响应')", timeout=120)
+        self.assertNotIn("页面无响应", w.run("return document.body.innerText;"))
+        self.assertEqual(w.processes()["web"], self.web)  # the watchdog never ended the page
+        assert_picture_fitted(self, w, PHOTO_SIZE, held_as_shown=True)
+        peak = w.peak_memory_mb()
+        record_figure("photo-memory.json", "50 MP photo: window and web processes' peak (MB)", peak["window"] + peak["web"])
+        self.assertLess(peak["window"] + peak["web"], PHOTO_MEMORY_MB, peak)
+        w.screenshot("panel-photo.png")
+
+    def test_2_a_smaller_area_has_the_photo_decoded_again_at_its_size(self):
+        w = self.window
+        before = rect_of(w, PICTURE)
+        w.run("document.querySelector(arguments[0]).parentElement.style.maxWidth = '420px';", PICTURE)
+        wait_until(w, "document.querySelector(arguments[0]).width < arguments[1] * devicePixelRatio - 2", PICTURE, before["width"])
+        wait_until(w, "Math.abs(document.querySelector(arguments[0]).getBoundingClientRect().width"
+                      " - document.querySelector('[data-tovalen-overlay]').getBoundingClientRect().width) < 0.5", PICTURE)
+        assert_picture_fitted(self, w, PHOTO_SIZE, held_as_shown=True)
+        self.assertEqual(w.processes()["web"], self.web)
 
 
 class PanelTextTests(unittest.TestCase):
