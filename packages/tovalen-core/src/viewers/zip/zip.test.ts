@@ -3,6 +3,7 @@ import { zipSync, type Zippable } from "fflate";
 import { describe, expect, it } from "vitest";
 
 import { readZipDirectory, ZipFormatError } from "./centralDirectory";
+import { appendStoredEntry } from "./appendEntry";
 import { UnsupportedMethodError } from "./compressionMethod";
 import { checkEntries } from "./inflateCheck";
 import { checkOfficePackage, PackageTooLargeError } from "./officePackage";
@@ -145,6 +146,24 @@ describe("checkEntries", () => {
     const broken = archive.slice();
     broken.fill(0xff, entry!.localOffset + 30 + 5, entry!.localOffset + 30 + 5 + entry!.compressedSize);
     await expect(checkEntries(broken, [entry!], { limit: 1 << 30 })).rejects.toThrow(ZipFormatError);
+  });
+});
+
+describe("appendStoredEntry", () => {
+  it("adds one stored entry after the others, which stay as they were", async () => {
+    const archive = zipSync({ "a.txt": text("deflated ".repeat(100)), "b.txt": [text("stored"), { level: 0 }] });
+    const appended = appendStoredEntry(archive, "xl/样式.xml", text("<styleSheet/>"));
+    expect(appended.subarray(0, firstRecord(archive))).toEqual(archive.subarray(0, firstRecord(archive)));
+    const kept: [string, number, string][] = [];
+    await checkEntries(appended, readZipDirectory(appended), {
+      limit: 1 << 20,
+      onEntry: (entry, data) => kept.push([entry.name, entry.method, new TextDecoder().decode(data)]),
+    });
+    expect(kept).toEqual([["a.txt", 8, "deflated ".repeat(100)], ["b.txt", 0, "stored"], ["xl/样式.xml", 0, "<styleSheet/>"]]);
+  });
+
+  it("refuses an archive whose end record leaves its directory to zip64 records", () => {
+    expect(() => appendStoredEntry(zip64Archive("big.bin", text("x")), "more", text("y"))).toThrow(ZipFormatError);
   });
 });
 
