@@ -2,9 +2,8 @@
 // then refuses the whole workbook ("Cannot find file xl/styles.xml in zip"), where Excel and
 // the console read the cells. Such a workbook is read with an empty styles part added: the
 // cells keep their values and take the default number format.
-import { unzipSync } from "fflate";
-
 import { appendStoredEntry } from "../zip/appendEntry";
+import { packagePart } from "../zip/packagePart";
 
 const STYLES_TYPES = new Set(["application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml", "application/vnd.ms-excel.styles"]);
 const EMPTY_STYLES = new TextEncoder().encode(
@@ -18,8 +17,8 @@ function attribute(tag: string, name: string): string | undefined {
 
 /** The styles parts the package's content types name, without the leading "/", in lower case. */
 function namedStylesParts(data: Uint8Array): string[] {
-  const types = unzipSync(data, { filter: (file) => file.name === "[Content_Types].xml" })["[Content_Types].xml"];
-  if (types === undefined) return [];
+  const types = packagePart(data, "[Content_Types].xml");
+  if (types === null) return [];
   const parts: string[] = [];
   for (const [tag] of new TextDecoder().decode(types).matchAll(/<Override\b[^>]*>/g)) {
     const type = attribute(tag, "ContentType");
