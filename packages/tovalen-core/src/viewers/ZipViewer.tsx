@@ -11,6 +11,7 @@ import { singleUnit } from "./util";
 import { FAILURE_PREFIXES, failureLine } from "./ViewerFailure";
 import { CHECK_LIMIT, listEntries, listingText, SIZE_GUARD, type ZipEntry } from "./zip/archiveListing";
 import { readZipDirectory } from "./zip/centralDirectory";
+import { UnsupportedMethodError } from "./zip/compressionMethod";
 import { checkEntries, type InflateCheck } from "./zip/inflateCheck";
 
 const ROW_HEIGHT = 24;
@@ -43,7 +44,9 @@ export default function ZipViewer({ bytes, activeUnitId, onUnitsResolved, render
     }
     const data = new Uint8Array(bytes);
     const fail = (error: unknown) => {
-      if (current) setFailure(failureLine(FAILURE_PREFIXES.archive, error) + "（压缩包可能已损坏）");
+      // An entry of a method the page cannot inflate is no sign of damage, and its text says so.
+      const damage = error instanceof UnsupportedMethodError ? "" : "（压缩包可能已损坏）";
+      if (current) setFailure(failureLine(FAILURE_PREFIXES.archive, error) + damage);
     };
     try {
       const directory = readZipDirectory(data);
@@ -78,6 +81,11 @@ export default function ZipViewer({ bytes, activeUnitId, onUnitsResolved, render
       {check?.state === "stopped" && (
         <div className="border-b border-black/10 bg-amber-400/10 px-3 py-1.5 text-amber-300" data-zip-check="stopped">
           解压检查已停止：解压总量超过 {CHECK_LIMIT / (1024 * 1024)} MiB（在条目 {check.entry} 处），其后的条目未检查
+        </div>
+      )}
+      {entries?.length === 0 && (
+        <div className="px-3 py-1.5 text-gray-400" data-zip-empty="">
+          压缩包里没有任何条目
         </div>
       )}
       {entries && (

@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 // What the archive and outline viewers show without reading a package: the archive size guard,
-// the legacy presentation notice and the outline's failure line.
+// the lines for an archive of an unreadable method or of no entries, the legacy presentation
+// notice and the outline's failure line.
+import { zipSync } from "fflate";
 import { act, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 import { describe, expect, it, vi } from "vitest";
@@ -37,6 +39,36 @@ describe("ZipViewer's size guard", () => {
       expect(shown.container.textContent).toMatch(/^ZIP 解析失败：ZipFormatError: .*（压缩包可能已损坏）$/);
       expect(shown.onUnitsResolved).not.toHaveBeenCalled();
     }
+    shown.unmount();
+  });
+});
+
+describe("ZipViewer's lines for archives it lists nothing of", () => {
+  // One stored entry whose local header and central record both name `method`.
+  function archiveOfMethod(method: number): ArrayBuffer {
+    const bytes = zipSync({ "moby.txt": [new TextEncoder().encode("Call me Ishmael."), { level: 0 }] });
+    const view = new DataView(bytes.buffer);
+    view.setUint16(8, method, true);
+    view.setUint16(view.getUint32(bytes.byteLength - 22 + 16, true) + 10, method, true);
+    return bytes.buffer;
+  }
+  const settled = () => act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+
+  it("names the method of an entry it cannot inflate, and does not call the archive damaged", async () => {
+    const shown = render(ZipViewer, "/a/moby.zip", archiveOfMethod(6));
+    await settled();
+    expect(shown.container.textContent).toBe(
+      "ZIP 解析失败：UnsupportedMethodError: 条目 moby.txt 使用压缩方式 6（Implode），页面无法解压；压缩包本身没有损坏，可用其他解压程序打开",
+    );
+    shown.unmount();
+  });
+
+  it("says an archive without entries holds none", async () => {
+    const shown = render(ZipViewer, "/a/empty.zip", zipSync({}).buffer as ArrayBuffer);
+    await settled();
+    expect(shown.container.querySelector("[data-zip-empty]")?.textContent).toBe("压缩包里没有任何条目");
+    expect(shown.container.querySelector("[data-zip-check]")).toBeNull();
+    expect(shown.onUnitsResolved).toHaveBeenCalledWith([{ id: "document:1", kind: "document", index: 0, label: "ZIP（0 项）", text: "" }]);
     shown.unmount();
   });
 });

@@ -36,6 +36,10 @@ describe("slideText", () => {
     ["a reference is decoded once", "<a:t>&amp;lt;</a:t>", "&lt;"],
     ["references that stand for no character stay", "<a:t>&#xD800; &#1114112; &nbsp; &amp</a:t>", "&#xD800; &#1114112; &nbsp; &amp"],
     ["no runs", "<p:sp/>", ""],
+    ["a run written as CDATA", "<a:t><![CDATA[Introduction to PHPPresentation]]></a:t>", "Introduction to PHPPresentation"],
+    ["CDATA taken as it stands, text around it decoded", "<a:t>&lt;<![CDATA[R&amp;D <b>]]>&gt;</a:t>", "<R&amp;D <b>>"],
+    ["a CDATA section without its end does not count", "<a:t><![CDATA[lost</a:t><a:t>kept</a:t>", ""],
+    ["a run without its end tag does not count", "<a:t>open", ""],
   ])("%s", (_, slide, text) => {
     expect(slideText(slide)).toBe(text);
   });

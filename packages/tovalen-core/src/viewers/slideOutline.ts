@@ -1,5 +1,5 @@
 // The text outline of a presentation: its slide parts in slide-number order and, in each, the
-// text runs read with a pattern match instead of an XML parser. Only the slide parts are
+// text runs read with a plain scan instead of an XML parser. Only the slide parts are
 // inflated, one at a time under a running bound on their total; pictures and every other part
 // of the package are never read, so a package of gigabyte pictures costs nothing of them.
 import { CHECK_LIMIT } from "./zip/archiveListing";
@@ -35,13 +35,46 @@ export function slidePartNames(names: readonly string[]): string[] {
 }
 
 /**
- * The text of one slide's XML: the characters after each "<a:t>" up to the next "<" when that
- * begins "</a:t>", in document order, joined with one space and trimmed, references decoded.
+ * The text of one run whose content begins at `from`, or null when a tag other than a CDATA
+ * section comes before its "</a:t>": character data with references decoded, CDATA sections as
+ * they stand (writers put text in them, "<![CDATA[R&D]]>" reads "R&D"). `end` is where the scan stopped.
+ */
+function runText(xml: string, from: number): { text: string | null; end: number } {
+  let text = "";
+  let at = from;
+  for (;;) {
+    const tag = xml.indexOf("<", at);
+    if (tag < 0) return { text: null, end: xml.length };
+    text += decodeXmlReferences(xml.slice(at, tag));
+    if (xml.startsWith(CDATA_OPEN, tag)) {
+      const close = xml.indexOf(CDATA_CLOSE, tag + CDATA_OPEN.length);
+      if (close < 0) return { text: null, end: xml.length };
+      text += xml.slice(tag + CDATA_OPEN.length, close);
+      at = close + CDATA_CLOSE.length;
+    } else {
+      return { text: xml.startsWith(RUN_CLOSE, tag) ? text : null, end: tag };
+    }
+  }
+}
+
+const RUN_OPEN = "<a:t>";
+const RUN_CLOSE = "</a:t>";
+const CDATA_OPEN = "<![CDATA[";
+const CDATA_CLOSE = "]]>";
+
+/**
+ * The text of one slide's XML: the content of each "<a:t>" up to its "</a:t>" when only
+ * character data and CDATA sections come between, in document order, joined with one space and
+ * trimmed. The scan reads each character a bounded number of times, whatever the slide holds.
  */
 export function slideText(xml: string): string {
   const runs: string[] = [];
-  for (const match of xml.matchAll(/<a:t>([^<]*)(?=<\/a:t>)/g)) runs.push(match[1]!);
-  return decodeXmlReferences(runs.join(" ").trim());
+  for (let open = xml.indexOf(RUN_OPEN); open >= 0; ) {
+    const { text, end } = runText(xml, open + RUN_OPEN.length);
+    if (text !== null) runs.push(text);
+    open = xml.indexOf(RUN_OPEN, end);
+  }
+  return runs.join(" ").trim();
 }
 
 /** The slides in order, labelled by position; a slide without text says so. */

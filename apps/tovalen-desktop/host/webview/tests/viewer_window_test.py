@@ -254,25 +254,24 @@ class ViewerOfficeTests(ViewerTestCase):
 class ViewerArchiveTests(ViewerTestCase):
     """Archive listings and Photoshop layers."""
 
-    def test_the_listing_in_locale_order_with_the_empty_file_banner(self):
+    def test_the_listing_in_one_order_in_every_locale_with_the_empty_file_banner(self):
         import zipfile
         path = self.folder("包.zip")
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-            z.writestr("b.txt", "bee")
-            z.writestr("B.txt", "big bee")
-            z.writestr("a/", "")
-            z.writestr("a/x.txt", "")
-        # The order follows the user's locale; the test's environment may have none (POSIX
-        # collation is byte order), so the window is given one.
-        with Window(display, args=[path], env={"LANG": "zh_CN.UTF-8"}) as w:
-            wait_until(w, "document.querySelectorAll('[data-zip-entry]').length === 4")
-            rows = w.run("return Array.from(document.querySelectorAll('[data-zip-entry]'), (r) => r.innerText.replace(/\\s+/g, ' ').trim());")
-            self.assertEqual(rows, ["a/", "a/x.txt 0 B", "b.txt 3 B", "B.txt 7 B"])
-            self.assertIn("发现 1 个空文件（0 字节），可能是打包时缺失", w.run("return document.body.textContent;"))
-            self.assertEqual(w.run("return getComputedStyle(document.querySelector('[data-zip-entry=\"a/x.txt\"]')).color;"),
-                             w.run("return getComputedStyle(document.querySelector('.text-red-400')).color;"))
-            wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
-            w.screenshot("viewer-zip.png")
+            for name, text in (("c.txt", "sea"), ("b.txt", "bee"), ("B.txt", "big bee"), ("a/", ""), ("a/x.txt", "")):
+                z.writestr(name, text)
+        # The web view's default language follows the process's locale; under C.UTF-8 it
+        # compares by code point, which would put B.txt first.
+        for locale in ("zh_CN.UTF-8", "C.UTF-8"):
+            with self.subTest(locale=locale), Window(display, args=[path], env={"LANG": locale, "LC_ALL": locale}) as w:
+                wait_until(w, "document.querySelectorAll('[data-zip-entry]').length === 5")
+                rows = w.run("return Array.from(document.querySelectorAll('[data-zip-entry]'), (r) => r.innerText.replace(/\\s+/g, ' ').trim());")
+                self.assertEqual(rows, ["a/", "a/x.txt 0 B", "b.txt 3 B", "B.txt 7 B", "c.txt 3 B"])
+                self.assertIn("发现 1 个空文件（0 字节），可能是打包时缺失", w.run("return document.body.textContent;"))
+                self.assertEqual(w.run("return getComputedStyle(document.querySelector('[data-zip-entry=\"a/x.txt\"]')).color;"),
+                                 w.run("return getComputedStyle(document.querySelector('.text-red-400')).color;"))
+                wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
+                w.screenshot(f"viewer-zip-{locale}.png")
 
     def test_photoshop_layers_flattened_bottom_first_with_groups_and_hidden_layers(self):
         path = self.folder("层.psd")

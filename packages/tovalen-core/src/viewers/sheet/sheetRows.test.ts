@@ -4,7 +4,8 @@ import { read, utils, write, type WorkBook } from "@e965/xlsx";
 import { strFromU8, strToU8, unzipSync, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
-import { cellText, MAX_ROWS, readWorkbook, shapeOf, sheetNotice, sheetOverlaySize, shownSheet, type SheetRow, type ShownSheet } from "./sheetRows";
+import { withMissingStyles } from "./missingStyles";
+import { cellText, MAX_ROWS, openWorkbook, readWorkbook, shapeOf, sheetNotice, sheetOverlaySize, shownSheet, type SheetRow, type ShownSheet } from "./sheetRows";
 
 // A used range that starts at `origin`, as a file written by Excel records it.
 function roundTrip(sheets: Record<string, unknown[][]>, origin?: string): WorkBook {
@@ -142,6 +143,38 @@ describe("shownSheet: the used range is that of the cells present, never the rec
     expect(shownSheet(bytes, opened, 0).rows).toEqual([[[0, "first"]]]);
     expect(shownSheet(bytes, opened, 1).rows).toEqual([[[0, 0], [1, 1]], [[0, 100], [1, 101]], [[0, 200], [1, 201]]]);
     expect(shownSheet(bytes, opened, 2).rows).toEqual([]);
+  });
+});
+
+describe("openWorkbook: a styles part the content types name and the package lacks", () => {
+  // A workbook as SheetJS writes it, with `drop` left out of the package and nothing else changed.
+  function without(drop: string): Uint8Array {
+    const parts = unzipSync(workbookBytes({ S: [["name", "when"], [new Date(Date.UTC(2024, 0, 2)), 42]] }));
+    expect(parts[drop]).toBeDefined();
+    delete parts[drop];
+    return zipSync(parts);
+  }
+
+  it("reads the cells with an empty styles part in its place", () => {
+    const bytes = without("xl/styles.xml");
+    expect(() => readWorkbook(bytes)).toThrow("Cannot find file xl/styles.xml in zip");
+    const opened = openWorkbook(bytes);
+    expect(opened.book.SheetNames).toEqual(["S"]);
+    // The sheet is read again from the mended package, which SheetJS reads as well.
+    expect(shownSheet(opened.data, opened.book, 0).rows).toEqual([[[0, "name"], [1, "when"]], [[0, 45293], [1, 42]]]);
+  });
+
+  it.each([
+    ["another part it lacks", new Error("Cannot find file xl/worksheets/sheet1.xml in zip")],
+    ["another failure", new Error("Unsupported ZIP file")],
+    ["a value that is no error", "Cannot find file xl/styles.xml in zip"],
+  ])("adds nothing for %s", (_, failure) => {
+    expect(withMissingStyles(without("xl/styles.xml"), failure)).toBeNull();
+  });
+
+  it("reads a package that has its styles part as it stands", () => {
+    const bytes = workbookBytes({ S: [["a"]] });
+    expect(openWorkbook(bytes).data).toBe(bytes);
   });
 });
 

@@ -3,6 +3,8 @@
 // program that wrote it); the dimension a sheet records is only a hint of where to read.
 import { read, utils, type CellObject, type WorkBook, type WorkSheet } from "@e965/xlsx";
 
+import { withMissingStyles } from "./missingStyles";
+
 /** Rows of a sheet put into the page at most. */
 export const MAX_ROWS = 500;
 /** Columns put into the page at most, however few the rows. */
@@ -23,6 +25,20 @@ export const FIRST_READ_ROWS = MAX_ROWS + 1;
 /** Reads the workbook for the viewer: every sheet's first FIRST_READ_ROWS rows. */
 export function readWorkbook(data: Uint8Array): WorkBook {
   return read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true });
+}
+
+/**
+ * The workbook read for the viewer, and the bytes its sheets are read again from: the package
+ * itself, or the package with the styles part added that its content types name and it lacks.
+ */
+export function openWorkbook(data: Uint8Array): { data: Uint8Array; book: WorkBook } {
+  try {
+    return { data, book: readWorkbook(data) };
+  } catch (failure) {
+    const mended = withMissingStyles(data, failure);
+    if (mended === null) throw failure;
+    return { data: mended, book: readWorkbook(mended) };
+  }
 }
 
 export type CellValue = string | number | boolean;

@@ -3,7 +3,7 @@
 // back. One worker per shown workbook; the viewer ends it when the file goes.
 import type { WorkBook } from "@e965/xlsx";
 
-import { readWorkbook, shownSheet } from "./sheetRows";
+import { openWorkbook, shownSheet } from "./sheetRows";
 import type { SheetAnswer, SheetRequest } from "./sheetMessages";
 
 interface Scope {
@@ -17,8 +17,7 @@ let opened: { data: Uint8Array; book: WorkBook } | null = null;
 scope.onmessage = ({ data: request }) => {
   try {
     if (request.kind === "open") {
-      const data = new Uint8Array(request.bytes);
-      opened = { data, book: readWorkbook(data) };
+      opened = openWorkbook(new Uint8Array(request.bytes));
       scope.postMessage({ id: request.id, kind: "opened", names: opened.book.SheetNames });
     } else {
       if (opened === null) throw new Error("no workbook is open");

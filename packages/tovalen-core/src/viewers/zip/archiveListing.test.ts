@@ -1,5 +1,5 @@
 // The listing an archive viewer shows, from directory records.
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { listEntries, listingText } from "./archiveListing";
 import type { ZipDirectoryEntry } from "./centralDirectory";
@@ -17,8 +17,24 @@ describe("listEntries", () => {
     expect(listingText(entries)).toBe("a/\na/x.txt [空文件]\nb.txt");
   });
 
-  it("puts B between a and c, where byte order would put it first", () => {
-    expect(listEntries([record("c.txt", 1), record("B.txt", 1), record("a.txt", 1)]).map((e) => e.name)).toEqual(["a.txt", "B.txt", "c.txt"]);
+  describe("puts B between a and c, where byte order would put it first, whatever the page's locale", () => {
+    afterEach(() => {
+      vi.restoreAllMocks();
+    });
+    const names = () => listEntries([record("c.txt", 1), record("B.txt", 1), record("a.txt", 1)]).map((e) => e.name);
+
+    it("in the test's own locale", () => {
+      expect(names()).toEqual(["a.txt", "B.txt", "c.txt"]);
+    });
+
+    it("in a page whose default locale compares by code point (C.UTF-8)", () => {
+      // The text comparison without a language, as such a page has it.
+      const { localeCompare } = String.prototype;
+      vi.spyOn(String.prototype, "localeCompare").mockImplementation(function (this: string, that: string, locales?: Intl.LocalesArgument) {
+        return locales === undefined ? localeCompare.call(this, that, "en-US-u-va-posix") : localeCompare.call(this, that, locales);
+      });
+      expect(names()).toEqual(["a.txt", "B.txt", "c.txt"]);
+    });
   });
 
   it("gives an empty text for an archive without entries", () => {

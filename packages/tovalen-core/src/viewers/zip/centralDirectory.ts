@@ -114,6 +114,18 @@ function applyZip64(view: DataView, extraStart: number, extraEnd: number, entry:
   }
 }
 
+/**
+ * Where the directory is and how many records it holds; `zip64` when the end record leaves any
+ * of them to zip64 records. Throws ZipFormatError.
+ */
+export function directoryEnd(bytes: Uint8Array): DirectoryPlace & { zip64: boolean } {
+  if (bytes.byteLength < END_SIZE) throw new ZipFormatError("文件太短，不是 zip 压缩包");
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const end = findEnd(view);
+  const zip64 = view.getUint16(end + 10, true) === U16_MAX || view.getUint32(end + 12, true) === U32_MAX || view.getUint32(end + 16, true) === U32_MAX;
+  return { ...directoryPlace(view, end), zip64 };
+}
+
 /** Every entry of the archive in the directory's order. Throws ZipFormatError. */
 export function readZipDirectory(bytes: Uint8Array): ZipDirectoryEntry[] {
   if (bytes.byteLength < END_SIZE) throw new ZipFormatError("文件太短，不是 zip 压缩包");

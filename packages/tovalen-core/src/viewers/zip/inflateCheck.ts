@@ -6,6 +6,7 @@ import { Inflate } from "fflate";
 
 import { nextTask } from "../nextTask";
 import { entryBytes, ZipFormatError, type ZipDirectoryEntry } from "./centralDirectory";
+import { UnsupportedMethodError } from "./compressionMethod";
 
 export type InflateCheck =
   | { state: "complete"; inflated: number }
@@ -38,7 +39,10 @@ const PAUSE_AFTER_MS = 50;
 class LimitReached extends Error {}
 class Superseded extends Error {}
 
-/** Inflates every entry in order under the bound. Throws ZipFormatError for a damaged entry. */
+/**
+ * Inflates every entry in order under the bound. Throws ZipFormatError for a damaged entry and
+ * UnsupportedMethodError for one compressed by a method other than stored and deflate.
+ */
 export async function checkEntries(
   bytes: Uint8Array,
   entries: readonly ZipDirectoryEntry[],
@@ -89,12 +93,12 @@ export async function checkEntries(
           if (last) break;
         }
       } else {
-        throw new ZipFormatError(`条目 ${entry.name} 使用了无法读取的压缩方法 ${entry.method}`);
+        throw new UnsupportedMethodError(entry.name, entry.method);
       }
     } catch (failure) {
       if (failure instanceof LimitReached) return { state: "stopped", entry: entry.name, inflated };
       if (failure instanceof Superseded) return { state: "superseded" };
-      if (failure instanceof ZipFormatError) throw failure;
+      if (failure instanceof ZipFormatError || failure instanceof UnsupportedMethodError) throw failure;
       throw new ZipFormatError(`条目 ${entry.name} 无法解压（${failure instanceof Error ? failure.message : String(failure)}）`);
     }
     if (entryInflated !== entry.size) {

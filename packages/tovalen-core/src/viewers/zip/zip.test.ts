@@ -3,6 +3,8 @@ import { zipSync, type Zippable } from "fflate";
 import { describe, expect, it } from "vitest";
 
 import { readZipDirectory, ZipFormatError } from "./centralDirectory";
+import { appendStoredEntry } from "./appendEntry";
+import { UnsupportedMethodError } from "./compressionMethod";
 import { checkEntries } from "./inflateCheck";
 import { checkOfficePackage, PackageTooLargeError } from "./officePackage";
 
@@ -120,11 +122,22 @@ describe("checkEntries", () => {
   it.each([
     ["an entry larger than its record", (a: Uint8Array) => readZipDirectory(a).map((e) => (e.name === "bomb.bin" ? { ...e, size: 1000 } : e))],
     ["an entry smaller than its record", (a: Uint8Array) => readZipDirectory(a).map((e) => (e.name === "one.txt" ? { ...e, size: 5 } : e))],
-    ["an unknown method", (a: Uint8Array) => readZipDirectory(a).map((e) => (e.name === "bomb.bin" ? { ...e, method: 99 } : e))],
     ["an encrypted entry", (a: Uint8Array) => readZipDirectory(a).map((e) => (e.name === "one.txt" ? { ...e, flags: 1 } : e))],
     ["a local header elsewhere", (a: Uint8Array) => readZipDirectory(a).map((e) => ({ ...e, localOffset: e.localOffset + 1 }))],
   ])("refuses %s", async (_, entries) => {
     await expect(checkEntries(bomb, entries(bomb), { limit: 1 << 30 })).rejects.toThrow(ZipFormatError);
+  });
+
+  it.each([
+    [6, "条目 bomb.bin 使用压缩方式 6（Implode），页面无法解压；压缩包本身没有损坏，可用其他解压程序打开"],
+    [14, "条目 bomb.bin 使用压缩方式 14（LZMA），页面无法解压；压缩包本身没有损坏，可用其他解压程序打开"],
+    [200, "条目 bomb.bin 使用压缩方式 200，页面无法解压；压缩包本身没有损坏，可用其他解压程序打开"],
+  ])("refuses method %i by its number and name, not as damage", async (method, message) => {
+    const entries = readZipDirectory(bomb).map((e) => (e.name === "bomb.bin" ? { ...e, method } : e));
+    const refused = checkEntries(bomb, entries, { limit: 1 << 30 });
+    await expect(refused).rejects.toThrow(new UnsupportedMethodError("bomb.bin", method));
+    await expect(refused).rejects.toThrow(message);
+    await expect(refused).rejects.not.toThrow(ZipFormatError);
   });
 
   it("refuses deflate data that is broken", async () => {
@@ -133,6 +146,24 @@ describe("checkEntries", () => {
     const broken = archive.slice();
     broken.fill(0xff, entry!.localOffset + 30 + 5, entry!.localOffset + 30 + 5 + entry!.compressedSize);
     await expect(checkEntries(broken, [entry!], { limit: 1 << 30 })).rejects.toThrow(ZipFormatError);
+  });
+});
+
+describe("appendStoredEntry", () => {
+  it("adds one stored entry after the others, which stay as they were", async () => {
+    const archive = zipSync({ "a.txt": text("deflated ".repeat(100)), "b.txt": [text("stored"), { level: 0 }] });
+    const appended = appendStoredEntry(archive, "xl/样式.xml", text("<styleSheet/>"));
+    expect(appended.subarray(0, firstRecord(archive))).toEqual(archive.subarray(0, firstRecord(archive)));
+    const kept: [string, number, string][] = [];
+    await checkEntries(appended, readZipDirectory(appended), {
+      limit: 1 << 20,
+      onEntry: (entry, data) => kept.push([entry.name, entry.method, new TextDecoder().decode(data)]),
+    });
+    expect(kept).toEqual([["a.txt", 8, "deflated ".repeat(100)], ["b.txt", 0, "stored"], ["xl/样式.xml", 0, "<styleSheet/>"]]);
+  });
+
+  it("refuses an archive whose end record leaves its directory to zip64 records", () => {
+    expect(() => appendStoredEntry(zip64Archive("big.bin", text("x")), "more", text("y"))).toThrow(ZipFormatError);
   });
 });
 
