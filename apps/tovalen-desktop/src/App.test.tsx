@@ -7,7 +7,7 @@ import { expect, it, vi } from "vitest";
 
 import type { TovalenDocument, TovalenHost } from "tovalen-core";
 
-import App, { NO_FILE_REVIEW } from "./App";
+import App from "./App";
 import type { DragDropEvent } from "./bridge";
 import { ServicesContext, type PageServices } from "./services";
 import { takePageStopped } from "./bridge/pageStopped";
@@ -47,22 +47,6 @@ function mountApp(panelHost = unanswered, notice?: string) {
 }
 
 const at = { x: 0, y: 0 };
-
-it("shows at every step the workspace that the header marks, the review first, with or without a file", async () => {
-  const app = mountApp();
-  const marked = () => app.element.querySelector("header [data-workspace].bg-red-600, header [data-workspace].bg-gray-600")?.getAttribute("data-workspace");
-  const shown = () => app.element.querySelector("main [data-tovalen-workspace]")?.getAttribute("data-tovalen-workspace");
-  const click = (workspace: string) => act(() => app.element.querySelector<HTMLButtonElement>(`[data-workspace='${workspace}']`)!.click());
-  expect([marked(), shown()]).toEqual(["review", "review"]);
-  expect(app.element.querySelector("main")!.textContent).toBe(NO_FILE_REVIEW);
-  click("agent");
-  expect([marked(), shown()]).toEqual(["agent", "agent"]);
-  click("review");
-  expect([marked(), shown()]).toEqual(["review", "review"]);
-  await app.answer("initialFile", "/d/a.txt");
-  expect([marked(), shown()]).toEqual(["review", "review"]);
-  expect(app.element.querySelector("main")!.textContent).not.toContain(NO_FILE_REVIEW);
-});
 
 it("drops the free-name answers of a file that is no longer open, success or failure", async () => {
   const app = mountApp();

@@ -22,9 +22,6 @@ import { runAgent } from "./workbench/runAgent";
 // Set once the page shell is on screen; start-up measurements and window tests wait for it.
 export const APP_MOUNTED_MARK = "App mounted";
 
-/** The review workspace's main area while no file is open. */
-export const NO_FILE_REVIEW = "打开一个文件后，即可在这里开始 AI 审校";
-
 export interface AppProps {
   /** False when the page starts again after a failure: the start-up file is not opened again. */
   openStartupFile?: boolean;
@@ -178,16 +175,8 @@ export default function App({ openStartupFile = true, notice }: AppProps = {}) {
       <main className="min-h-0 flex-1">
         <PageBoundary resetKey={shown}>
           <ServicesContext.Provider value={panelServices}>
-            {workspace === "review" ? (
-              // The main area is always the workspace the switch marks; before any file is open
-              // the review has nothing to show but where to begin.
-              opening ? (
-                <ReviewWorkspace opening={opening} isCurrent={isCurrent} onDropped={setMessage} />
-              ) : (
-                <div data-tovalen-workspace="review" className="flex h-full items-center justify-center text-xs text-gray-400">
-                  {NO_FILE_REVIEW}
-                </div>
-              )
+            {opening && workspace === "review" ? (
+              <ReviewWorkspace opening={opening} isCurrent={isCurrent} onDropped={setMessage} />
             ) : (
               <AgentWorkbench
                 source={source}

@@ -137,15 +137,6 @@ class PageTests(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(len(w.session.window_handles), 1)
 
-    def test_the_first_screen_shows_the_workspace_its_header_marks(self):
-        # The switch's marked button is the one with its colour; the main area names its workspace.
-        w = self.window
-        wait_until(w, "document.querySelector('main [data-tovalen-workspace]')")
-        marked = w.run("return Array.from(document.querySelectorAll('header [data-workspace]'))"
-                       ".filter((b) => /bg-(red|gray)-600/.test(b.className)).map((b) => b.dataset.workspace);")
-        shown = w.run("return document.querySelector('main [data-tovalen-workspace]').dataset.tovalenWorkspace;")
-        self.assertEqual([marked, shown], [["review"], "review"])
-
     def test_a_screenshot_shows_the_page_with_chinese_text(self):
         w = self.window
         w.run("const p = document.createElement('p'); p.id = 'shot';"
