@@ -40,6 +40,8 @@ const COLUMN =
   "mx-auto max-w-[820px] overflow-x-auto p-8 [contain:layout_paint] whitespace-pre-wrap [tab-size:2em] " +
   "text-[13px] leading-relaxed " +
   "[&>[data-docx-piece]]:[content-visibility:auto] [&>[data-docx-piece]]:[contain-intrinsic-size:auto_1200px] [&>[data-docx-piece]]:overflow-x-auto " +
+  "[&>[data-docx-rows]>table]:w-full [&>[data-docx-rows]>table]:table-fixed " +
+  "[&>[data-docx-rows-continued]>table>*:first-child>tr:first-child>*]:border-t-0 " +
   "[&_h1]:text-[20px] [&_h1]:font-bold [&_h2]:text-[18px] " +
   "[&_h2]:font-bold [&_table]:border-collapse [&_td]:border [&_td]:border-gray-300 [&_td]:px-2 [&_td]:py-1 " +
   "[&_th]:border [&_th]:border-gray-300 [&_th]:px-2 [&_th]:py-1 " +
