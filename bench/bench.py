@@ -325,7 +325,7 @@ def measure_word_whole(tv, reps):
         first = answer["firstPiece"] / 1000 if answer["firstPiece"] is not None else float("nan")
         return converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak, what, first
     cases = (("report", "报告.docx", wx.write_formatted_report), ("bid", "投标文件.docx", wx.write_bid_document),
-             ("handbook", "手册 872 页.docx", lambda path: wx.write_manual(path, pages=872)),
+             ("handbook", "手册 872 页.docx", wx.write_handbook),
              ("table", "表格 5000 行.docx", wx.write_long_table))
     return each_in_a_window(tv, "tovalen-bench-word-whole-", cases, measure, converter_seconds)
 

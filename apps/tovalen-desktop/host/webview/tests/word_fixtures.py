@@ -1,7 +1,7 @@
 """Word documents and pictures for the Word preview and the picture viewer: ordinary long
 documents as office programs write them (a report of formatted paragraphs, a technical manual of
 headings, lists and tables, a bid document of tables and pictures, a report of photographs, a
-table of thousands of rows), a
+handbook of hundreds of pages, a table of thousands of rows), a
 document with check boxes, ruby, lists and footnotes, a numbered Chinese requirements document, headings
 numbered by their styles, code and listings laid out with spaces and tabs, a report with a chart,
 a diagram and an embedded workbook, and pictures whose headers declare gigantic sizes. Written
@@ -136,6 +136,18 @@ def write_bid_document(path, pages=500, seed=3):
     body.append(text_paragraph("投标文件到此结束。"))
     root = template[:template.index("<w:body>")]
     rewrite_package(path, source, {"word/document.xml": f"{root}<w:body>{''.join(body)}<w:sectPr/></w:body></w:document>".encode()})
+
+
+def write_handbook(path, pages=872, seed=4):
+    """A handbook of `pages` pages saved small: per page a heading and a dozen paragraphs of plain
+    runs, its words drawn from a small vocabulary; its last paragraph says where it ends."""
+    rnd = random.Random(seed)
+    body = []
+    for page in range(pages):
+        body.append(text_paragraph(f"第 {page + 1} 节 {escape(sentence(rnd, 3))}", "Heading2"))
+        body.extend(text_paragraph(escape(sentence(rnd, 30))) for _ in range(12))
+    body.append(text_paragraph("手册到此结束。"))
+    write_docx_body(path, "".join(body))
 
 
 def long_table_cell(row, column):

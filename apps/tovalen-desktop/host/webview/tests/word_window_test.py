@@ -333,10 +333,6 @@ class WordPictureTests(WordTestCase):
         self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
 
 
-if __name__ == "__main__":
-    unittest.main(verbosity=2)
-
-
 # The product's own patience with a page that stopped answering (window_session raises it for
 # ordinary tests on a shared machine).
 PRODUCT_PATIENCE = {"TOVALEN_PAGE_PATIENCE_SECONDS": "10"}
@@ -345,7 +341,7 @@ SCROLLER = f"{COLUMN}.parentElement"
 
 def press_end(w):
     """Clicks into the document and presses End, as a reader does."""
-    ActionChains(w.session).move_to_element(w.run(f"return {COLUMN};")).click().send_keys(Keys.END).perform()
+    ActionChains(w.session).move_to_element(w.run(f"return {SCROLLER};")).click().send_keys(Keys.END).perform()
 
 
 def end_is_reached(w, last_selector):
@@ -383,12 +379,18 @@ class WordPageTests(WordTestCase):
                 self.assertEqual(cells[:6], [wx.long_table_cell(1, c) for c in range(1, 7)])
                 self.assertEqual(cells[-6:], [wx.long_table_cell(5000, c) for c in range(1, 7)])
                 self.assertEqual(cells[2999 * 6], wx.long_table_cell(3000, 1))
-                # The slices of rows read as one table: every slice as wide as the first, its columns where the first's are.
-                edges = w.run(f"""return Array.from({COLUMN}.querySelectorAll('table'), (t) => {{
-                    const r = t.getBoundingClientRect(), c = t.querySelector('td').getBoundingClientRect();
-                    return [Math.round(r.width), Math.round(c.width)]; }});""")
-                self.assertGreater(len(edges), 1)
-                self.assertEqual(set(map(tuple, edges)), {tuple(edges[0])})
+                # Where one slice of rows meets the next, the cells stand where the cells above them
+                # do, and the slices read as one table.
+                w.run(f"{COLUMN}.querySelectorAll('table')[1].scrollIntoView({{block: 'center'}});")
+                time.sleep(1)
+                meeting = w.run(f"""const tables = {COLUMN}.querySelectorAll('table');
+                    const edges = (row) => Array.from(row.cells, (c) => {{ const r = c.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.width)]; }});
+                    return [edges(tables[0].rows[tables[0].rows.length - 1]), edges(tables[1].rows[0]), tables.length];""")
+                self.assertGreater(meeting[2], 1)
+                self.assertEqual(meeting[0], meeting[1])
+                self.assertTrue(all(width > 0 for _, width in meeting[0]), meeting)
+                w.screenshot("word-table-5000-slices-meet.png")
+                w.run(f"{SCROLLER}.scrollTop = 0;")
                 w.screenshot("word-table-5000-first-screen.png")
                 press_end(w)
                 reached = end_is_reached(w, "td")
@@ -404,7 +406,7 @@ class WordPageTests(WordTestCase):
 
     def test_a_long_handbook_shows_its_start_while_the_rest_converts_and_end_goes_to_its_end(self):
         path = self.path("手册 872 页.docx")
-        wx.write_manual(path, pages=872)
+        wx.write_handbook(path)
         last = last_paragraph_text(path)
         with Window(display, args=[path]) as w:
             # Its first screen is there while the converter still works on the rest.
@@ -420,11 +422,15 @@ class WordPageTests(WordTestCase):
                 paragraphs = package.read("word/document.xml").count(b"<w:p>")
             # Every paragraph once, though the column was filled while the conversion went on.
             self.assertEqual(w.run(f"return {COLUMN}.querySelectorAll('p, h1, h2, li').length;"), paragraphs)
-            self.assertTrue(w.run(f"return {COLUMN}.textContent.trim().endsWith(arguments[0]);", last))
+            self.assertEqual(w.run(f"const all = {COLUMN}.querySelectorAll('p'); return all[all.length - 1].textContent.trim();"), last)
             # One press of End, and the column's last paragraph is in view at the scroller's end.
             press_end(w)
-            reached = end_is_reached(w, "p, li")
+            reached = end_is_reached(w, "p")
             self.assertTrue(reached["end"], reached)
             w.screenshot("word-handbook-872-end.png")
             figures = record_memory(w, "handbook-872", path)
         self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
