@@ -304,12 +304,13 @@ def measure_word_previews(tv):
 # Page script (run_async) with the condition that ends it in place of %(done)s: once the file's
 # bytes have arrived, calls the bridge's trivial tovalen_actions over and over (one every 20 ms)
 # and counts the frames until the condition holds or a viewer fails; answers the milliseconds
-# from the bytes' arrival to then, the longest call and the longest gap between two frames.
+# from the bytes' arrival to then and to the first piece of a Word document in its column, the
+# longest call and the longest gap between two frames.
 WHILE_CALLING = """
 const arrived = args[0];
 while (performance.getEntriesByName(arrived).length === 0) await new Promise((r) => setTimeout(r, 10));
 const whole = () => document.querySelector('[data-viewer-failure]') || (%(done)s);
-let longestCall = 0, longestFrame = 0, calls = 0, last = performance.now(), done = false;
+let longestCall = 0, longestFrame = 0, calls = 0, last = performance.now(), done = false, firstPiece = null;
 const frame = (t) => { longestFrame = Math.max(longestFrame, t - last); last = t; if (!done) requestAnimationFrame(frame); };
 requestAnimationFrame(frame);
 while (!whole()) {
@@ -317,11 +318,13 @@ while (!whole()) {
   await window.__tovalenBridge.invoke("tovalen_actions");
   longestCall = Math.max(longestCall, performance.now() - started);
   calls++;
+  if (firstPiece === null && document.querySelector('[data-docx-piece]'))
+    firstPiece = performance.now() - performance.getEntriesByName(arrived)[0].startTime;
   await new Promise((r) => setTimeout(r, 20));
 }
 done = true;
 const shown = performance.now() - performance.getEntriesByName(arrived)[0].startTime;
-return {shown, longestCall, longestFrame, calls, failed: !!document.querySelector('[data-viewer-failure]'),
+return {shown, firstPiece, longestCall, longestFrame, calls, failed: !!document.querySelector('[data-viewer-failure]'),
         notice: !!document.querySelector('[data-docx-notice]')};
 """
 
@@ -349,7 +352,7 @@ SNAPSHOT_TEXT_WHILE_CALLING = WHILE_CALLING % {
 def measure_word_whole(tv, reps):
     """Long Word documents in the real window beside mammoth's own conversion of the same file
     in Node: {key: (converter seconds, shown-whole seconds, longest call ms, longest frame gap
-    ms, window's processes' peak MB, what was shown)}."""
+    ms, window's processes' peak MB, what was shown, first-screen seconds)}."""
     sys.path.insert(0, WINDOW_TESTS)
     import word_fixtures as wx
 
@@ -359,8 +362,11 @@ def measure_word_whole(tv, reps):
     def measure(window, converter):
         answer, peak = while_calling(window, WHOLE_WHILE_CALLING)
         what = "failed" if answer["failed"] else "in part" if answer["notice"] else "whole"
-        return converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak, what
-    cases = (("report", "报告.docx", wx.write_formatted_report), ("bid", "投标文件.docx", wx.write_bid_document))
+        first = answer["firstPiece"] / 1000 if answer["firstPiece"] is not None else float("nan")
+        return converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak, what, first
+    cases = (("report", "报告.docx", wx.write_formatted_report), ("bid", "投标文件.docx", wx.write_bid_document),
+             ("handbook", "手册 872 页.docx", wx.write_handbook),
+             ("table", "表格 5000 行.docx", wx.write_long_table))
     return each_in_a_window(tv, "tovalen-bench-word-whole-", cases, measure, converter_seconds)
 
 
@@ -725,8 +731,11 @@ def main():
         print("measuring long Word documents shown whole in the window ...", file=sys.stderr)
         wholes = measure_word_whole(tv, max(3, reps // 2))
         for key, case in (("report", "Word of 3,600 formatted paragraphs (200 pages)"),
-                          ("bid", "Word bid document of 500 pages (tables, 50 pictures)")):
-            converter, shown, call, frame, peak, what = wholes[key]
+                          ("bid", "Word bid document of 500 pages (tables, 50 pictures)"),
+                          ("handbook", "Word handbook of 872 pages"),
+                          ("table", "Word table of 5,000 rows × 6 cells (Table Grid)")):
+            converter, shown, call, frame, peak, what, first = wholes[key]
+            rows.append(f"| {case}: bytes in to its first screen (window) | — | {first * 1000:.0f} ms | — | — | ≤ 3 s |")
             ratio = f"{shown / converter:.2f}×" if converter > 0 else "n/a"
             rows.append(f"| {case}: bytes in to shown {what} (window) | mammoth (node) convertToHtml | {shown * 1000:.0f} ms | "
                         f"{converter * 1000:.0f} ms | {ratio} | ≤ 1.5× |")

@@ -10,6 +10,7 @@ import { useCallback, useEffect, useState } from "react";
 
 import type { ConvertedDocx } from "./word/wordConversion";
 import { keptConversion, startDocxConversion } from "./word/wordConverter";
+import { useEndReachesEnd } from "./word/wordEndKey";
 import { useDocxPieces } from "./word/wordPieces";
 import { OpenExternalButton } from "./OpenExternalButton";
 import type { ViewerProps } from "./types";
@@ -32,11 +33,16 @@ import type { WordConversion } from "./word/wordPackage";
 // The column is filled in pieces (word/wordPieces); the web view skips the layout and paint of a piece
 // off screen, counting it at an estimated height (32 blocks of about 38 px) until it has been laid
 // out once and at its last real height after that. A piece contains what it paints, so a wide
-// table or picture scrolls within its piece.
+// table or picture scrolls within its piece. A long table comes in slices of its rows, each a
+// table of its own (data-docx-rows): each is laid out at the column's width with equal columns
+// (fixed layout, so that laying it out never waits on the rest of the table), and a slice after
+// the first draws no top border of its own, so that the slices read as one table.
 const COLUMN =
   "mx-auto max-w-[820px] overflow-x-auto p-8 [contain:layout_paint] whitespace-pre-wrap [tab-size:2em] " +
   "text-[13px] leading-relaxed " +
   "[&>[data-docx-piece]]:[content-visibility:auto] [&>[data-docx-piece]]:[contain-intrinsic-size:auto_1200px] [&>[data-docx-piece]]:overflow-x-auto " +
+  "[&>[data-docx-rows]>table]:w-full [&>[data-docx-rows]>table]:table-fixed " +
+  "[&>[data-docx-rows-continued]>table>*:first-child>tr:first-child>*]:border-t-0 " +
   "[&_h1]:text-[20px] [&_h1]:font-bold [&_h2]:text-[18px] " +
   "[&_h2]:font-bold [&_table]:border-collapse [&_td]:border [&_td]:border-gray-300 [&_td]:px-2 [&_td]:py-1 " +
   "[&_th]:border [&_th]:border-gray-300 [&_th]:px-2 [&_th]:py-1 " +
@@ -68,13 +74,21 @@ function useElapsedSeconds(running: boolean): number {
   return seconds;
 }
 
+/**
+ * The Word viewer: the busy line while the converter runs, the document's blocks shown as each
+ * segment of it is converted, and the notice once it is done.
+ */
 export default function DocxViewer({ bytes, activeUnitId, onUnitsResolved, renderOverlay, openExternal }: ViewerProps) {
   // A document shown before in this opening is there from the first frame, with no busy line.
   const [converted, setConverted] = useState<ConvertedDocx | null>(() => keptConversion(bytes) ?? null);
+  // The blocks converted so far while the converter runs.
+  const [arriving, setArriving] = useState<readonly string[] | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const [column, setColumn] = useState<HTMLDivElement | null>(null);
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   const [columnRef, size] = useElementSize<HTMLDivElement>();
-  const whole = useDocxPieces(column, converted?.blocks ?? null);
+  const whole = useDocxPieces(column, converted?.blocks ?? arriving, converted !== null);
+  useEndReachesEnd(scroller);
   const seconds = useElapsedSeconds(converted === null && failure === null);
   const setColumnRefs = useCallback(
     (element: HTMLDivElement | null) => {
@@ -86,6 +100,7 @@ export default function DocxViewer({ bytes, activeUnitId, onUnitsResolved, rende
 
   useEffect(() => {
     setFailure(null);
+    setArriving(null);
     const kept = keptConversion(bytes);
     setConverted(kept ?? null);
     if (kept) {
@@ -93,7 +108,9 @@ export default function DocxViewer({ bytes, activeUnitId, onUnitsResolved, rende
       return undefined;
     }
     let current = true;
-    const run = startDocxConversion(bytes);
+    const run = startDocxConversion(bytes, (blocks) => {
+      if (current) setArriving(blocks);
+    });
     run.result.then(
       (result) => {
         if (!current) return;
@@ -132,7 +149,7 @@ export default function DocxViewer({ bytes, activeUnitId, onUnitsResolved, rende
           <OpenExternalButton openExternal={openExternal} />
         </div>
       )}
-      <div className="relative min-h-0 flex-1 overflow-auto bg-white text-black">
+      <div ref={setScroller} tabIndex={-1} className="relative min-h-0 flex-1 overflow-auto bg-white text-black outline-none">
         <div ref={setColumnRefs} data-docx-column={whole ? "whole" : ""} className={COLUMN} />
         {shown && size && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, size)}</div>}
       </div>

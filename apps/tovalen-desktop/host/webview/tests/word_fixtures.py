@@ -1,6 +1,7 @@
 """Word documents and pictures for the Word preview and the picture viewer: ordinary long
 documents as office programs write them (a report of formatted paragraphs, a technical manual of
-headings, lists and tables, a bid document of tables and pictures, a report of photographs), a
+headings, lists and tables, a bid document of tables and pictures, a report of photographs, a
+handbook of hundreds of pages, a table of thousands of rows), a
 document with check boxes, ruby, lists and footnotes, a numbered Chinese requirements document, headings
 numbered by their styles, code and listings laid out with spaces and tabs, a report with a chart,
 a diagram and an embedded workbook, and pictures whose headers declare gigantic sizes. Written
@@ -135,6 +136,36 @@ def write_bid_document(path, pages=500, seed=3):
     body.append(text_paragraph("投标文件到此结束。"))
     root = template[:template.index("<w:body>")]
     rewrite_package(path, source, {"word/document.xml": f"{root}<w:body>{''.join(body)}<w:sectPr/></w:body></w:document>".encode()})
+
+
+def write_handbook(path, pages=872, seed=4):
+    """A handbook of `pages` pages saved small: per page a heading and a dozen paragraphs of plain
+    runs, its words drawn from a small vocabulary; its last paragraph says where it ends."""
+    rnd = random.Random(seed)
+    body = []
+    for page in range(pages):
+        body.append(text_paragraph(f"第 {page + 1} 节 {escape(sentence(rnd, 3))}", "Heading2"))
+        body.extend(text_paragraph(escape(sentence(rnd, 30))) for _ in range(12))
+    body.append(text_paragraph("手册到此结束。"))
+    write_docx_body(path, "".join(body))
+
+
+def long_table_cell(row, column):
+    return f"第{row}行第{column}列"
+
+
+def write_long_table(path, rows=5000, columns=6):
+    """A table of `rows` rows of `columns` short cells in Word's "Table Grid" style, written as
+    python-docx writes one (a grid, each cell's width), between a paragraph before and after."""
+    grid = "".join('<w:gridCol w:w="1440"/>' for _ in range(columns))
+    row_xml = "".join(
+        "<w:tr>" + "".join(f'<w:tc><w:tcPr><w:tcW w:w="1440" w:type="dxa"/></w:tcPr>'
+                           f"<w:p><w:r><w:t>{long_table_cell(r, c)}</w:t></w:r></w:p></w:tc>" for c in range(1, columns + 1)) + "</w:tr>"
+        for r in range(1, rows + 1))
+    table = ('<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="0" w:type="auto"/>'
+             '<w:tblLook w:val="04A0" w:firstRow="1" w:lastRow="0" w:firstColumn="1" w:lastColumn="0" w:noHBand="0" w:noVBand="1"/>'
+             f"</w:tblPr><w:tblGrid>{grid}</w:tblGrid>{row_xml}</w:tbl>")
+    write_docx_body(path, text_paragraph("表格之前的段落。") + table + text_paragraph("表格之后的段落。"))
 
 
 def photo_jpeg(width, height, seed, quality=80):

@@ -4,20 +4,26 @@ boxes, ruby, list labels and bullets, footnote numbers, a Chinese document's num
 headings numbered by their styles, runs of spaces and tabs, placeholders for charts, diagrams
 and embedded objects), long ordinary documents shown whole while the window keeps answering,
 and shown again at once in the other workspace, a report of photographs shown within the
-preview's pixel bound, the pictures past it as placeholders under a notice, and a conversion
-left for another file ending with it. Each document's peak memory across the window's processes
-goes to <artifacts>/word-memory.json.
+preview's pixel bound, the pictures past it as placeholders under a notice, a conversion left
+for another file ending with it, a table of 5,000 rows shown whole by the page that opened it
+beside four busy processes, a long document's start shown while the rest converts, and End
+going to the document's end. Each document's peak memory across the window's processes goes to
+<artifacts>/word-memory.json.
 
 Run by ctest, one class per test entry:  python3 word_window_test.py WordPreviewTests
 """
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 import zipfile
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import word_fixtures as wx  # noqa: E402
@@ -398,6 +404,105 @@ class WordPictureTests(WordTestCase):
             time.sleep(1)
             figures = record_memory(w, "photo-report-36", path)
             w.screenshot("word-photo-report.png")
+        self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
+
+
+# The product's own patience with a page that stopped answering (window_session raises it for
+# ordinary tests on a shared machine).
+PRODUCT_PATIENCE = {"TOVALEN_PAGE_PATIENCE_SECONDS": "10"}
+SCROLLER = f"{COLUMN}.parentElement"
+
+
+def press_end(w):
+    """Clicks into the document and presses End, as a reader does."""
+    ActionChains(w.session).move_to_element(w.run(f"return {SCROLLER};")).click().send_keys(Keys.END).perform()
+
+
+def end_is_reached(w, last_selector):
+    """Waits for the scroll position to hold, then answers whether the scroller stands at its end
+    with the last element (`last_selector` in the column) in view, and where it stands."""
+    held, before = 0, None
+    for _ in range(240):
+        now = w.run(f"const s = {SCROLLER}; return [s.scrollTop, s.scrollHeight];")
+        held = held + 1 if now == before else 0
+        if held == 3:
+            break
+        before = now
+        time.sleep(0.25)
+    return w.run(f"""const s = {SCROLLER}, box = s.getBoundingClientRect();
+        const all = {COLUMN}.querySelectorAll(arguments[0]), last = all[all.length - 1].getBoundingClientRect();
+        return {{end: s.scrollTop + s.clientHeight >= s.scrollHeight - 2 && last.height > 0 && last.bottom <= box.bottom + 1
+                        && last.top >= box.top - 1, at: s.scrollTop, height: s.scrollHeight}};""", last_selector)
+
+
+class WordPageTests(WordTestCase):
+    def test_a_table_of_5000_rows_is_shown_whole_by_the_page_that_opened_it_beside_busy_processes(self):
+        path = self.path("表格 5000 行.docx")
+        wx.write_long_table(path, rows=5000)
+        # Four processes keep four cores busy beside the window, as a build does.
+        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(4)]
+        try:
+            with Window(display, args=[path], env=PRODUCT_PATIENCE) as w:
+                pages = set(w.processes()["web"])
+                wait_until(w, WHOLE_OR_FAILED, timeout=CONVERSION_WAIT_S)
+                self.assertIsNone(w.run("const f = document.querySelector('[data-viewer-failure]'); return f && f.textContent;"))
+                # The page that opened the file shows it: the watchdog never ended it.
+                self.assertTrue(pages & set(w.processes()["web"]), "the page was ended and loaded again")
+                cells = w.run(f"return Array.from({COLUMN}.querySelectorAll('td'), (td) => td.textContent.trim());")
+                self.assertEqual(len(cells), 5000 * 6)
+                self.assertEqual(cells[:6], [wx.long_table_cell(1, c) for c in range(1, 7)])
+                self.assertEqual(cells[-6:], [wx.long_table_cell(5000, c) for c in range(1, 7)])
+                self.assertEqual(cells[2999 * 6], wx.long_table_cell(3000, 1))
+                # Where one slice of rows meets the next, the cells stand where the cells above them
+                # do, and the slices read as one table.
+                w.run(f"{COLUMN}.querySelectorAll('table')[1].scrollIntoView({{block: 'center'}});")
+                time.sleep(1)
+                meeting = w.run(f"""const tables = {COLUMN}.querySelectorAll('table');
+                    const edges = (row) => Array.from(row.cells, (c) => {{ const r = c.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.width)]; }});
+                    return [edges(tables[0].rows[tables[0].rows.length - 1]), edges(tables[1].rows[0]), tables.length];""")
+                self.assertGreater(meeting[2], 1)
+                self.assertEqual(meeting[0], meeting[1])
+                self.assertTrue(all(width > 0 for _, width in meeting[0]), meeting)
+                w.screenshot("word-table-5000-slices-meet.png")
+                w.run(f"{SCROLLER}.scrollTop = 0;")
+                w.screenshot("word-table-5000-first-screen.png")
+                press_end(w)
+                reached = end_is_reached(w, "td")
+                self.assertTrue(reached["end"], reached)
+                w.screenshot("word-table-5000-end.png")
+                self.assertTrue(pages & set(w.processes()["web"]), "the page was ended and loaded again")
+                figures = record_memory(w, "table-5000", path)
+            self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
+        finally:
+            for process in busy:
+                process.kill()
+                process.wait()
+
+    def test_a_long_handbook_shows_its_start_while_the_rest_converts_and_end_goes_to_its_end(self):
+        path = self.path("手册 872 页.docx")
+        wx.write_handbook(path)
+        last = last_paragraph_text(path)
+        with Window(display, args=[path]) as w:
+            # Its first screen is there while the converter still works on the rest.
+            shown = wait_until(w, f"document.querySelector('[data-viewer-failure]') || {WHOLE_OR_FAILED} ? 'done' :"
+                                  f" document.querySelector('[data-docx-busy]') && {COLUMN}.querySelector('h1, p') ? 'early' : null",
+                               timeout=CONVERSION_WAIT_S)
+            self.assertEqual(shown, "early")
+            w.screenshot("word-handbook-872-first-screen.png")
+            wait_until(w, WHOLE_OR_FAILED, timeout=CONVERSION_WAIT_S)
+            self.assertIsNone(w.run("const f = document.querySelector('[data-viewer-failure]'); return f && f.textContent;"))
+            self.assertIsNone(notice(w))
+            with zipfile.ZipFile(path) as package:
+                paragraphs = package.read("word/document.xml").count(b"<w:p>")
+            # Every paragraph once, though the column was filled while the conversion went on.
+            self.assertEqual(w.run(f"return {COLUMN}.querySelectorAll('p, h1, h2, li').length;"), paragraphs)
+            self.assertEqual(w.run(f"const all = {COLUMN}.querySelectorAll('p'); return all[all.length - 1].textContent.trim();"), last)
+            # One press of End, and the column's last paragraph is in view at the scroller's end.
+            press_end(w)
+            reached = end_is_reached(w, "p")
+            self.assertTrue(reached["end"], reached)
+            w.screenshot("word-handbook-872-end.png")
+            figures = record_memory(w, "handbook-872", path)
         self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
 
 

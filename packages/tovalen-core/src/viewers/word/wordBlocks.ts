@@ -5,6 +5,7 @@
 // "<name ... />", so the blocks are found by counting tags alone. Whatever the split, each piece
 // is sanitised on its own before it is shown. The blocks are then grouped into the pieces the
 // preview inserts at once.
+import { tableSliceOf } from "./wordTableRows";
 
 /** `html` cut after each element at the top level; text between two blocks goes with the second. */
 export function topLevelBlocks(html: string): string[] {
@@ -33,20 +34,38 @@ export function topLevelBlocks(html: string): string[] {
 const PIECE_BLOCKS = 32;
 const PIECE_CHARS = 64 * 1024;
 
-/** The pieces of `blocks`: consecutive runs of at most PIECE_BLOCKS blocks and, unless one block is longer, PIECE_CHARS characters. */
-export function piecesOf(blocks: readonly string[]): string[][] {
-  const pieces: string[][] = [];
+/** What the preview inserts at once: a few blocks, or a slice of the rows of a long table. */
+export interface DocxPiece {
+  blocks: string[];
+  /** For a slice of a long table: its rows, and whether slices of the same table come before it. */
+  tableSlice?: { rows: number; continued: boolean };
+}
+
+/**
+ * The pieces of `blocks`: consecutive runs of at most PIECE_BLOCKS blocks and, unless one block
+ * is longer, PIECE_CHARS characters; a slice of a long table's rows (wordTableRows) is a piece
+ * of its own.
+ */
+export function piecesOf(blocks: readonly string[]): DocxPiece[] {
+  const pieces: DocxPiece[] = [];
   let piece: string[] = [];
   let chars = 0;
+  const close = () => {
+    if (piece.length > 0) pieces.push({ blocks: piece });
+    piece = [];
+    chars = 0;
+  };
   for (const block of blocks) {
-    if (piece.length > 0 && (piece.length === PIECE_BLOCKS || chars + block.length > PIECE_CHARS)) {
-      pieces.push(piece);
-      piece = [];
-      chars = 0;
+    const tableSlice = tableSliceOf(block);
+    if (tableSlice) {
+      close();
+      pieces.push({ blocks: [block], tableSlice });
+      continue;
     }
+    if (piece.length === PIECE_BLOCKS || (piece.length > 0 && chars + block.length > PIECE_CHARS)) close();
     piece.push(block);
     chars += block.length;
   }
-  if (piece.length > 0) pieces.push(piece);
+  close();
   return pieces;
 }

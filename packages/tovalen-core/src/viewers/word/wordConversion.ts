@@ -16,23 +16,36 @@
 //   pieces      checkBoxesAsText, docxPlainText (wordText) and topLevelBlocks (wordBlocks) here;
 //               on the page, useDocxPieces (wordPieces) sanitises (wordHtml) and inserts them.
 import { topLevelBlocks } from "./wordBlocks";
+import { withTableSlices } from "./wordTableRows";
 import { checkBoxesAsText, docxPlainText } from "./wordText";
 import { checkOfficePackage } from "../zip/officePackage";
 import { convertWordPackage, type WordConversion } from "./wordPackage";
 
 /** A converted document, not yet sanitised: only plain data, so that it can leave a worker. */
 export interface ConvertedDocx {
-  /** The converter's HTML, its check boxes as characters, cut into top-level blocks. */
+  /** The converter's HTML, its check boxes as characters, cut into top-level blocks, a long table into slices of its rows. */
   blocks: string[];
   /** The document's plain text, for its unit. */
   text: string;
   leftOut: Omit<WordConversion, "html">;
 }
 
-/** Converts the package in `data`; rejects as the package check and the converter do. */
-export async function convertDocx(data: Uint8Array, isCurrent: () => boolean = () => true): Promise<ConvertedDocx> {
+/**
+ * Converts the package in `data`; rejects as the package check and the converter do. The
+ * blocks of each segment of the document are given to `onBlocks` as soon as it is converted,
+ * so that its start can be shown while the rest converts; the result's blocks are all of them.
+ */
+export async function convertDocx(
+  data: Uint8Array,
+  isCurrent: () => boolean = () => true,
+  onBlocks: (blocks: string[]) => void = () => undefined,
+): Promise<ConvertedDocx> {
   const entries = await checkOfficePackage(data, isCurrent);
-  const { html, ...leftOut } = await convertWordPackage(data, entries, undefined, isCurrent);
-  const shown = checkBoxesAsText(html);
-  return { blocks: topLevelBlocks(shown), text: docxPlainText(shown), leftOut };
+  const blocks: string[] = [];
+  const { html, ...leftOut } = await convertWordPackage(data, entries, undefined, isCurrent, (segment) => {
+    const segmentBlocks = withTableSlices(topLevelBlocks(checkBoxesAsText(segment)));
+    for (const block of segmentBlocks) blocks.push(block);
+    onBlocks(segmentBlocks);
+  });
+  return { blocks, text: docxPlainText(checkBoxesAsText(html)), leftOut };
 }

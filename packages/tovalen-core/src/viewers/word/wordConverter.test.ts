@@ -30,7 +30,7 @@ class FakeWorker {
   }
 }
 
-const CONVERTED: ConvertedDocx = { blocks: ["<p>a</p>"], text: "a", leftOut: { picturesLeftOut: 0 } };
+const CONVERTED: ConvertedDocx = { blocks: ["<p>a</p>", "<p>b</p>", "<p>c</p>"], text: "a b c", leftOut: { picturesLeftOut: 0 } };
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -38,20 +38,26 @@ afterEach(() => {
 });
 
 describe("startDocxConversion", () => {
-  it("posts the bytes to a module worker without handing them over and keeps its answer for the buffer", async () => {
+  it("posts the bytes to a module worker without handing them over, shows each segment's blocks as they come and keeps its answer for the buffer", async () => {
     vi.stubGlobal("Worker", FakeWorker);
     const bytes = new ArrayBuffer(8);
-    const run = startDocxConversion(bytes);
+    const grown: (readonly string[])[] = [];
+    const run = startDocxConversion(bytes, (blocks) => grown.push(blocks));
     const [worker] = FakeWorker.started;
     expect(worker!.url.pathname).toMatch(/\/wordWorker\.ts$/);
     expect(worker!.options).toEqual({ type: "module" });
     expect(worker!.posted).toEqual([bytes]);
     expect(worker!.transfers).toEqual([]);
     expect(keptConversion(bytes)).toBeUndefined();
-    worker!.onmessage!({ data: { converted: CONVERTED } });
-    expect(await run.result).toBe(CONVERTED);
+    worker!.onmessage!({ data: { blocks: ["<p>a</p>"] } });
+    worker!.onmessage!({ data: { blocks: ["<p>b</p>", "<p>c</p>"] } });
+    expect(grown).toEqual([["<p>a</p>"], CONVERTED.blocks]);
+    expect(worker!.terminated).toBe(false);
+    const { blocks: _sent, ...rest } = CONVERTED;
+    worker!.onmessage!({ data: { converted: rest } });
+    expect(await run.result).toEqual(CONVERTED);
     expect(worker!.terminated).toBe(true);
-    expect(keptConversion(bytes)).toBe(CONVERTED);
+    expect(keptConversion(bytes)).toEqual(CONVERTED);
     expect(keptConversion(bytes.slice(0))).toBeUndefined();
   });
 

@@ -26,17 +26,26 @@ function rebuiltFailure({ name, message }: { name: string; message: string }): E
   return error;
 }
 
-function inWorker(bytes: ArrayBuffer): DocxConversionRun {
+/** Told the blocks converted so far, each time more of them are. */
+type OnBlocks = (blocks: readonly string[]) => void;
+
+function inWorker(bytes: ArrayBuffer, onBlocks: OnBlocks): DocxConversionRun {
   let worker: Worker;
   try {
     worker = new Worker(new URL("./wordWorker.ts", import.meta.url), { type: "module" });
   } catch (error) {
     return { result: Promise.reject(error), cancel: () => undefined };
   }
+  let blocks: string[] = [];
   const result = new Promise<ConvertedDocx>((resolve, reject) => {
     worker.onmessage = (event: MessageEvent<DocxWorkerAnswer>) => {
+      if ("blocks" in event.data) {
+        blocks = blocks.concat(event.data.blocks);
+        onBlocks(blocks);
+        return;
+      }
       worker.terminate();
-      if ("converted" in event.data) resolve(event.data.converted);
+      if ("converted" in event.data) resolve({ ...event.data.converted, blocks });
       else reject(rebuiltFailure(event.data.failure));
     };
     worker.onerror = (event) => {
@@ -51,9 +60,14 @@ function inWorker(bytes: ArrayBuffer): DocxConversionRun {
 
 // Without workers (tests without a browser) the conversion runs on this thread and is ended at
 // its next read of a part.
-function onThisThread(bytes: ArrayBuffer): DocxConversionRun {
+function onThisThread(bytes: ArrayBuffer, onBlocks: OnBlocks): DocxConversionRun {
   let current = true;
-  const result = import("./wordConversion").then(({ convertDocx }) => convertDocx(new Uint8Array(bytes), () => current));
+  let blocks: string[] = [];
+  const grown = (more: string[]) => {
+    blocks = blocks.concat(more);
+    if (current) onBlocks(blocks);
+  };
+  const result = import("./wordConversion").then(({ convertDocx }) => convertDocx(new Uint8Array(bytes), () => current, grown));
   return {
     result: result.then((value) => (current ? value : new Promise<never>(() => undefined))),
     cancel: () => {
@@ -62,9 +76,12 @@ function onThisThread(bytes: ArrayBuffer): DocxConversionRun {
   };
 }
 
-/** Starts converting `bytes` (never changed or handed over); a result is kept for the buffer. */
-export function startDocxConversion(bytes: ArrayBuffer): DocxConversionRun {
-  const run = typeof Worker === "undefined" ? onThisThread(bytes) : inWorker(bytes);
+/**
+ * Starts converting `bytes` (never changed or handed over); a result is kept for the buffer.
+ * `onBlocks` is told the blocks converted so far each time a segment of the document is.
+ */
+export function startDocxConversion(bytes: ArrayBuffer, onBlocks: OnBlocks = () => undefined): DocxConversionRun {
+  const run = typeof Worker === "undefined" ? onThisThread(bytes, onBlocks) : inWorker(bytes, onBlocks);
   return {
     result: run.result.then((value) => {
       converted.set(bytes, value);

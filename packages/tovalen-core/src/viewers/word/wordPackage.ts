@@ -190,13 +190,16 @@ const convertImage = mammoth.images.imgElement(async (image) => {
  * The document in the package as the converter's HTML, every part read through openWordPackage
  * under `limits`, and what was left out. A style map of the file's own is never read. Rejects
  * with DocumentTooLargeError when not even the document's first block fits, and at its next
- * read of a part once `isCurrent` answers false (the user has moved on).
+ * read of a part once `isCurrent` answers false (the user has moved on). Each segment's HTML is
+ * given to `onSegment` as soon as it is converted, so that the document can be shown while the
+ * rest converts; put side by side, the segments' HTML is the document's.
  */
 export async function convertWordPackage(
   bytes: Uint8Array,
   entries: readonly ZipDirectoryEntry[],
   limits: WordLimits = LIMITS,
   isCurrent: () => boolean = () => true,
+  onSegment: (html: string) => void = () => undefined,
 ): Promise<WordConversion> {
   const { file, report, segments } = openWordPackage(bytes, entries, limits, isCurrent);
   // The converter's type declarations know only its documented inputs. Its option for the
@@ -208,6 +211,7 @@ export async function convertWordPackage(
   const html: string[] = [];
   do {
     html.push((await mammoth.convertToHtml(input, options)).value);
+    onSegment(marksAsHtml(html[html.length - 1]!));
     segments.current++;
   } while (segments.current < segments.all.length);
   return { html: marksAsHtml(html.join("")), ...report };
