@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import asset_scheme  # noqa: E402
 import bench_inputs  # noqa: E402
 import hostile_stalls  # noqa: E402
+import watchdog_under_load  # noqa: E402
 
 GNU_TIME = "/usr/bin/time"
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -768,6 +769,11 @@ def main():
             rows.append(f"| hostile file {name}: opened to its outcome, longest stall of the page's thread, next file "
                         f"shown after (window) | — | {outcome_s:.1f} s / {stall_s * 1000:.0f} ms / {answer_s:.1f} s | — | — | "
                         f"stall ≤ 100 ms; next file ≤ 2 s |")
+        print("measuring the watchdog against the bench set beside four busy processes ...", file=sys.stderr)
+        for key, (outcome, seconds, peak) in watchdog_under_load.measure_watchdog_under_load(tv, WINDOW_TESTS).items():
+            rows.append(f"| {key}: opened beside {watchdog_under_load.BUSY_PROCESSES} CPU-bound processes: outcome, start to "
+                        f"outcome, window's processes' peak (window) | — | {outcome} / {seconds:.1f} s / {peak:.0f} MB | — | — | "
+                        f"shown, never stopped; ≤ 1.5 GB |")
         print("measuring ordinary large files against the page's limits ...", file=sys.stderr)
         limits = measure_page_limits(tv)
         for key, case in (
