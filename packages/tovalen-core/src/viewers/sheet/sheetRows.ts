@@ -69,11 +69,27 @@ export function presentRange(sheet: WorkSheet): Bounds | null {
   return found;
 }
 
-/** A cell's raw value: a number (dates as serial days), text or a boolean; nothing for an empty or error cell. */
+/**
+ * Characters of a cell's text shown at most: Excel's own limit for a cell. A file written by
+ * another program may hold far longer texts; past this the text is cut and the cut is told.
+ */
+export const MAX_CELL_CHARS = 32_767;
+
+/** A cell's text as shown: whole up to MAX_CELL_CHARS, otherwise cut there (never inside a surrogate pair) with a note of its length. */
+export function shownCellText(text: string): string {
+  if (text.length <= MAX_CELL_CHARS) return text;
+  let end = MAX_CELL_CHARS;
+  const last = text.charCodeAt(end - 1);
+  if (last >= 0xd800 && last <= 0xdbff) end -= 1;
+  return `${text.slice(0, end)}…（单元格共 ${text.length} 个字符，只显示前 ${end} 个）`;
+}
+
+/** A cell's raw value: a number (dates as serial days), text (cut as `shownCellText` cuts it) or a boolean; nothing for an empty or error cell. */
 function rawValue(cell: CellObject): CellValue | undefined {
   if (cell.t === "z" || cell.t === "e") return undefined;
   const v: unknown = cell.v;
-  return typeof v === "string" || typeof v === "number" || typeof v === "boolean" ? v : undefined;
+  if (typeof v === "string") return shownCellText(v);
+  return typeof v === "number" || typeof v === "boolean" ? v : undefined;
 }
 
 /**
