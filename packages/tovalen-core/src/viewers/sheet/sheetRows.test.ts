@@ -84,7 +84,7 @@ describe("shapeOf", () => {
     const exact = "c".repeat(MAX_CELL_CHARS);
     // Excel refuses to write such a cell, as the library does: the sheet is built in memory, as another writer's file reads.
     const shown = shapeOf(utils.aoa_to_sheet([[long, split, exact]]), 0);
-    const [[, cutLong], [, cutSplit], [, whole]] = shown.rows[0]!;
+    const [cutLong, cutSplit, whole] = shown.rows[0]!.map(([, value]) => value);
     expect(cutLong).toBe(`${"甲".repeat(MAX_CELL_CHARS)}…（单元格共 1032767 个字符，只显示前 32767 个）`);
     // The cut never leaves half of a character made of two code units.
     expect(cutSplit).toBe(`${"a".repeat(MAX_CELL_CHARS - 1)}…（单元格共 32769 个字符，只显示前 32766 个）`);
