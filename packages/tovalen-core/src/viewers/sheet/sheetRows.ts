@@ -22,7 +22,7 @@ export const FIRST_READ_ROWS = MAX_ROWS + 1;
 
 /** Reads the workbook for the viewer: every sheet's first FIRST_READ_ROWS rows. */
 export function readWorkbook(data: Uint8Array): WorkBook {
-  return read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true });
+  return read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true, cellHTML: false });
 }
 
 export type CellValue = string | number | boolean;
@@ -145,7 +145,7 @@ export function shownSheet(data: Uint8Array, workbook: WorkBook, index: number):
     }
     if (rowsRead === 0 || (used !== null && needed <= rowsRead)) return shapeOf(sheet, rowsRead);
     rowsRead = needed;
-    sheet = read(data, { type: "array", sheets: index, sheetRows: rowsRead, sheetStubs: true }).Sheets[name];
+    sheet = read(data, { type: "array", sheets: index, sheetRows: rowsRead, sheetStubs: true, cellHTML: false }).Sheets[name];
   }
 }
 

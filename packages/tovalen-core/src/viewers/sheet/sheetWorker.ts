@@ -3,6 +3,7 @@
 // back. One worker per shown workbook; the viewer ends it when the file goes.
 import type { WorkBook } from "@e965/xlsx";
 
+import { checkSharedStrings } from "./sharedStrings";
 import { readWorkbook, shownSheet } from "./sheetRows";
 import type { SheetAnswer, SheetRequest } from "./sheetMessages";
 
@@ -18,6 +19,7 @@ scope.onmessage = ({ data: request }) => {
   try {
     if (request.kind === "open") {
       const data = new Uint8Array(request.bytes);
+      checkSharedStrings(data);
       opened = { data, book: readWorkbook(data) };
       scope.postMessage({ id: request.id, kind: "opened", names: opened.book.SheetNames });
     } else {
