@@ -9,6 +9,7 @@ import type { RenderSize } from "../document-model";
 import { OpenExternalButton } from "./OpenExternalButton";
 import { pictureRefusal, PictureTooLargeError } from "./pictureBudget";
 import { readPictureSize } from "./pictureHeader";
+import { svgRefusal } from "./svgPictures";
 import type { ViewerProps } from "./types";
 import { singleUnit, useObjectUrl } from "./util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
@@ -40,16 +41,17 @@ export class PictureDecodeError extends Error {
   }
 }
 
-function refusalOf(bytes: ArrayBuffer): string | null {
+function refusalOf(bytes: ArrayBuffer, mime: string): string | null {
   const size = readPictureSize(new Uint8Array(bytes));
-  const refusal = size && pictureRefusal(size);
+  const refusal = size ? pictureRefusal(size) : mime === "image/svg+xml" ? svgRefusal(new Uint8Array(bytes)) : null;
   return refusal ? failureLine(FAILURE_PREFIXES.image, new PictureTooLargeError(refusal)) : null;
 }
 
 export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay, openExternal }: ViewerProps) {
-  const refusal = useMemo(() => refusalOf(bytes), [bytes]);
+  const mime = imageMime(doc.sourcePath);
+  const refusal = useMemo(() => refusalOf(bytes, mime), [bytes, mime]);
   // A refused picture gets no address at all, so that nothing can start decoding it.
-  const url = useObjectUrl(bytes, refusal === null ? srcUrl : "", imageMime(doc.sourcePath));
+  const url = useObjectUrl(bytes, refusal === null ? srcUrl : "", mime);
   const [image, setImage] = useState<HTMLImageElement | null>(null);
   const [loaded, setLoaded] = useState(false);
   const [box, setBox] = useState<RenderSize | undefined>(undefined);
