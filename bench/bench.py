@@ -784,7 +784,7 @@ def main():
             peak, longest, stopped = limits[key]
             rows.append(f"| {case}: web process's peak, longest wait for the page's thread, page stopped (window) | — | "
                         f"{peak:.0f} MB / {longest:.1f} s / {'stopped' if stopped else 'not stopped'} | — | — | "
-                        f"≤ 1.5 GB (limit 3 GB) / ≤ 3 s (ended after about 13 s) / not stopped |")
+                        f"≤ 1.5 GB (limit 1.25 GiB) / ≤ 3 s (ended after about 13 s) / not stopped |")
         dist = os.path.join(os.path.dirname(tv), "apps", "tovalen-desktop", "host", "webview", "dist")
         loads = first_load_sizes(dist)
         listed = " + ".join(f"{os.path.basename(n)} {b / 1024:.1f} KB (gzip {g / 1024:.1f} KB)" for n, b, g in loads)

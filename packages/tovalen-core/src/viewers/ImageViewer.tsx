@@ -13,6 +13,7 @@ import { pictureRefusal, PictureTooLargeError } from "./pictureBudget";
 import { canDecodeOffThread, OFF_THREAD_PIXELS } from "./pictureDecoder";
 import { readPictureSize, type PictureSize } from "./pictureHeader";
 import { CentredOverlay, PICTURE_AREA, ScaledPicture } from "./ScaledPicture";
+import { svgRefusal } from "./svgPictures";
 import type { ViewerProps } from "./types";
 import { singleUnit, useObjectUrl } from "./util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
@@ -44,8 +45,8 @@ export class PictureDecodeError extends Error {
   }
 }
 
-function refusalOf(size: PictureSize | null): string | null {
-  const refusal = size && pictureRefusal(size);
+function refusalOf(bytes: ArrayBuffer, size: PictureSize | null, mime: string): string | null {
+  const refusal = size ? pictureRefusal(size) : mime === "image/svg+xml" ? svgRefusal(new Uint8Array(bytes)) : null;
   return refusal ? failureLine(FAILURE_PREFIXES.image, new PictureTooLargeError(refusal)) : null;
 }
 
@@ -54,11 +55,12 @@ const decodedOffThread = (size: PictureSize | null) =>
   size !== null && size.frames === 1 && size.width * size.height > OFF_THREAD_PIXELS && canDecodeOffThread();
 
 export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay, openExternal }: ViewerProps) {
+  const mime = imageMime(doc.sourcePath);
   const size = useMemo(() => readPictureSize(new Uint8Array(bytes)), [bytes]);
-  const refusal = refusalOf(size);
+  const refusal = useMemo(() => refusalOf(bytes, size, mime), [bytes, size, mime]);
   const [offThreadFailed, setOffThreadFailed] = useState(false);
   // A refused picture gets no address at all, so that nothing can start decoding it.
-  const url = useObjectUrl(bytes, refusal === null ? srcUrl : "", imageMime(doc.sourcePath));
+  const url = useObjectUrl(bytes, refusal === null ? srcUrl : "", mime);
   const [image, setImage] = useState<HTMLImageElement | null>(null);
   const [loaded, setLoaded] = useState(false);
   const [box, setBox] = useState<RenderSize | undefined>(undefined);
@@ -94,7 +96,6 @@ export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsR
       </ViewerFailure>
     );
   }
-  const mime = imageMime(doc.sourcePath);
   if (!offThreadFailed && decodedOffThread(size)) {
     return (
       <ScaledPicture

@@ -1,8 +1,10 @@
 // Plain text, mark-up and every file whose extension the registry does not know: the active
 // snapshot block when the core's snapshot is there, else the file's own first 256 KiB. The text
-// goes in as pieces whose layout waits until they are scrolled to.
+// goes in as pieces whose layout waits until they are scrolled to, with no more than a few
+// combining marks on any one character.
 import { useEffect, useMemo } from "react";
 
+import { capCombiningMarks } from "./combiningMarks";
 import { pieceHeightEstimate, textPieces } from "./textPieces";
 import { previewText, visibleText } from "./textPreview";
 import type { ViewerProps } from "./types";
@@ -14,8 +16,8 @@ export default function TextViewer({ doc, bytes, activeUnitId, onUnitsResolved, 
   const preview = useMemo(() => previewText(bytes), [bytes]);
   const [areaRef, size] = useElementSize<HTMLDivElement>();
   const text = visibleText(doc, activeUnitId, preview);
-  // Cut and sized once per text: the panel renders the viewer again as marks are drawn.
-  const pieces = useMemo(() => textPieces(text).map((piece) => ({ piece, height: pieceHeightEstimate(piece) })), [text]);
+  // Capped, cut and sized once per text: the panel renders the viewer again as marks are drawn.
+  const pieces = useMemo(() => textPieces(capCombiningMarks(text)).map((piece) => ({ piece, height: pieceHeightEstimate(piece) })), [text]);
 
   useEffect(() => {
     onUnitsResolved([singleUnit("文本")]);

@@ -17,9 +17,27 @@ const lower = (byte: number) => (byte >= 0x41 && byte <= 0x5a ? byte + 0x20 : by
 const endsName = (byte: number | undefined) =>
   byte === undefined || byte === 0x20 || byte === 0x09 || byte === 0x0a || byte === 0x0d || byte === 0x0c || byte === 0x2f || byte === 0x3e;
 
-function nameIs(bytes: Uint8Array, at: number, name: string): boolean {
-  for (let i = 0; i < name.length; i++) if (lower(bytes[at + i] ?? 0) !== name.charCodeAt(i)) return false;
-  return endsName(bytes[at + name.length]);
+/** A page's text as the web view reads it: bytes, or the code units of a page in UTF-16. */
+type Units = Uint8Array | Uint16Array;
+
+function nameIs(units: Units, at: number, name: string): boolean {
+  for (let i = 0; i < name.length; i++) if (lower(units[at + i] ?? 0) !== name.charCodeAt(i)) return false;
+  return endsName(units[at + name.length]);
+}
+
+/**
+ * The units the page's markup is written in. A page that begins with a UTF-16 byte-order mark
+ * is read as UTF-16 by the web view (a charset declared in the page cannot ask for it): there
+ * "<" and a letter are two bytes each, and counting bytes found no tag at all.
+ */
+function pageUnits(bytes: Uint8Array): Units {
+  const little = bytes[0] === 0xff && bytes[1] === 0xfe;
+  if (!little && !(bytes[0] === 0xfe && bytes[1] === 0xff)) return bytes;
+  const units = new Uint16Array(Math.floor(bytes.length / 2) - 1);
+  for (let i = 0, at = 2; i < units.length; i++, at += 2) {
+    units[i] = little ? bytes[at]! | (bytes[at + 1]! << 8) : (bytes[at]! << 8) | bytes[at + 1]!;
+  }
+  return units;
 }
 
 export interface PageTags {
@@ -30,16 +48,17 @@ export interface PageTags {
 }
 
 /**
- * Counts the start tags in a page's bytes. Text that merely looks like a tag (in a comment or a
+ * Counts the start tags in a page, in the units of its encoding. Text that merely looks like a tag (in a comment or a
  * script) is counted too: the count errs towards the text view, never towards the frame.
  */
 export function pageTags(bytes: Uint8Array): PageTags {
+  const units = pageUnits(bytes);
   let elements = 0;
   let pictures = 0;
-  for (let at = bytes.indexOf(LT); at >= 0; at = bytes.indexOf(LT, at + 1)) {
-    if (!isLetter(bytes[at + 1] ?? 0)) continue;
+  for (let at = units.indexOf(LT); at >= 0; at = units.indexOf(LT, at + 1)) {
+    if (!isLetter(units[at + 1] ?? 0)) continue;
     elements++;
-    if (nameIs(bytes, at + 1, "img") || nameIs(bytes, at + 1, "image")) pictures++;
+    if (nameIs(units, at + 1, "img") || nameIs(units, at + 1, "image")) pictures++;
   }
   return { elements, pictures };
 }

@@ -15,13 +15,16 @@ inline constexpr unsigned kUnansweredPatienceSeconds = 10;
 
 // The engine's memory pressure settings for the web process: it releases caches from the
 // conservative fraction of the limit on, harder from the strict one, and ends the process at
-// the kill fraction. The memory is measured every poll interval.
+// the kill fraction. The memory is measured every poll interval. The window's processes together
+// are meant to stay within about 1.5 GB: the web process is ended at 1.25 GiB, which leaves the
+// window process and the network process their few hundred MB; it is measured twice a second so
+// that a page climbing fast is not far past the limit when it is seen.
 struct WebMemoryLimits {
-  unsigned limit_mib = 3072;
-  double conservative = 0.5;
-  double strict = 0.75;
+  unsigned limit_mib = 1280;
+  double conservative = 0.4;
+  double strict = 0.6;
   double kill = 1.0;
-  double poll_seconds = 1.0;
+  double poll_seconds = 0.5;
 };
 
 // The limits, or, when `override_mib` is a whole number of at least 64 (window tests, under

@@ -7,13 +7,14 @@ namespace {
 
 TEST(PageStop, MemoryLimitsKeepTheirFractionsAndTakeOnlyAWholeOverrideOfAtLeast64MiB) {
   const WebMemoryLimits standard = web_memory_limits(nullptr);
-  EXPECT_EQ(standard.limit_mib, 3072u);
+  EXPECT_EQ(standard.limit_mib, 1280u);
+  EXPECT_LE(standard.poll_seconds, 0.5);
   EXPECT_LT(standard.conservative, standard.strict);
   EXPECT_LT(standard.strict, standard.kill);
   EXPECT_EQ(web_memory_limits("600").limit_mib, 600u);
   EXPECT_EQ(web_memory_limits("600").kill, standard.kill);
   for (const char* refused : {"", "63", "600MB", "-1", " 600", "99999999999"}) {
-    EXPECT_EQ(web_memory_limits(refused).limit_mib, 3072u) << refused;
+    EXPECT_EQ(web_memory_limits(refused).limit_mib, 1280u) << refused;
   }
 }
 

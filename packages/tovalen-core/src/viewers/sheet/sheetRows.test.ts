@@ -5,7 +5,7 @@ import { strFromU8, strToU8, unzipSync, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
 import { withMissingStyles } from "./missingStyles";
-import { cellText, MAX_ROWS, openWorkbook, readWorkbook, shapeOf, sheetNotice, sheetOverlaySize, shownSheet, type SheetRow, type ShownSheet } from "./sheetRows";
+import { cellText, MAX_CELL_CHARS, MAX_ROWS, openWorkbook, readWorkbook, shapeOf, sheetNotice, sheetOverlaySize, shownSheet, type SheetRow, type ShownSheet } from "./sheetRows";
 
 // A used range that starts at `origin`, as a file written by Excel records it.
 function roundTrip(sheets: Record<string, unknown[][]>, origin?: string): WorkBook {
@@ -77,6 +77,19 @@ describe("shapeOf", () => {
       usedColumns: 3,
       moreRows: false,
     });
+  });
+
+  it("cuts a text longer than Excel's limit for a cell at that limit, and says so", () => {
+    const long = "甲".repeat(MAX_CELL_CHARS) + "乙".repeat(1_000_000);
+    const split = "a".repeat(MAX_CELL_CHARS - 1) + "😀" + "b";
+    const exact = "c".repeat(MAX_CELL_CHARS);
+    // Excel refuses to write such a cell, as the library does: the sheet is built in memory, as another writer's file reads.
+    const shown = shapeOf(utils.aoa_to_sheet([[long, split, exact]]), 0);
+    const [cutLong, cutSplit, whole] = shown.rows[0]!.map(([, value]) => value);
+    expect(cutLong).toBe(`${"甲".repeat(MAX_CELL_CHARS)}…（单元格共 1032767 个字符，只显示前 32767 个）`);
+    // The cut never leaves half of a character made of two code units.
+    expect(cutSplit).toBe(`${"a".repeat(MAX_CELL_CHARS - 1)}…（单元格共 32769 个字符，只显示前 32766 个）`);
+    expect(whole).toBe(exact);
   });
 
   it("gives nothing for an empty sheet", () => {

@@ -24,7 +24,7 @@ export const FIRST_READ_ROWS = MAX_ROWS + 1;
 
 /** Reads the workbook for the viewer: every sheet's first FIRST_READ_ROWS rows. */
 export function readWorkbook(data: Uint8Array): WorkBook {
-  return read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true });
+  return read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true, cellHTML: false });
 }
 
 /**
@@ -85,11 +85,27 @@ export function presentRange(sheet: WorkSheet): Bounds | null {
   return found;
 }
 
-/** A cell's raw value: a number (dates as serial days), text or a boolean; nothing for an empty or error cell. */
+/**
+ * Characters of a cell's text shown at most: Excel's own limit for a cell. A file written by
+ * another program may hold far longer texts; past this the text is cut and the cut is told.
+ */
+export const MAX_CELL_CHARS = 32_767;
+
+/** A cell's text as shown: whole up to MAX_CELL_CHARS, otherwise cut there (never inside a surrogate pair) with a note of its length. */
+export function shownCellText(text: string): string {
+  if (text.length <= MAX_CELL_CHARS) return text;
+  let end = MAX_CELL_CHARS;
+  const last = text.charCodeAt(end - 1);
+  if (last >= 0xd800 && last <= 0xdbff) end -= 1;
+  return `${text.slice(0, end)}…（单元格共 ${text.length} 个字符，只显示前 ${end} 个）`;
+}
+
+/** A cell's raw value: a number (dates as serial days), text (cut as `shownCellText` cuts it) or a boolean; nothing for an empty or error cell. */
 function rawValue(cell: CellObject): CellValue | undefined {
   if (cell.t === "z" || cell.t === "e") return undefined;
   const v: unknown = cell.v;
-  return typeof v === "string" || typeof v === "number" || typeof v === "boolean" ? v : undefined;
+  if (typeof v === "string") return shownCellText(v);
+  return typeof v === "number" || typeof v === "boolean" ? v : undefined;
 }
 
 /**
@@ -145,7 +161,7 @@ export function shownSheet(data: Uint8Array, workbook: WorkBook, index: number):
     }
     if (rowsRead === 0 || (used !== null && needed <= rowsRead)) return shapeOf(sheet, rowsRead);
     rowsRead = needed;
-    sheet = read(data, { type: "array", sheets: index, sheetRows: rowsRead, sheetStubs: true }).Sheets[name];
+    sheet = read(data, { type: "array", sheets: index, sheetRows: rowsRead, sheetStubs: true, cellHTML: false }).Sheets[name];
   }
 }
 

@@ -3,6 +3,7 @@
 // back. One worker per shown workbook; the viewer ends it when the file goes.
 import type { WorkBook } from "@e965/xlsx";
 
+import { checkSharedStrings } from "./sharedStrings";
 import { openWorkbook, shownSheet } from "./sheetRows";
 import type { SheetAnswer, SheetRequest } from "./sheetMessages";
 
@@ -17,7 +18,9 @@ let opened: { data: Uint8Array; book: WorkBook } | null = null;
 scope.onmessage = ({ data: request }) => {
   try {
     if (request.kind === "open") {
-      opened = openWorkbook(new Uint8Array(request.bytes));
+      const data = new Uint8Array(request.bytes);
+      checkSharedStrings(data);
+      opened = openWorkbook(data);
       scope.postMessage({ id: request.id, kind: "opened", names: opened.book.SheetNames });
     } else {
       if (opened === null) throw new Error("no workbook is open");

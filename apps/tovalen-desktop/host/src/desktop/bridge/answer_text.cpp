@@ -1,10 +1,13 @@
 #include "desktop/bridge/answer_text.h"
 
 #include <new>
+#include <stdexcept>
 
 namespace tovalen::desktop {
 
 void AnswerText::add(std::string_view piece) {
+  if (piece.size() > kMaxAnswerBytes - size_) throw std::length_error(kAnswerTooLargeText);
+  size_ += piece.size();
   if (!is_large_ && small_.size() + piece.size() < kLargeAnswerBytes) {
     small_.append(piece);
     return;
@@ -21,6 +24,7 @@ void AnswerText::clear() {
   std::string().swap(small_);
   large_ = platform::ByteBuffer();
   is_large_ = false;
+  size_ = 0;
 }
 
 Answer AnswerText::resolve() && {

@@ -13,10 +13,17 @@
 namespace tovalen::desktop {
 
 inline constexpr std::size_t kLargeAnswerBytes = std::size_t{256} << 10;
+// The most an answer may be, as written. The snapshot of 100 MiB of text in long lines is an
+// answer of some 105 MB; 100 MiB of control characters, each written as a six-character escape,
+// made one of 553 MB, which the page could not take in within its memory limit.
+inline constexpr std::size_t kMaxAnswerBytes = std::size_t{192} << 20;
+// The failure of an answer written past kMaxAnswerBytes; what was written is dropped.
+inline constexpr const char* kAnswerTooLargeText = "答复超过 192 MiB（文本中的控制字符在答复中各占 6 字节），已停止";
 
 class AnswerText {
  public:
-  // Throws std::bad_alloc when the system refuses the memory.
+  // Throws std::bad_alloc when the system refuses the memory, std::length_error with
+  // kAnswerTooLargeText when the answer would pass kMaxAnswerBytes.
   void add(std::string_view piece);
   void clear();
   // The answer: ResolveJson for a small text, ResolveLargeJson (sealed) for a large one.
@@ -26,6 +33,7 @@ class AnswerText {
   std::string small_;
   platform::ByteBuffer large_;
   bool is_large_ = false;
+  std::size_t size_ = 0;
 };
 
 }  // namespace tovalen::desktop

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace tovalen::desktop {
@@ -15,6 +16,23 @@ std::string text_of(Answer& answer) {
   auto& large = std::get<ResolveLargeJson>(answer);
   EXPECT_TRUE(large.text.sealed());
   return std::string(large.text.view());
+}
+
+TEST(AnswerText, AnAnswerPastTheBoundIsRefusedAndOneUpToItIsWhole) {
+  const std::string mib(std::size_t{1} << 20, 'x');
+  AnswerText text;
+  for (std::size_t i = 0; i < (kMaxAnswerBytes >> 20); ++i) text.add(mib);
+  try {
+    text.add("x");
+    ADD_FAILURE() << "an answer past the bound was taken";
+  } catch (const std::length_error& e) {
+    EXPECT_STREQ(e.what(), kAnswerTooLargeText);
+  }
+  // Cleared, the text takes a whole answer again.
+  text.clear();
+  text.add(mib);
+  Answer answer = std::move(text).resolve();
+  EXPECT_EQ(text_of(answer).size(), mib.size());
 }
 
 TEST(AnswerText, ASmallTextStaysAStringAndALargeOneGoesIntoASharedBufferWhole) {
