@@ -19,7 +19,7 @@ const VIEWER_LIBRARIES: Readonly<Record<string, RegExp>> = {
   mammoth: /^\.\/viewers\/(DocxViewer\.tsx|word\/word(Package|Ruby)\.ts)$/,
   dompurify: /^\.\/viewers\/word\/wordHtml\.ts$/,
   "@e965/xlsx": /^\.\/viewers\/sheet\/sheet\w+\.ts$/,
-  fflate: /^\.\/viewers\/(OfficeOutlineViewer\.tsx|zip\/[^/]+\.ts|word\/wordPackage\.ts)$/,
+  fflate: /^\.\/viewers\/(OfficeOutlineViewer\.tsx|zip\/[^/]+\.ts|word\/wordPackage\.ts|sheet\/sharedStrings\.ts)$/,
   "ag-psd": /^\.\/viewers\/PsdViewer\.tsx$/,
   three: /^\.\/viewers\/model\/(Model3DView\.tsx|model(Parts|Parse)\.ts)$/,
   "dxf-parser": /^\.\/viewers\/model\/modelParse\.ts$/,
