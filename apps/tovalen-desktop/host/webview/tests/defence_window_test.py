@@ -22,8 +22,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_session import (WEBDRIVER, Options, Window, descendants, free_port, module_display,  # noqa: E402
                             process_name, wait_for_port, webdriver)
-from panel_window_test import (choose_tool, drag, rect_of, record_figure, sha256_of, show_markup,  # noqa: E402
-                               store_key, type_note, wait_until)
+from panel_window_test import (draw_box_on_text, record_figure, sha256_of, show_markup, store_key,  # noqa: E402
+                               wait_until)
 
 display = None
 
@@ -143,12 +143,7 @@ class DamagedMarkTests(unittest.TestCase):
                 with case.window() as w:
                     show_markup(w)
                     # The snapshot's blocks: the mark goes under the key bound to the content.
-                    wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')")
-                    wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
-                    choose_tool(w, "框")
-                    area = rect_of(w, "[data-tovalen-overlay]")
-                    drag(w, [(area["left"] + 40, area["top"] + 20), (area["left"] + 240, area["top"] + 80)])
-                    type_note(w, "画在损坏的标注上")
+                    draw_box_on_text(w, "画在损坏的标注上")
                     notice = wait_until(w, "Array.from(document.querySelectorAll('div')).map((d) => d.textContent)"
                                            ".find((t) => t.startsWith('本文档存储的标注无法读取'))")
                     wait_until(w, "document.body.textContent.includes('标注（1 条）')")

@@ -152,6 +152,18 @@ def type_note(w, *lines):
     chain.key_down(Keys.CONTROL).send_keys(Keys.ENTER).key_up(Keys.CONTROL).perform()
 
 
+def draw_box_on_text(w, note):
+    """Once a text's snapshot has come (its blocks, the overlay), draws a box over its start and
+    commits `note`; the overlay's rectangle."""
+    wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')")
+    wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
+    choose_tool(w, "框")
+    area = rect_of(w, "[data-tovalen-overlay]")
+    drag(w, [(area["left"] + 40, area["top"] + 20), (area["left"] + 240, area["top"] + 80)])
+    type_note(w, note)
+    return area
+
+
 def stored_list(w, key):
     answer = w.invoke("kv_get", {"key": key})["ok"]
     return [] if answer is None else json.loads(answer)

@@ -18,7 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_session import Window, module_display, peak_resident_mb  # noqa: E402
-from panel_window_test import choose_tool, drag, rect_of, show_markup, type_note, wait_until  # noqa: E402
+from panel_window_test import draw_box_on_text, drag, show_markup, type_note, wait_until  # noqa: E402
 
 display = None
 
@@ -104,12 +104,7 @@ class StoreWindowTests(unittest.TestCase):
         with Window(display, args=[notes], home=home) as w:
             show_markup(w)
             # The snapshot's blocks: the marks go under the key bound to the content from here on.
-            wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')")
-            wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
-            choose_tool(w, "框")
-            area = rect_of(w, "[data-tovalen-overlay]")
-            drag(w, [(area["left"] + 40, area["top"] + 20), (area["left"] + 240, area["top"] + 80)])
-            type_note(w, "first")
+            area = draw_box_on_text(w, "first")
             banner = wait_until(w, "Array.from(document.querySelectorAll('div'))"
                                    ".map((d) => d.textContent).find((t) => t.startsWith('标注存储文件已损坏'))")
             w.screenshot("store-kept-aside.png")
@@ -146,12 +141,7 @@ class StoreWindowTests(unittest.TestCase):
             f.write("第一段。\n\n第二段。\n")
         with Window(display, args=[notes], home=home) as w:
             show_markup(w)
-            wait_until(w, "document.querySelector('[data-unit-id=\"document:2\"]')")
-            wait_until(w, "document.querySelector('[data-tovalen-overlay]')")
-            choose_tool(w, "框")
-            area = rect_of(w, "[data-tovalen-overlay]")
-            drag(w, [(area["left"] + 40, area["top"] + 20), (area["left"] + 240, area["top"] + 80)])
-            type_note(w, "first")
+            draw_box_on_text(w, "first")
             banner = wait_until(w, "Array.from(document.querySelectorAll('div')).filter((d) => !d.querySelector('div'))"
                                    ".map((d) => d.textContent).find((t) => t.startsWith('标注存储文件过大'))")
             w.screenshot("store-too-large-kept-aside.png")
