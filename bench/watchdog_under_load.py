@@ -50,6 +50,7 @@ def measure_watchdog_under_load(tv, window_tests):
     opened as the start-up file while BUSY_PROCESSES spin beside the window."""
     sys.path.insert(0, window_tests)
     os.environ["TOVALEN_BINARY"] = tv
+    import panel_window_test as pw
     import window_session as ws
 
     folder = tempfile.mkdtemp(prefix="tovalen-bench-watchdog-")
@@ -62,6 +63,7 @@ def measure_watchdog_under_load(tv, window_tests):
             write(path)
             w = ws.Window(display, binary=tv, args=[path])
             try:
+                pw.show_markup(w)  # the workbench marks a shown file up, whatever its viewer
                 outcome, peak, end = None, 0.0, time.time() + 900
                 while outcome is None and time.time() < end:
                     try:
@@ -72,6 +74,7 @@ def measure_watchdog_under_load(tv, window_tests):
                     peak = max(peak, now["window"] + now["web"])
                     time.sleep(0.2)
                 found[key] = (outcome or "not shown in 900 s", time.time() - w.started, peak)
+                print(key, found[key], file=sys.stderr, flush=True)
             finally:
                 w.close()
                 os.unlink(path)
