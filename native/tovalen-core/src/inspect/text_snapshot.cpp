@@ -1,8 +1,10 @@
 #include "inspect/text_snapshot.h"
 
-#include "inspect/snapshot_budget.h"
+#include <algorithm>
 #include <optional>
 
+#include "inspect/snapshot_budget.h"
+#include "lib/cancellation.h"
 #include "lib/utf8.h"
 
 namespace tovalen {
@@ -11,6 +13,27 @@ namespace {
 constexpr std::size_t kHeadingChars = 48;
 constexpr std::string_view kIdPrefix = "document:";
 constexpr std::string_view kLabelPrefix = "文本块 ";
+// Validity is checked a slice at a time, so that an inspection given up stops within one slice
+// instead of after the whole file.
+constexpr std::size_t kCheckSlice = std::size_t{1} << 20;
+
+// Whether the text is valid UTF-8, or cancelled_error() once the work has been given up. Each
+// slice ends before a continuation byte (at most three are stepped back over), so that a
+// sequence cut by a slice's end is checked whole in the next one: a slice that starts with a
+// continuation byte is invalid, as the same bytes are in the whole.
+Result<bool> is_valid_utf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (cancel_requested()) return cancelled_error();
+    std::size_t end = std::min(text.size(), pos + kCheckSlice);
+    for (int back = 0; back < 3 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) {
+      --end;
+    }
+    if (!utf8::is_valid(text.substr(pos, end - pos))) return false;
+    pos = end;
+  }
+  return true;
+}
 
 std::string_view strip_trailing(std::string_view s, std::string_view chars) {
   while (!s.empty() && chars.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
@@ -132,7 +155,9 @@ Result<BuiltUnits> build_text_snapshot(const BuildInput& input) {
   // copied, with each replaced.
   std::string repaired;
   std::string_view text = input.bytes;
-  if (!utf8::is_valid(text)) {
+  auto valid = is_valid_utf8(text);
+  if (!valid) return std::move(valid).error();
+  if (!*valid) {
     repaired = utf8::decode_lossy(text);
     text = repaired;
   }

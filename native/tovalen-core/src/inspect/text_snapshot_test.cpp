@@ -105,5 +105,34 @@ TEST(TextSnapshot, HeadingIsCutTo48Characters) {
   EXPECT_EQ(built.units[0].label, "文本块 1 · " + repeat("h", 48));
 }
 
+// A large text is checked for valid UTF-8 a megabyte at a time. Whatever sequence, valid or
+// broken, straddles a slice's end, the snapshot is the one the whole text gives: the same bytes
+// kept or replaced, at every offset of the sequence against the cut.
+TEST(TextSnapshot, ATextCheckedInSlicesReadsAsTheWhole) {
+  constexpr std::size_t kSlice = std::size_t{1} << 20;
+  struct Case {
+    const char* name;
+    std::string sequence;
+    std::string shown;
+  } cases[] = {
+      {"two bytes", "\xC3\xA9", "\xC3\xA9"},
+      {"three bytes", "\xE4\xB8\xAD", "\xE4\xB8\xAD"},
+      {"four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"lead without its last byte", "\xE4\xB8", "\uFFFD"},
+      {"four stray continuation bytes", "\x80\x80\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before <= c.sequence.size(); ++before) {
+      std::string bytes(kSlice - before, 'a');
+      bytes += c.sequence + "b";
+      const BuiltUnits built = build(bytes);
+      std::string joined;
+      for (const Unit& u : built.units) joined += u.text;
+      EXPECT_EQ(joined, std::string(kSlice - before, 'a') + c.shown + "b") << c.name << ", " << before << " before the cut";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovalen
