@@ -31,6 +31,17 @@ describe("documentSegments", () => {
   ])("%s", (_, text, most, expected) => {
     expect(documentSegments(text, most)).toEqual(expected);
   });
+
+  it("closes the first segment sooner than the others, so that a long document's start is shown first", () => {
+    const blocks = Array.from({ length: 12 }, (_, i) => p(`第${i}段`));
+    const segments = documentSegments(HEAD + blocks.join("") + TAIL, blocks[0]!.length * 4, blocks[0]!.length);
+    expect(segments).toEqual([
+      HEAD + blocks[0] + TAIL,
+      HEAD + blocks.slice(1, 5).join("") + TAIL,
+      HEAD + blocks.slice(5, 9).join("") + TAIL,
+      HEAD + blocks.slice(9).join("") + TAIL,
+    ]);
+  });
 });
 
 describe("a document converted in segments", () => {

@@ -9,6 +9,12 @@ import { readAttributes, scanTags, type TextTag } from "./wordXmlText";
 
 /** Text of the body per segment: the converter holds some 40 MB for it. */
 export const SEGMENT_CHARS = 1 << 20;
+/**
+ * Text of the body in the first segment: the start of a long document is shown once it is
+ * converted, which takes a fraction of a second for this much where a whole segment takes
+ * seconds.
+ */
+export const FIRST_SEGMENT_CHARS = 1 << 16;
 
 // What the converter skips with all it holds: the first choice of alternate content, deleted
 // runs and runs moved away.
@@ -71,12 +77,13 @@ function carriedAcross(text: string) {
 }
 
 /**
- * `text` as segments of whole blocks, each closed once it holds `most` characters of blocks, or
+ * `text` as segments of whole blocks, each closed once it holds `most` characters of blocks (the
+ * first once it holds `first`), or
  * `text` alone when it has no body to cut or when the segments could not be converted apart:
  * footnotes and endnotes are numbered across the whole document and listed at its end. A block
  * after which the converter carries something on to the next (carriedAcross) is not cut after.
  */
-export function documentSegments(text: string, most = SEGMENT_CHARS): string[] {
+export function documentSegments(text: string, most = SEGMENT_CHARS, first = Math.min(most, FIRST_SEGMENT_CHARS)): string[] {
   if (text.length <= most || text.includes("footnoteReference") || text.includes("endnoteReference")) return [text];
   let bodyStart = -1;
   let bodyEnd = -1;
@@ -84,7 +91,7 @@ export function documentSegments(text: string, most = SEGMENT_CHARS): string[] {
   const cuts: number[] = [];
   const carried = carriedAcross(text);
   const ended = (at: number) => {
-    if (carried.clear && at - (cuts.at(-1) ?? bodyStart) >= most) cuts.push(at);
+    if (carried.clear && at - (cuts.at(-1) ?? bodyStart) >= (cuts.length === 0 ? first : most)) cuts.push(at);
   };
   scanTags(text, (tag) => {
     if (bodyStart < 0) {
