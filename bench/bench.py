@@ -144,7 +144,7 @@ def measure_desktop_start(tv, reps):
         driver = subprocess.Popen([ws.WEBDRIVER, f"--port={port}"], env=ws.program_environment(display, home),
                                   cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            ws.wait_for_port(port)
+            ws.wait_for_port(port, driver)
             options = Options()
             options.binary_location = MINIBROWSER
             options.add_argument("--automation")

@@ -219,7 +219,7 @@ def reattach(test, w):
 
     w.driver = driver  # ended with the window's session
     test.addCleanup(log.close)
-    wait_for_port(port)
+    wait_for_port(port, driver)
     options = Options()
     options.set_capability("browserName", "tovalen")
     w.session = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)

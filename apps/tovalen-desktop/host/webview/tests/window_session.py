@@ -4,9 +4,11 @@ Each Window is one start of the program as WebKitWebDriver starts it (TOVALEN_AU
 the arguments handed over verbatim) with one WebDriver session. The program's XDG folders
 point into a temporary folder of the test, so that nothing lands in the user's home.
 """
+import concurrent.futures
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -76,6 +78,16 @@ def module_display(module_name):
     return set_up, tear_down
 
 
+# How many times a window is started when a port picked for it is taken before it is used, and
+# what the program's automation server writes then.
+START_ATTEMPTS = 3
+INSPECTOR_PORT_TAKEN = b"Failed to start remote inspector server"
+
+
+class PortTaken(Exception):
+    """A port picked free was taken by another program before the window's used it."""
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -123,25 +135,83 @@ class Window:
             extra["TOVALEN_DIALOG_SCRIPT"] = script
         extra.update(env or {})
         self.env = program_environment(display, self.home, extra)
-        port = free_port()
-        self.driver_log = open(os.path.join(self.home, "webdriver.log"), "wb")
-        self.driver = subprocess.Popen([WEBDRIVER, f"--port={port}"], env=self.env, cwd=self.home,
-                                       stdout=self.driver_log, stderr=subprocess.STDOUT)
+        options = Options()
+        options.binary_location = binary or TOVALEN
+        for arg in args:
+            options.add_argument(arg)
+        options.set_capability("browserName", "tovalen")
+        self.driver = None
+        self.driver_log = None
         self.session = None
         try:
-            wait_for_port(port)
-            options = Options()
-            options.binary_location = binary or TOVALEN
-            for arg in args:
-                options.add_argument(arg)
-            options.set_capability("browserName", "tovalen")
-            self.started = time.time()
-            self.session = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
+            # Ports are picked free and taken a moment later, by the driver for itself and for
+            # the program's automation server: a window test beside this one may take the same
+            # port in between. A start that lost its port is made anew.
+            for attempt in range(START_ATTEMPTS):
+                try:
+                    self.start_session(options)
+                    break
+                except PortTaken:
+                    self.close_driver()
+                    if attempt == START_ATTEMPTS - 1:
+                        raise
             self.session.set_script_timeout(waited(60))
             self.mounted_at = self.wait_for_mark(APP_MOUNTED)
         except BaseException:
             self.close()
             raise
+
+    def start_session(self, options):
+        port = free_port()
+        if self.driver_log is not None:
+            self.driver_log.close()
+        self.driver_log = open(os.path.join(self.home, "webdriver.log"), "wb")
+        self.driver = subprocess.Popen([WEBDRIVER, f"--port={port}"], env=self.env, cwd=self.home,
+                                       stdout=self.driver_log, stderr=subprocess.STDOUT)
+        wait_for_port(port, self.driver)
+        self.started = time.time()
+        # The session is asked for on a thread of its own: when the program's automation server
+        # finds its port taken, the request would wait for ever.
+        with concurrent.futures.ThreadPoolExecutor(1) as pool:
+            asked = pool.submit(webdriver.Remote, command_executor=f"http://127.0.0.1:{port}", options=options)
+            while True:
+                try:
+                    self.session = asked.result(timeout=0.2)
+                    return
+                except concurrent.futures.TimeoutError:
+                    pass
+                if INSPECTOR_PORT_TAKEN in self.driver_output():
+                    # Ending the driver and the program it started ends the request too.
+                    self.close_driver()
+                    try:
+                        asked.result(timeout=waited(30))
+                    except Exception:
+                        pass
+                    raise PortTaken()
+
+    def driver_output(self):
+        try:
+            with open(os.path.join(self.home, "webdriver.log"), "rb") as f:
+                return f.read()
+        except OSError:
+            return b""
+
+    def close_driver(self):
+        """Ends the driver and whatever program it started."""
+        if self.driver is None:
+            return
+        if self.driver.poll() is None:
+            for child in children_of(self.driver.pid):
+                try:
+                    os.kill(child, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            self.driver.terminate()
+            try:
+                self.driver.wait(10)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+                self.driver.wait()
 
     def close(self):
         if self.session is not None:
@@ -150,13 +220,14 @@ class Window:
             except Exception:
                 pass
             self.session = None
-        if self.driver.poll() is None:
+        if self.driver is not None and self.driver.poll() is None:
             self.driver.terminate()
             try:
                 self.driver.wait(10)
             except subprocess.TimeoutExpired:
                 self.driver.kill()
-        self.driver_log.close()
+        if self.driver_log is not None:
+            self.driver_log.close()
         if not self.keep_home:
             shutil.rmtree(self.home, ignore_errors=True)
 
@@ -376,14 +447,27 @@ def find_in_memory(pid, text, margin=64):
     return found
 
 
-def wait_for_port(port, timeout=30):
+def wait_for_port(port, driver, timeout=30):
+    """Waits for `driver` to listen on `port`; PortTaken when it ended first (its port was
+    taken in the meantime)."""
     end = time.time() + waited(timeout)
     while time.time() < end:
         with socket.socket() as s:
             if s.connect_ex(("127.0.0.1", port)) == 0:
                 return
+        if driver.poll() is not None:
+            raise PortTaken()
         time.sleep(0.05)
     raise RuntimeError(f"WebKitWebDriver did not listen on port {port}")
+
+
+def children_of(pid):
+    """The pids of the processes `pid` started (and that still run)."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children", encoding="ascii") as f:
+            return [int(child) for child in f.read().split()]
+    except OSError:
+        return []
 
 
 def x_window_tool(display, *args, timeout=30):
