@@ -8,8 +8,9 @@
 //     pre-pass    measurePart, cutDocumentBody (wordPartSize; charged by wordCost),
 //     labels      markDocument (wordDocumentMarks) with WordNumbering (wordNumbering), for the
 //                 main document, then withoutUnreadMarkup (wordUnread),
-//     segments    documentSegments (wordSegments): the main document converted a few blocks at a
-//                 time, cut only where the HTML stays that of the whole,
+//     segments    segmentDocument (wordSegments): the main document converted a few blocks at a
+//                 time, cut only where the HTML stays that of the whole; a long one's first
+//                 segment made from its start alone (documentStart), before the rest is labelled,
 //               and pictures through wordPictures, rubies through wordRuby, field
 //               instructions bounded by wordFieldCode; the labels' runs become HTML in
 //               marksAsHtml (wordLabelHtml).

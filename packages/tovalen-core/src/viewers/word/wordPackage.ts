@@ -21,7 +21,7 @@ import { marksAsHtml, MARK_STYLE_MAP } from "./wordLabelHtml";
 import { WordNumbering } from "./wordNumbering";
 import { PictureBudget, PictureLeftOut, PICTURE_LIMITS, type PictureLimits } from "./wordPictures";
 import { RUBY_STYLE_MAP } from "./wordRuby";
-import { documentSegments } from "./wordSegments";
+import { documentStart, FIRST_SEGMENT_CHARS, SEGMENT_CHARS, segmentable, segmentDocument } from "./wordSegments";
 import { withSimpleFieldResults } from "./wordSimpleFields";
 import { withoutUnreadMarkup } from "./wordUnread";
 import { rootName } from "./wordXmlText";
@@ -111,16 +111,35 @@ function openWordPackage(bytes: Uint8Array, entries: readonly ZipDirectoryEntry[
   // Parts of text the converter reads are given it with simple fields as their stored results
   // (wordSimpleFields) and without the markup it does not read. The
   // main document is given in segments, one per conversion (see convertWordPackage).
-  const segments: { all: string[]; current: number } = { all: [], current: 0 };
+  // `rest`, when set, makes the segments after the first: a long document's first segment is
+  // made from its start alone, so that it is shown before the rest has been labelled and cut.
+  const segments: { all: string[]; current: number; rest: (() => void) | null } = { all: [], current: 0, rest: null };
+  const most = limits.segmentChars ?? SEGMENT_CHARS;
+  const first = Math.min(most, FIRST_SEGMENT_CHARS);
+  // Labels, then the markup the converter does not read taken out, then the segments.
+  const segmented = (text: string, sizes: { most: number; first: number; firstBlocks?: number }) =>
+    segmentDocument(withoutUnreadMarkup(markDocument(text, new WordNumbering(definitions.numbering, definitions.styles))), sizes);
   const marked = (read: string): string => {
     const text = withSimpleFieldResults(read);
     const root = rootName(text);
     if (root === "styles") definitions.styles = text;
     else if (root === "numbering") definitions.numbering = text;
     else if (root === "document") {
-      // Labels, then the markup the converter does not read taken out, then the segments.
-      const labelled = markDocument(text, new WordNumbering(definitions.numbering, definitions.styles));
-      segments.all = documentSegments(withoutUnreadMarkup(labelled), limits.segmentChars);
+      const start = text.length > most && segmentable(text) ? documentStart(text, 4 * first) : null;
+      const head = start === null ? null : segmented(start, { most: first, first });
+      if (head === null || head.firstBlocks === 0) {
+        segments.all = segmented(text, { most, first }).segments;
+        return DOCUMENT;
+      }
+      segments.all = [head.segments[0]!];
+      segments.rest = () => {
+        // The whole document cut after the same blocks: its first segment is the one shown.
+        const whole = segmented(text, { most, first, firstBlocks: head.firstBlocks });
+        // Never so: the start holds the same blocks as the whole's start. A document cut
+        // otherwise would be shown with a part missing or twice.
+        if (whole.firstBlocks !== head.firstBlocks) throw new Error("文档分段转换失败：开头的分段与全文不一致");
+        segments.all = [head.segments[0]!, ...whole.segments.slice(1)];
+      };
       return DOCUMENT;
     } else if (root === "footnotes" || root === "endnotes" || root === "comments") return withoutUnreadMarkup(text);
     return text;
@@ -213,6 +232,12 @@ export async function convertWordPackage(
     html.push((await mammoth.convertToHtml(input, options)).value);
     onSegment(marksAsHtml(html[html.length - 1]!));
     segments.current++;
+    const rest = segments.rest;
+    segments.rest = null;
+    if (rest) {
+      if (!isCurrent()) throw new Error("转换已被新的预览取代");
+      rest();
+    }
   } while (segments.current < segments.all.length);
   return { html: marksAsHtml(html.join("")), ...report };
 }

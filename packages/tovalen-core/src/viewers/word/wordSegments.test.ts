@@ -7,7 +7,7 @@ import { describe, expect, it } from "vitest";
 import { readZipDirectory } from "../zip/centralDirectory";
 import { convertWordPackage } from "./wordPackage";
 import { PICTURE_LIMITS } from "./wordPictures";
-import { documentSegments } from "./wordSegments";
+import { documentSegments, documentStart } from "./wordSegments";
 
 const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
 const HEAD = `<?xml version="1.0"?><w:document ${W}><w:body>`;
@@ -41,6 +41,20 @@ describe("documentSegments", () => {
       HEAD + blocks.slice(5, 9).join("") + TAIL,
       HEAD + blocks.slice(9).join("") + TAIL,
     ]);
+  });
+});
+
+describe("documentStart", () => {
+  const blocks = [p("一"), table(["甲", "乙"]), p("二"), SECTION];
+  const text = HEAD + blocks.join("") + TAIL;
+  const x = (s: string) => s.replaceAll("w:", "x:");
+  it.each([
+    ["ends after the first block that reaches the size", text, p("一").length + 1, HEAD + blocks[0] + blocks[1] + TAIL],
+    ["a block reaching the size exactly ends it", text, p("一").length, HEAD + blocks[0] + TAIL],
+    ["a body shorter than the size has no start of its own", text, text.length, null],
+    ["a part bound to another prefix ends with its own end tags", x(text), 1, x(HEAD + blocks[0] + TAIL)],
+  ])("%s", (_, source, chars, expected) => {
+    expect(documentStart(source, chars)).toEqual(expected);
   });
 });
 

@@ -76,22 +76,57 @@ function carriedAcross(text: string) {
   };
 }
 
+/** How a document is cut: the size of its segments, and where its first one ends. */
+export interface SegmentSizes {
+  /** Characters of blocks after which a segment is closed. */
+  most: number;
+  /** The same for the first segment. */
+  first: number;
+  /** When given, the first segment is closed after exactly this many blocks instead. */
+  firstBlocks?: number;
+}
+
+/** The segments, and the number of blocks in the first one. */
+export interface Segmented {
+  segments: string[];
+  /**
+   * The blocks before the first cut, 0 when none was made; a cut after the body's last block
+   * counts, though it makes no second segment: the blocks after it may be those of a longer
+   * document whose start this is.
+   */
+  firstBlocks: number;
+}
+
 /**
  * `text` as segments of whole blocks, each closed once it holds `most` characters of blocks (the
- * first once it holds `first`), or
- * `text` alone when it has no body to cut or when the segments could not be converted apart:
- * footnotes and endnotes are numbered across the whole document and listed at its end. A block
- * after which the converter carries something on to the next (carriedAcross) is not cut after.
+ * first once it holds `first`), or `text` alone when it has no body to cut or when the segments
+ * could not be converted apart (segmentable). A block after which the converter carries something on to the next
+ * (carriedAcross) is not cut after.
  */
 export function documentSegments(text: string, most = SEGMENT_CHARS, first = Math.min(most, FIRST_SEGMENT_CHARS)): string[] {
-  if (text.length <= most || text.includes("footnoteReference") || text.includes("endnoteReference")) return [text];
+  return segmentDocument(text, { most, first }).segments;
+}
+
+/** documentSegments with the first segment's end given by its size or its number of blocks. */
+export function segmentDocument(text: string, { most, first, firstBlocks }: SegmentSizes): Segmented {
+  const whole = { segments: [text], firstBlocks: 0 };
+  if ((firstBlocks === undefined && text.length <= most) || !segmentable(text)) return whole;
   let bodyStart = -1;
   let bodyEnd = -1;
   let depth = 0;
+  let blocks = 0;
+  let blocksInFirst = 0;
   const cuts: number[] = [];
   const carried = carriedAcross(text);
   const ended = (at: number) => {
-    if (carried.clear && at - (cuts.at(-1) ?? bodyStart) >= (cuts.length === 0 ? first : most)) cuts.push(at);
+    blocks++;
+    // A first segment of a given number of blocks ends there, as the document it was made from
+    // (documentStart) ended it.
+    const given = cuts.length === 0 && firstBlocks !== undefined;
+    if (given ? blocks !== firstBlocks : !carried.clear) return;
+    if (!given && at - (cuts.at(-1) ?? bodyStart) < (cuts.length === 0 ? first : most)) return;
+    if (cuts.length === 0) blocksInFirst = blocks;
+    cuts.push(at);
   };
   scanTags(text, (tag) => {
     if (bodyStart < 0) {
@@ -115,7 +150,7 @@ export function documentSegments(text: string, most = SEGMENT_CHARS, first = Mat
     }
     return true;
   });
-  if (bodyStart < 0 || bodyEnd < 0) return [text];
+  if (bodyStart < 0 || bodyEnd < 0) return whole;
   const head = text.slice(0, bodyStart);
   const tail = text.slice(bodyEnd);
   const bounds = [bodyStart, ...cuts.filter((at) => at < bodyEnd), bodyEnd];
@@ -125,5 +160,47 @@ export function documentSegments(text: string, most = SEGMENT_CHARS, first = Mat
     // What follows the last block before the body's end is white space, or the section's properties.
     if (segments.length === 0 || /\S/.test(blocks)) segments.push(head + blocks + tail);
   }
-  return segments;
+  return { segments, firstBlocks: blocksInFirst };
+}
+
+/**
+ * Whether the document may be converted in segments: footnotes and endnotes are numbered
+ * across the whole document and listed at its end.
+ */
+export function segmentable(text: string): boolean {
+  return !text.includes("footnoteReference") && !text.includes("endnoteReference");
+}
+
+/**
+ * The start of a long document as a document of its own: its blocks up to the first top-level
+ * block that ends `chars` characters or more into the body, and the part's own end. Labels and
+ * the converter's reading of a block depend only on what comes before it, so this document's
+ * first segment is the whole document's first segment, and it can be made without a pass over
+ * the rest. Null when the body ends before that many characters, or has no end tag.
+ */
+export function documentStart(text: string, chars: number): string | null {
+  let bodyStart = -1;
+  let depth = 0;
+  let cut = -1;
+  scanTags(text, (tag) => {
+    if (bodyStart < 0) {
+      if (tag.closing || tag.name !== "body") return true;
+      if (tag.empty) return false;
+      bodyStart = tag.end;
+      return true;
+    }
+    if (tag.closing && depth === 0) return false;
+    if (tag.closing) depth--;
+    else if (!tag.empty) depth++;
+    if (depth === 0 && tag.end - bodyStart >= chars) {
+      cut = tag.end;
+      return false;
+    }
+    return true;
+  });
+  if (cut < 0) return null;
+  // The body's end tag and what follows it: the last end tag of a body in the part.
+  const end = text.slice(Math.max(cut, text.length - 4096)).search(/<\/(?:[^\s<>:]+:)?body\s*>(?![\s\S]*<\/(?:[^\s<>:]+:)?body\s*>)/);
+  if (end < 0) return null;
+  return text.slice(0, cut) + text.slice(Math.max(cut, text.length - 4096) + end);
 }
