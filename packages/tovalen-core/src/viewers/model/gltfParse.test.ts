@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Color, Mesh, Texture, Vector2, Vector3, type Material, type Object3D } from "three";
+import { Color, Light, Mesh, Texture, Vector2, Vector3, type Material, type Object3D, type SpotLight } from "three";
 import { GLTFLoader } from "three/examples/jsm/loaders/GLTFLoader.js";
 
 import { parseGltf } from "./gltfParse";
@@ -13,7 +13,8 @@ class Picture {
 
 // A GLB made here: a quad with a texture, vertex colours and a second
 // primitive of another material under a moved node; beneath it a morphed triangle with its
-// target half applied; a skinned triangle whose one bone is turned and lifted.
+// target half applied; a skinned triangle whose one bone is turned and lifted; a spot and a
+// directional light.
 function sampleGltf(): ArrayBuffer {
   const chunks: Uint8Array[] = [];
   const views: object[] = [];
@@ -66,13 +67,24 @@ function sampleGltf(): ArrayBuffer {
   const gltf = {
     asset: { version: "2.0" },
     scene: 0,
-    scenes: [{ nodes: [0, 2, 3] }],
+    scenes: [{ nodes: [0, 2, 3, 4] }],
     nodes: [
       { mesh: 0, translation: [1, 2, 3], children: [1] },
-      { mesh: 1, rotation: turn, scale: [2, 2, 2] },
+      { mesh: 1, rotation: turn, scale: [2, 2, 2], children: [5] },
       { mesh: 2, skin: 0 },
       { translation: [0, 5, 0], rotation: turn },
+      { translation: [0, 0, 4], extensions: { KHR_lights_punctual: { light: 0 } } },
+      { translation: [0, 1, 0], extensions: { KHR_lights_punctual: { light: 1 } } },
     ],
+    extensionsUsed: ["KHR_lights_punctual"],
+    extensions: {
+      KHR_lights_punctual: {
+        lights: [
+          { type: "spot", color: [1, 0.5, 0.25], intensity: 3, range: 10, spot: { innerConeAngle: 0.2, outerConeAngle: 0.6 } },
+          { type: "directional", intensity: 2 },
+        ],
+      },
+    },
     skins: [{ joints: [3], inverseBindMatrices: inverseBind }],
     meshes: [
       {
@@ -170,6 +182,20 @@ function drawn(root: Object3D) {
   }));
 }
 
+// Each light as the renderer uses it: its kind and settings, where it is and what it shines at.
+function lit(root: Object3D) {
+  const lights: object[] = [];
+  root.updateWorldMatrix(true, true);
+  root.traverse((object) => {
+    if (!(object instanceof Light)) return;
+    const { type, color, intensity, distance, decay, angle, penumbra } = object as SpotLight;
+    const at = (place: Object3D) => new Vector3().setFromMatrixPosition(place.matrixWorld).toArray().map(rounded);
+    const target = (object as SpotLight).target;
+    lights.push({ type, color: color.toArray(), intensity, distance, decay, angle, penumbra, at: at(object), target: target ? at(target) : null });
+  });
+  return lights;
+}
+
 describe("a glTF read in the worker", () => {
   afterEach(() => {
     vi.unstubAllGlobals();
@@ -180,12 +206,14 @@ describe("a glTF read in the worker", () => {
     vi.stubGlobal("ImageBitmap", Picture);
     vi.stubGlobal("createImageBitmap", async (blob: Blob) => new Picture(blob.size));
     // Where the engine lets it, the page's loader decodes its pictures as the worker does.
-    const page = drawn((await new GLTFLoader().parseAsync(sampleGltf(), "")).scene);
+    const pageScene = (await new GLTFLoader().parseAsync(sampleGltf(), "")).scene;
+    const page = drawn(pageScene);
     // The worker runs under the engine's user agent, for which the loader would make <img> textures.
     vi.stubGlobal("navigator", { userAgent: "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Safari/605.1.15" });
     const parts = await parseGltf(sampleGltf());
     const worker = drawn(objectOf(parts));
     expect(worker).toEqual(page);
+    expect(lit(objectOf(parts))).toEqual(lit(pageScene));
 
     // What the comparison rests on: the scene holds what the file says, drawn at rest.
     expect(page).toHaveLength(4);
@@ -203,6 +231,10 @@ describe("a glTF read in the worker", () => {
     // its weight, the skinned one's turned with its bone.
     const normals = meshesOf(objectOf(parts)).map((mesh) => Array.from(mesh.geometry.getAttribute("normal").array.slice(0, 3), rounded));
     expect(normals).toEqual([[0, 0, 1], [0, 0, 1], [0.5, 0, 1], [0, 1, 0]]);
+    // The directional light hangs under the turned, doubled node, shining along its -z; the spot
+    // light sits 4 up the z axis and shines down it.
+    expect(lit(pageScene)).toMatchObject([{ type: "DirectionalLight", at: [-1, 2, 3], target: [-1, 2, 1] },
+      { type: "SpotLight", at: [0, 0, 4], target: [0, 0, 3], distance: 10, angle: 0.6 }]);
     // One picture, shared by the four maps of the first material.
     expect(parts.textures).toHaveLength(1);
   });

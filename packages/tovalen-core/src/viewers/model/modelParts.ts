@@ -9,6 +9,7 @@ import {
   BufferAttribute,
   BufferGeometry,
   Group,
+  Light,
   LineSegments,
   Matrix4,
   Mesh,
@@ -18,6 +19,7 @@ import {
   type Object3D,
 } from "three";
 
+import { lightLookOf, lightsOf, type LightLook } from "./modelLights";
 import { imagesOf, LookTaker, materialOf, texturesOf, type MaterialLook, type TextureLook } from "./modelLooks";
 import { restGeometry } from "./restPose";
 
@@ -44,6 +46,8 @@ export interface ModelParts {
   vertices: number;
   /** The textures the parts' looks name by their place here. */
   textures: TextureLook[];
+  /** The lights the file brings. */
+  lights: LightLook[];
 }
 
 function floatArray(attribute: BufferAttribute): Float32Array {
@@ -90,13 +94,16 @@ function partOf(object: Mesh | LineSegments | Points, looks: LookTaker): ModelPa
 export function partsOf(root: Object3D): ModelParts {
   const parts: ModelPart[] = [];
   const looks = new LookTaker();
+  const lights: LightLook[] = [];
   root.updateWorldMatrix(true, true);
   root.traverse((object) => {
     if (object instanceof Mesh || object instanceof LineSegments || object instanceof Points) parts.push(partOf(object, looks));
+    const light = object instanceof Light ? lightLookOf(object) : null;
+    if (light) lights.push(light);
   });
   const box = new Box3().setFromObject(root);
   const vertices = parts.reduce((sum, part) => sum + (part.attributes.position?.array.length ?? 0) / 3, 0);
-  return { parts, box: { min: box.min.toArray(), max: box.max.toArray() }, vertices, textures: looks.textures };
+  return { parts, box: { min: box.min.toArray(), max: box.max.toArray() }, vertices, textures: looks.textures, lights };
 }
 
 /** The buffers and pictures of `parts`, to be handed over rather than copied. */
@@ -110,7 +117,7 @@ export function buffersOf({ parts, textures }: ModelParts): Transferable[] {
 }
 
 /** The scene made again from its parts, every bound already set. */
-export function objectOf({ parts, textures }: ModelParts): Group {
+export function objectOf({ parts, textures, lights }: ModelParts): Group {
   const group = new Group();
   const made = texturesOf(textures);
   for (const part of parts) {
@@ -127,5 +134,6 @@ export function objectOf({ parts, textures }: ModelParts): Group {
     object.matrix.copy(new Matrix4().fromArray(part.matrix));
     group.add(object);
   }
+  for (const light of lightsOf(lights)) group.add(light);
   return group;
 }
