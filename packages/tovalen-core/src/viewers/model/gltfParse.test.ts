@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Color, Light, Mesh, Texture, Vector2, Vector3, type Material, type Object3D, type SpotLight } from "three";
+import { Color, InstancedMesh, Light, Mesh, Texture, Vector2, Vector3, type Material, type Object3D, type SpotLight } from "three";
 import { GLTFLoader } from "three/examples/jsm/loaders/GLTFLoader.js";
 
 import { parseGltf } from "./gltfParse";
@@ -14,7 +14,7 @@ class Picture {
 // A GLB made here: a quad with a texture, vertex colours and a second
 // primitive of another material under a moved node; beneath it a morphed triangle with its
 // target half applied; a skinned triangle whose one bone is turned and lifted; a spot and a
-// directional light.
+// directional light; a triangle drawn in two places.
 function sampleGltf(): ArrayBuffer {
   const chunks: Uint8Array[] = [];
   const views: object[] = [];
@@ -47,6 +47,8 @@ function sampleGltf(): ArrayBuffer {
   };
   const quadIndex = accessor([0, 1, 2, 0, 2, 3], "SCALAR", "u16");
   const mark = { POSITION: triangle() };
+  const copies = { POSITION: triangle() };
+  const copyPlaces = accessor([0, 0, 0, 5, 0, 0], "VEC3", "f");
   const picture = view(new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3, 4, 5]));
   const morphed = { POSITION: triangle(), NORMAL: up() };
   const target = { POSITION: accessor([0, 0, 2, 0, 0, 2, 0, 0, 2], "VEC3", "f"), NORMAL: accessor([1, 0, 0, 1, 0, 0, 1, 0, 0], "VEC3", "f") };
@@ -67,7 +69,7 @@ function sampleGltf(): ArrayBuffer {
   const gltf = {
     asset: { version: "2.0" },
     scene: 0,
-    scenes: [{ nodes: [0, 2, 3, 4] }],
+    scenes: [{ nodes: [0, 2, 3, 4, 6] }],
     nodes: [
       { mesh: 0, translation: [1, 2, 3], children: [1] },
       { mesh: 1, rotation: turn, scale: [2, 2, 2], children: [5] },
@@ -75,8 +77,9 @@ function sampleGltf(): ArrayBuffer {
       { translation: [0, 5, 0], rotation: turn },
       { translation: [0, 0, 4], extensions: { KHR_lights_punctual: { light: 0 } } },
       { translation: [0, 1, 0], extensions: { KHR_lights_punctual: { light: 1 } } },
+      { mesh: 3, translation: [0, 0, -1], extensions: { EXT_mesh_gpu_instancing: { attributes: { TRANSLATION: copyPlaces } } } },
     ],
-    extensionsUsed: ["KHR_lights_punctual"],
+    extensionsUsed: ["KHR_lights_punctual", "EXT_mesh_gpu_instancing"],
     extensions: {
       KHR_lights_punctual: {
         lights: [
@@ -95,6 +98,7 @@ function sampleGltf(): ArrayBuffer {
       },
       { primitives: [{ attributes: morphed, targets: [target], material: 1 }], weights: [0.5] },
       { primitives: [{ attributes: skinned }] },
+      { primitives: [{ attributes: copies, material: 1 }] },
     ],
     materials: [
       {
@@ -178,6 +182,7 @@ function drawn(root: Object3D) {
     index: mesh.geometry.getIndex() ? Array.from(mesh.geometry.getIndex()!.array) : null,
     colour: mesh.geometry.getAttribute("color") ? Array.from({ length: 16 }, (_, i) => rounded(mesh.geometry.getAttribute("color").getComponent(i >> 2, i & 3))) : null,
     uv: mesh.geometry.getAttribute("uv") ? Array.from(mesh.geometry.getAttribute("uv").array) : null,
+    copies: mesh instanceof InstancedMesh ? Array.from(mesh.instanceMatrix.array) : null,
     looks: (Array.isArray(mesh.material) ? mesh.material : [mesh.material]).map(lookOf),
   }));
 }
@@ -216,8 +221,8 @@ describe("a glTF read in the worker", () => {
     expect(lit(objectOf(parts))).toEqual(lit(pageScene));
 
     // What the comparison rests on: the scene holds what the file says, drawn at rest.
-    expect(page).toHaveLength(4);
-    const [plate, mark, morph, skin] = page;
+    expect(page).toHaveLength(5);
+    const [plate, mark, morph, skin, copies] = page;
     expect(plate!.positions.slice(0, 6)).toEqual([1, 2, 3, 3, 2, 3]);
     expect(plate!.colour!.slice(8, 12)).toEqual([0, 0, 1, rounded(128 / 255)]);
     expect(plate!.looks[0]).toMatchObject({ type: "MeshStandardMaterial", metalness: 0.25, roughness: 0.75, transparent: true, side: 2, vertexColors: true });
@@ -227,10 +232,12 @@ describe("a glTF read in the worker", () => {
     expect(morph!.positions).toEqual([1, 2, 5, 1, 4, 5, -1, 2, 5]);
     // The bone's inverse bind lowers by 1, then it turns a quarter about z and lifts by 5.
     expect(skin!.positions).toEqual([1, 5, 0, 1, 6, 0, 0, 5, 0]);
+    // The last triangle is drawn twice, the second copy 5 along x.
+    expect(copies!.copies!.filter((_, i) => i % 16 >= 12)).toEqual([0, 0, 0, 1, 5, 0, 0, 1]);
     // Normals as the renderer moves them: the plate's as they are, the morph target's added at
     // its weight, the skinned one's turned with its bone.
     const normals = meshesOf(objectOf(parts)).map((mesh) => Array.from(mesh.geometry.getAttribute("normal").array.slice(0, 3), rounded));
-    expect(normals).toEqual([[0, 0, 1], [0, 0, 1], [0.5, 0, 1], [0, 1, 0]]);
+    expect(normals.slice(0, 4)).toEqual([[0, 0, 1], [0, 0, 1], [0.5, 0, 1], [0, 1, 0]]);
     // The directional light hangs under the turned, doubled node, shining along its -z; the spot
     // light sits 4 up the z axis and shines down it.
     expect(lit(pageScene)).toMatchObject([{ type: "DirectionalLight", at: [-1, 2, 3], target: [-1, 2, 1] },

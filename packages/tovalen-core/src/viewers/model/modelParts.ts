@@ -9,10 +9,13 @@ import {
   BufferAttribute,
   BufferGeometry,
   Group,
+  InstancedBufferAttribute,
+  InstancedMesh,
   Light,
   LineSegments,
   Matrix4,
   Mesh,
+  type Material,
   Points,
   Sphere,
   Vector3,
@@ -34,6 +37,8 @@ export interface ModelPart {
   looks: MaterialLook[];
   /** The part's place in the scene, column-major as three.js keeps it. */
   matrix: number[];
+  /** A mesh drawn many times: each copy's place within the part (16 numbers a copy) and colour. */
+  instances: { matrices: Float32Array; colors: Float32Array | null } | null;
   box: { min: number[]; max: number[] };
   sphere: { center: number[]; radius: number };
 }
@@ -85,6 +90,9 @@ function partOf(object: Mesh | LineSegments | Points, looks: LookTaker): ModelPa
     groups: geometry.groups.map(({ start, count, materialIndex }) => ({ start, count, materialIndex: materialIndex ?? 0 })),
     looks: materials.map((material) => looks.look(material)),
     matrix: object.matrixWorld.toArray(),
+    instances: object instanceof InstancedMesh
+      ? { matrices: Float32Array.from(object.instanceMatrix.array), colors: object.instanceColor ? Float32Array.from(object.instanceColor.array) : null }
+      : null,
     box: { min: box.min.toArray(), max: box.max.toArray() },
     sphere: { center: sphere.center.toArray(), radius: sphere.radius },
   };
@@ -112,8 +120,16 @@ export function buffersOf({ parts, textures }: ModelParts): Transferable[] {
   for (const part of parts) {
     for (const { array } of Object.values(part.attributes)) buffers.add(array.buffer as ArrayBuffer);
     if (part.index) buffers.add(part.index.buffer as ArrayBuffer);
+    for (const array of [part.instances?.matrices, part.instances?.colors]) if (array) buffers.add(array.buffer as ArrayBuffer);
   }
   return [...buffers];
+}
+
+function instancedOf(geometry: BufferGeometry, material: Material | Material[], { matrices, colors }: NonNullable<ModelPart["instances"]>): InstancedMesh {
+  const mesh = new InstancedMesh(geometry, material, matrices.length / 16);
+  mesh.instanceMatrix.array.set(matrices);
+  if (colors) mesh.instanceColor = new InstancedBufferAttribute(colors, 3);
+  return mesh;
 }
 
 /** The scene made again from its parts, every bound already set. */
@@ -129,7 +145,8 @@ export function objectOf({ parts, textures, lights }: ModelParts): Group {
     geometry.boundingSphere = new Sphere(new Vector3().fromArray(part.sphere.center), part.sphere.radius);
     const materials = part.looks.map((look) => materialOf(look, made));
     const material = materials.length === 1 ? materials[0]! : materials;
-    const object = part.kind === "mesh" ? new Mesh(geometry, material) : part.kind === "lines" ? new LineSegments(geometry, material) : new Points(geometry, material);
+    const object = part.instances ? instancedOf(geometry, material, part.instances)
+      : part.kind === "mesh" ? new Mesh(geometry, material) : part.kind === "lines" ? new LineSegments(geometry, material) : new Points(geometry, material);
     object.matrixAutoUpdate = false;
     object.matrix.copy(new Matrix4().fromArray(part.matrix));
     group.add(object);
