@@ -1,6 +1,6 @@
 // What the model worker does with a file's bytes: a model read by three.js's own loader into the
-// parts the page draws (glTF and GLB in gltfParse), and a DXF drawing read by dxf-parser into the entities the
-// drawing view strokes (plain data, nothing of the parser's own).
+// parts the page draws (glTF and GLB in gltfParse), and a DXF drawing read by dxf-parser into
+// the entities the drawing view strokes (plain data, nothing of the parser's own).
 import DxfParser from "dxf-parser";
 import { BufferAttribute, BufferGeometry, Mesh, MeshPhongMaterial, MeshStandardMaterial } from "three";
 import { OBJLoader } from "three/examples/jsm/loaders/OBJLoader.js";

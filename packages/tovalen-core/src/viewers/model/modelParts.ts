@@ -1,8 +1,9 @@
 // A parsed model as plain data: each mesh, line set or point set of the loaded scene as its
 // geometry's typed arrays (positions, normals, colours, texture places, indices), its place in
-// the scene, the look of its material, and the bounds three.js would otherwise work out on the
-// page at the first draw. The worker makes these from the loader's scene and hands the arrays
-// over without copying; the page builds the scene back from them, which costs no pass over the
+// the scene, the look of its material (its maps' pictures kept once for the whole model), and
+// the bounds three.js would otherwise work out on the page at the first draw; beside them the
+// lights the file brings. The worker makes these from the loader's scene and hands the arrays
+// and pictures over without copying; the page builds the scene back from them, which costs no pass over the
 // vertices.
 import {
   Box3,
