@@ -395,16 +395,18 @@ MODEL_SHOWN_WHILE_CALLING = WHILE_CALLING % {"done": "document.querySelector('[d
 
 
 def measure_models(tv):
-    """A 700 × 700 OBJ scan (about 30 MB, 977,202 triangles) in the real window, from its bytes'
-    arrival until it is drawn, the page called meanwhile: {key: (seconds, longest call ms,
-    longest frame gap ms, window's processes' peak MB, what was shown)}."""
+    """A 700 × 700 scan (977,202 triangles) as an OBJ (about 30 MB) and as a textured GLB (about
+    27 MB) in the real window, from its bytes' arrival until it is drawn, the page called
+    meanwhile: {key: (seconds, longest call ms, longest frame gap ms, window's processes' peak MB,
+    what was shown)}."""
     sys.path.insert(0, WINDOW_TESTS)
     import viewer_fixtures as fx
 
     def measure(window, _path):
         answer, peak = while_calling(window, MODEL_SHOWN_WHILE_CALLING)
         return answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak, "failed" if answer["failed"] else "shown"
-    return each_in_a_window(tv, "tovalen-bench-models-", (("scan", "scan700.obj", fx.write_obj_scan),), measure)
+    cases = (("scan", "scan700.obj", fx.write_obj_scan), ("glb", "scan700.glb", fx.write_glb_grid))
+    return each_in_a_window(tv, "tovalen-bench-models-", cases, measure)
 
 
 # ... for `tail` ms from when `seen` first holds: a picture is decoded as it is painted, after
@@ -751,10 +753,12 @@ def main():
             rows.append(f"| {case}, longest trivial call / frame gap meanwhile, window's processes' peak (window) | — | "
                         f"{seconds:.1f} s / {call:.0f} ms / {frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
         print("measuring a large model in the window ...", file=sys.stderr)
-        seconds, call, frame, peak, what = measure_models(tv)["scan"]
-        rows.append(f"| OBJ scan of 700 × 700 vertices (30 MB, 977,202 triangles): bytes in to {what}, longest trivial call / "
-                    f"frame gap meanwhile, window's processes' peak (window) | — | {seconds:.1f} s / {call:.0f} ms / "
-                    f"{frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
+        models = measure_models(tv)
+        for key, case in (("scan", "OBJ scan of 700 × 700 vertices (30 MB, 977,202 triangles)"),
+                          ("glb", "textured GLB scan of 700 × 700 vertices (27 MB, 977,202 triangles)")):
+            seconds, call, frame, peak, what = models[key]
+            rows.append(f"| {case}: bytes in to {what}, longest trivial call / frame gap meanwhile, window's processes' peak "
+                        f"(window) | — | {seconds:.1f} s / {call:.0f} ms / {frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")
         print("measuring photos in the window ...", file=sys.stderr)
         photos = measure_photos(tv)
         for key, case in (("24", "JPEG of 24 MP (6000 × 4000) in the picture viewer"),

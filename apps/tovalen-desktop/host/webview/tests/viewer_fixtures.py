@@ -271,19 +271,102 @@ def write_stl_cube(path, side=10.0):
         f.write("\n".join(lines) + "\n")
 
 
-def write_glb_triangle(path):
-    positions = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0)
-    gltf = {"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
-            "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
-            "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
-                           "min": [0, 0, 0], "max": [1, 1, 0]}],
-            "bufferViews": [{"buffer": 0, "byteLength": len(positions)}],
-            "buffers": [{"byteLength": len(positions)}]}
+def _write_glb(path, gltf, binary):
+    """A GLB: the header, then the JSON and its one buffer as chunks, each padded to 4 bytes."""
     text = json.dumps(gltf).encode()
     text += b" " * (-len(text) % 4)
-    body = struct.pack("<II", len(text), 0x4E4F534A) + text + struct.pack("<II", len(positions), 0x004E4942) + positions
+    binary += bytes(-len(binary) % 4)
+    body = struct.pack("<II", len(text), 0x4E4F534A) + text + struct.pack("<II", len(binary), 0x004E4942) + binary
     with open(path, "wb") as f:
         f.write(struct.pack("<III", 0x46546C67, 2, 12 + len(body)) + body)
+
+
+class _GlbBuffer:
+    """The one buffer of a GLB, its views and accessors as they are added."""
+
+    def __init__(self):
+        self.data, self.views, self.accessors = bytearray(), [], []
+
+    def view(self, data, **extra):
+        self.data += bytes(-len(self.data) % 4)
+        self.views.append({"buffer": 0, "byteOffset": len(self.data), "byteLength": len(data), **extra})
+        self.data += data
+        return len(self.views) - 1
+
+    def accessor(self, data, component, count, kind, **extra):
+        self.accessors.append({"bufferView": self.view(data), "componentType": component, "count": count, "type": kind, **extra})
+        return len(self.accessors) - 1
+
+    def write(self, path, gltf):
+        gltf.update({"asset": {"version": "2.0"}, "scene": 0, "accessors": self.accessors, "bufferViews": self.views,
+                     "buffers": [{"byteLength": len(self.data)}]})
+        _write_glb(path, gltf, bytes(self.data))
+
+
+def write_glb_triangle(path):
+    buffer = _GlbBuffer()
+    buffer.accessor(struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0), 5126, 3, "VEC3", min=[0, 0, 0], max=[1, 1, 0])
+    buffer.write(path, {"scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}]})
+
+
+def halves_png(side=64):
+    """A `side` × `side` PNG whose top half is red and bottom half blue: which way up it is drawn shows."""
+    rows = [b"\0" + (b"\xff\0\0" if y < side // 2 else b"\0\0\xff") * side for y in range(side)]
+    chunks = ((b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)), (b"IDAT", zlib.compress(b"".join(rows))), (b"IEND", b""))
+    return b"\x89PNG\r\n\x1a\n" + b"".join(struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+                                         for kind, data in chunks)
+
+
+def _textured_material(buffer):
+    """The material list of a rough, non-metallic surface coloured by the halves picture, kept in `buffer`."""
+    picture = buffer.view(halves_png())
+    return {"materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}, "metallicFactor": 0, "roughnessFactor": 1}}],
+            "textures": [{"source": 0}], "images": [{"bufferView": picture, "mimeType": "image/png"}]}
+
+
+def write_glb_textured(path):
+    """A 2 × 2 square in the z = 0 plane facing +z, the halves picture on it with its top row
+    along y = 2 (a glTF picture's first row is at texture v = 0): red above, blue below."""
+    buffer = _GlbBuffer()
+    position = buffer.accessor(struct.pack("<12f", 0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0), 5126, 4, "VEC3", min=[0, 0, 0], max=[2, 2, 0])
+    normal = buffer.accessor(struct.pack("<12f", *(0, 0, 1) * 4), 5126, 4, "VEC3")
+    uv = buffer.accessor(struct.pack("<8f", 0, 1, 1, 1, 1, 0, 0, 0), 5126, 4, "VEC2")
+    index = buffer.accessor(struct.pack("<6H", 0, 1, 2, 0, 2, 3), 5123, 6, "SCALAR")
+    gltf = {"scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+            "meshes": [{"primitives": [{"attributes": {"POSITION": position, "NORMAL": normal, "TEXCOORD_0": uv},
+                                        "indices": index, "material": 0}]}], **_textured_material(buffer)}
+    buffer.write(path, gltf)
+
+
+def write_glb_grid(path, side=700):
+    """A scanned surface as a GLB: the OBJ scan's `side` × `side` rolling height field with its
+    normals and texture places, two triangles per cell, the halves picture on it (700: 490,000
+    vertices, 977,202 triangles, about 27 MB)."""
+    import array
+    step = 0.1
+    positions, normals, uvs = array.array("f"), array.array("f"), array.array("f")
+    for y in range(side):
+        for x in range(side):
+            positions.extend((x * step, y * step, 3 * math.sin(x / 40) * math.cos(y / 40)))
+            dx, dy = 3 / 40 * math.cos(x / 40) * math.cos(y / 40) / step, -3 / 40 * math.sin(x / 40) * math.sin(y / 40) / step
+            length = math.sqrt(dx * dx + dy * dy + 1)
+            normals.extend((-dx * step / length, -dy * step / length, 1 / length))
+            uvs.extend((x / (side - 1), 1 - y / (side - 1)))
+    indices = array.array("I")
+    for y in range(side - 1):
+        for a in range(y * side, y * side + side - 1):
+            indices.extend((a, a + 1, a + side + 1, a, a + side + 1, a + side))
+    buffer = _GlbBuffer()
+    count = side * side
+    top = 3.0
+    position = buffer.accessor(positions.tobytes(), 5126, count, "VEC3", min=[0, 0, -top], max=[(side - 1) * step, (side - 1) * step, top])
+    normal = buffer.accessor(normals.tobytes(), 5126, count, "VEC3")
+    uv = buffer.accessor(uvs.tobytes(), 5126, count, "VEC2")
+    index = buffer.accessor(indices.tobytes(), 5125, len(indices), "SCALAR")
+    gltf = {"scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+            "meshes": [{"primitives": [{"attributes": {"POSITION": position, "NORMAL": normal, "TEXCOORD_0": uv},
+                                        "indices": index, "material": 0}]}], **_textured_material(buffer)}
+    buffer.write(path, gltf)
 
 
 def write_obj_scan(path, side=700):

@@ -298,6 +298,23 @@ class ViewerArchiveTests(ViewerTestCase):
             w.screenshot("viewer-psd.png")
 
 
+# From the bytes' arrival until the model view holds its vertices (or the view failed), the
+# bridge's trivial call made every 20 ms: what was shown and how many calls were answered.
+MODEL_SHOWN_WHILE_CALLING = """
+const arrived = args[0];
+while (performance.getEntriesByName(arrived).length === 0) await new Promise((r) => setTimeout(r, 10));
+const shown = () => document.querySelector('[data-model-view]')?.dataset.modelVertices
+  ?? document.querySelector('[data-viewer-failure]')?.textContent;
+let calls = 0;
+while (!shown()) {
+  await window.__tovalenBridge.invoke("tovalen_actions");
+  calls++;
+  await new Promise((r) => setTimeout(r, 20));
+}
+return {shown: shown(), calls};
+"""
+
+
 class ViewerModelTests(ViewerTestCase):
     """A DXF drawing fitted onto its canvas; models in the 3-D scene."""
 
@@ -357,6 +374,35 @@ class ViewerModelTests(ViewerTestCase):
             self.assertNotIn(bytes((0x1a, 0x1a, 0x1a)), middle)
             w.screenshot("viewer-scan700.obj.png")
             self.assertLess(w.peak_memory_mb()["web"], 1024)
+
+
+    def test_gltf_models_are_read_off_the_page_with_their_pictures_the_right_way_up(self):
+        """A textured GLB square and a 700 × 700 GLB scan are read in the worker: the page answers
+        calls from the bytes' arrival until the scene holds the file's vertices, and the square's
+        picture is drawn with its top row up (red above, blue below)."""
+        for name, write, vertices in (("square.glb", fx.write_glb_textured, "4"), ("scan700.glb", fx.write_glb_grid, "490000")):
+            path = self.folder(name)
+            write(path)
+            with self.subTest(name), Window(display, args=[path]) as w:
+                web = w.processes()["web"]
+                w.session.set_script_timeout(300)
+                answer = w.run_async(MODEL_SHOWN_WHILE_CALLING, BYTES_ARRIVED)
+                self.assertEqual(answer["ok"]["shown"], vertices, answer)
+                self.assertEqual(w.processes()["web"], web, "the web process was ended")
+                if vertices == "490000":
+                    # The large file is read over many of the page's turns, each call answered.
+                    self.assertGreater(answer["ok"]["calls"], 1, answer)
+                assert_overlay_over(self, w, "[data-model-view]")
+                w.screenshot(f"viewer-{name}.png")
+                if vertices != "4":
+                    continue
+                # The square's middle fills the middle of the view; +y is up on the screen.
+                box = rect_of(w, "[data-model-view] canvas")
+                x, y = round(box["left"]) + 400, round(box["top"]) + 300
+                _, channels, rows = png_rows(w.session.get_screenshot_as_png(), y + 80)
+                above, below = (rows[y + dy][x * channels:x * channels + 3] for dy in (-80, 80))
+                self.assertGreater(above[0], 2 * above[2], f"above the middle: {list(above)}")
+                self.assertGreater(below[2], 2 * below[0], f"below the middle: {list(below)}")
 
 
     def test_the_fixed_view_is_centred_when_it_fits_and_reachable_to_every_edge_when_not(self):

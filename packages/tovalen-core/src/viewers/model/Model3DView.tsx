@@ -1,6 +1,5 @@
 // A 3-D model in a scene the user turns, zooms and pans with the orbit controls; the scene is
-// drawn only when the controls move. three.js and the one loader the file needs are fetched
-// when a model is first shown.
+// drawn only when the controls move. three.js is fetched when a model is first shown.
 import { useEffect, useState } from "react";
 import type { Box3, Object3D } from "three";
 
@@ -9,7 +8,7 @@ import { singleUnit } from "../util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "../ViewerFailure";
 import { CANVAS_H, CANVAS_W } from "./drawDxf";
 import { FixedViewArea } from "./FixedViewArea";
-import { isWorkerModel } from "./modelMessages";
+import type { WorkerModel } from "./modelMessages";
 import { readModel, type ModelRead } from "./modelReading";
 
 const SIZE = { width: CANVAS_W, height: CANVAS_H };
@@ -25,26 +24,15 @@ interface Loaded {
   vertices: number;
 }
 
-// OBJ and STL are read, their normals and bounds worked out, in a worker; the page only wraps
-// the arrays it is handed. glTF is read here: its loader makes the textures with the page's
-// image decoding, which a worker does not have in this engine.
+// The model is read, its normals and bounds worked out and its pictures decoded, in a worker; the
+// page only wraps the arrays and pictures it is handed.
 async function loadObject(extension: string, bytes: ArrayBuffer, three: typeof import("three"), started: (read: ModelRead<unknown>) => void): Promise<Loaded> {
-  if (isWorkerModel(extension)) {
-    const read = readModel(extension, bytes);
-    started(read);
-    const parts = await read.result;
-    const { objectOf } = await import("./modelParts");
-    const box = new three.Box3(new three.Vector3().fromArray(parts.box.min), new three.Vector3().fromArray(parts.box.max));
-    return { object: objectOf(parts), box, vertices: parts.vertices };
-  }
-  const { GLTFLoader } = await import("three/examples/jsm/loaders/GLTFLoader.js");
-  const gltf = await new GLTFLoader().parseAsync(bytes.slice(0), "");
-  let vertices = 0;
-  gltf.scene.traverse((object) => {
-    const geometry = (object as { geometry?: import("three").BufferGeometry }).geometry;
-    vertices += geometry?.getAttribute("position")?.count ?? 0;
-  });
-  return { object: gltf.scene, box: new three.Box3().setFromObject(gltf.scene), vertices };
+  const read = readModel(extension as WorkerModel, bytes);
+  started(read);
+  const parts = await read.result;
+  const { objectOf } = await import("./modelParts");
+  const box = new three.Box3(new three.Vector3().fromArray(parts.box.min), new three.Vector3().fromArray(parts.box.max));
+  return { object: objectOf(parts), box, vertices: parts.vertices };
 }
 
 export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {

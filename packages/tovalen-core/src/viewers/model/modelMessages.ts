@@ -9,10 +9,5 @@ export type ModelAnswer =
   | { drawing: DxfDrawing | null }
   | { failure: { name: string; message: string } };
 
-/** The model formats read in the worker; glTF stays on the page (its loader makes textures there). */
-const WORKER_MODELS = ["obj", "stl"] as const;
-export type WorkerModel = (typeof WORKER_MODELS)[number];
-
-export function isWorkerModel(extension: string): extension is WorkerModel {
-  return (WORKER_MODELS as readonly string[]).includes(extension);
-}
+/** The model formats, each read in the worker. */
+export type WorkerModel = "obj" | "stl" | "gltf" | "glb";

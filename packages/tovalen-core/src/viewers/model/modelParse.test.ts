@@ -37,7 +37,7 @@ describe("a model read into plain parts", () => {
       expect(normals.filter((_, i) => i % 3 === 2).every((z) => Math.abs(z - 1) < 1e-6)).toBe(true);
       expect(model.box).toEqual({ min: [0, 0, 0], max: [3, 3, 0] });
       expect(part!.sphere.center).toEqual([1.5, 1.5, 0]);
-      expect(part!.looks[0]!.vertexColors).toBe(colours);
+      expect(part!.looks[0]!.values.vertexColors).toBe(colours);
       expect(part!.attributes.color === undefined).toBe(!colours);
     }
   });

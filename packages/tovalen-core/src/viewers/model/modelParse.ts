@@ -1,6 +1,6 @@
-// What the model worker does with a file's bytes: an OBJ or STL model read by three.js's own
-// loader into the parts the page draws, and a DXF drawing read by dxf-parser into the entities the
-// drawing view strokes (plain data, nothing of the parser's own).
+// What the model worker does with a file's bytes: a model read by three.js's own loader into the
+// parts the page draws (glTF and GLB in gltfParse), and a DXF drawing read by dxf-parser into
+// the entities the drawing view strokes (plain data, nothing of the parser's own).
 import DxfParser from "dxf-parser";
 import { BufferAttribute, BufferGeometry, Mesh, MeshPhongMaterial, MeshStandardMaterial } from "three";
 import { OBJLoader } from "three/examples/jsm/loaders/OBJLoader.js";
@@ -8,10 +8,16 @@ import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
 
 import type { DxfDrawing, DxfEntity } from "./drawDxf";
 import type { WorkerModel } from "./modelMessages";
+import { parseGltf } from "./gltfParse";
 import { partsOf, type ModelParts } from "./modelParts";
 import { readPlainObj } from "./plainObj";
 
-export function parseModel(extension: WorkerModel, bytes: ArrayBuffer): ModelParts {
+/** Any model; a glTF's pictures are decoded as they come, so its parts come later. */
+export async function parsedModel(extension: WorkerModel, bytes: ArrayBuffer): Promise<ModelParts> {
+  return extension === "gltf" || extension === "glb" ? parseGltf(bytes) : parseModel(extension, bytes);
+}
+
+export function parseModel(extension: "obj" | "stl", bytes: ArrayBuffer): ModelParts {
   if (extension === "stl") {
     const geometry = new STLLoader().parse(bytes);
     return partsOf(new Mesh(geometry, new MeshStandardMaterial({ color: 0x8899aa, vertexColors: geometry.hasAttribute("color") })));

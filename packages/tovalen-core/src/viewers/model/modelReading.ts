@@ -43,8 +43,8 @@ function inWorker(request: ModelRequest): ModelRead<ModelAnswer> {
 // Without workers (tests without a browser) the file is read on this thread.
 function onThisThread(request: ModelRequest): ModelRead<ModelAnswer> {
   let current = true;
-  const result = import("./modelParse").then(({ parseDrawing, parseModel }) =>
-    request.kind === "drawing" ? { drawing: parseDrawing(request.bytes) } : { model: parseModel(request.kind, request.bytes) },
+  const result = import("./modelParse").then(async ({ parseDrawing, parsedModel }) =>
+    request.kind === "drawing" ? { drawing: parseDrawing(request.bytes) } : { model: await parsedModel(request.kind, request.bytes) },
   );
   return {
     result: result.then((value) => (current ? value : new Promise<never>(() => undefined))),
@@ -65,7 +65,7 @@ function read<T>(request: ModelRequest, pick: (answer: ModelAnswer) => T): Model
   };
 }
 
-/** Reads an OBJ or STL model from a copy of `bytes`. */
+/** Reads a model from a copy of `bytes`. */
 export function readModel(kind: WorkerModel, bytes: ArrayBuffer): ModelRead<ModelParts> {
   return read({ kind, bytes: bytes.slice(0) }, (answer) => (answer as { model: ModelParts }).model);
 }

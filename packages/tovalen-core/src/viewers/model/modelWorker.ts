@@ -1,8 +1,8 @@
 // The model and drawing reader off the page's thread: it is sent one file's bytes (a copy) and
 // what they are, answers once, and is ended by the page when the view moves on. A model's arrays
-// are handed over, not copied.
+// and pictures are handed over, not copied.
 import { buffersOf } from "./modelParts";
-import { parseDrawing, parseModel } from "./modelParse";
+import { parseDrawing, parsedModel } from "./modelParse";
 import type { ModelAnswer, ModelRequest } from "./modelMessages";
 
 const scope = self as unknown as {
@@ -10,12 +10,12 @@ const scope = self as unknown as {
   postMessage(answer: ModelAnswer, transfer?: Transferable[]): void;
 };
 
-scope.onmessage = ({ data: request }) => {
+scope.onmessage = async ({ data: request }) => {
   try {
     if (request.kind === "drawing") {
       scope.postMessage({ drawing: parseDrawing(request.bytes) });
     } else {
-      const model = parseModel(request.kind, request.bytes);
+      const model = await parsedModel(request.kind, request.bytes);
       scope.postMessage({ model }, buffersOf(model));
     }
   } catch (error: unknown) {
