@@ -290,13 +290,36 @@ def text_without_snapshot(first_line):
     return outcome
 
 
-def answer_refused(first_line):
-    """The text is shown from its first line on, while its snapshot, whose answer would pass the
-    bound on an answer, is refused as the answer is written."""
+def poll_memory(w, done, what):
+    """Polls the window's memory ({"window": MiB, "web": MiB}, with the figure polled before) until
+    `done(now, before)` holds."""
+    end = time.time() + waited(SNAPSHOT_ROW_DEADLINE_S - 20)
+    before = w.peak_memory_mb()
+    while True:
+        time.sleep(0.5)
+        now = w.peak_memory_mb()
+        if done(now, before):
+            return
+        if time.time() > end:
+            raise AssertionError(f"timed out waiting for {what}: {now}")
+        before = now
+
+
+def shown_while_inspected(first_line):
+    """The text is shown from its first line on, and still is once the window's inspection of it
+    has ended and the page has taken in what that call answered: the inspection's memory rises
+    by hundreds of MiB in the window and falls as the call ends, and the page's then settles."""
     def outcome(test, w):
         text_shown(first_line)(test, w)
-        answer = w.invoke("tovalen_call", {"action": "document.inspect", "params": {"path": shown_path(w)}})
-        test.assertIn("答复超过 192 MiB", str(answer))
+        start = w.peak_memory_mb()["window"]
+        top = [start]
+
+        def ended(now, _):
+            top[0] = max(top[0], now["window"])
+            return top[0] - start > 200 and now["window"] < top[0] - 100
+        poll_memory(w, ended, "the window's inspection to end")
+        poll_memory(w, lambda now, before: abs(now["web"] - before["web"]) < 16, "the page's memory to settle")
+        text_shown(first_line)(test, w)
     return outcome
 
 
@@ -521,7 +544,7 @@ HOSTILE = [
     Hostile("utf16-table-8mb.html", lambda path: hx.write_utf16_table(path, 8 << 20, "表格的一行 a row of the table"),
             ph.page_as_text_refused(r"^网页元素过多（\d+ 个），超过网页预览上限 50000 个，以下按文本显示。$")),
     Hostile("100mb-control-characters.txt", lambda path: hx.write_control_characters(path, CONTROL_TEXT_LINE, 100 << 20),
-            answer_refused(CONTROL_TEXT_LINE), deadline_s=SNAPSHOT_ROW_DEADLINE_S,
+            shown_while_inspected(CONTROL_TEXT_LINE), deadline_s=SNAPSHOT_ROW_DEADLINE_S,
             known_fault="once the window's inspection of the text has ended, the web process climbs to 1.4 GB within seconds and is ended"),
     Hostile("one-cluster-of-marks.txt", lambda path: hx.write_one_cluster(path, "组合符号 combining marks", 500_000),
             marks_capped("组合符号 combining marks"), probed=True),
