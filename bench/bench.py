@@ -773,6 +773,11 @@ def main():
             rows.append(f"| hostile file {name}: opened to its outcome, longest stall of the page's thread, next file "
                         f"shown after (window) | — | {outcome_s:.1f} s / {stall_s * 1000:.0f} ms / {answer_s:.1f} s | — | — | "
                         f"stall ≤ 100 ms; next file ≤ 2 s |")
+        print("measuring saved pages with fonts of several sizes ...", file=sys.stderr)
+        for size, (state, stall_s) in hostile_stalls.measure_font_stalls(tv, WINDOW_TESTS).items():
+            rows.append(f"| saved page using a {size} MiB font of its folder: the font's state, longest stall of the page's "
+                        f"thread (window) | — | {state} / {stall_s * 1000:.0f} ms | — | — | "
+                        f"loaded up to 24 MiB, else left out; stall ≤ 2 s |")
         print("measuring the watchdog against the bench set beside four busy processes ...", file=sys.stderr)
         for key, (outcome, seconds, peak) in watchdog_under_load.measure_watchdog_under_load(tv, WINDOW_TESTS).items():
             rows.append(f"| {key}: opened beside {watchdog_under_load.BUSY_PROCESSES} CPU-bound processes: outcome, start to "

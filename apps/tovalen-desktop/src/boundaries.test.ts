@@ -8,7 +8,7 @@ const SOURCES = import.meta.glob<string>(["./**/*.{ts,tsx}", "!./**/*.test.{ts,t
   eager: true,
 });
 const COMMANDS =
-  /\b(tovalen_call|tovalen_actions|initial_file|next_available_output|read_file_bytes|kv_get|kv_set|ai_settings_get|ai_settings_set|preview_pictures_refused)\b/;
+  /\b(tovalen_call|tovalen_actions|initial_file|next_available_output|read_file_bytes|kv_get|kv_set|ai_settings_get|ai_settings_set|preview_left_out)\b/;
 
 it("names desktop commands only in the bridge, the desktop host and the action client's call", () => {
   expect(Object.keys(SOURCES)).toContain("./App.tsx");

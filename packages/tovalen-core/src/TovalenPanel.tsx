@@ -67,8 +67,8 @@ export function TovalenPanel({
     [host, path],
   );
 
-  const picturesRefused = useMemo(
-    () => (host.picturesRefused && srcUrl ? () => host.picturesRefused!(srcUrl) : undefined),
+  const leftOut = useMemo(
+    () => (host.leftOut && srcUrl ? () => host.leftOut!(srcUrl) : undefined),
     [host, srcUrl],
   );
 
@@ -105,7 +105,7 @@ export function TovalenPanel({
               onUnitsResolved={onUnitsResolved}
               renderOverlay={renderOverlay}
               openExternal={openExternal}
-              picturesRefused={picturesRefused}
+              leftOut={leftOut}
             />
           </Suspense>
         </ViewerBoundary>

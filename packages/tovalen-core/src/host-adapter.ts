@@ -31,10 +31,17 @@ export interface TovalenHost {
    */
   getSrcUrl?(path: string): string;
   /**
-   * How many pictures the host refused to show under `srcUrl` (a URL `getSrcUrl` gave) and what
-   * its page loaded, past the bounds it holds them to; 0 when it refused none or knows no such URL.
+   * How many pictures and fonts the host refused to show under `srcUrl` (a URL `getSrcUrl` gave)
+   * and what its page loaded, past the bounds it holds them to; 0 of each when it refused none or
+   * knows no such URL.
    */
-  picturesRefused?(srcUrl: string): Promise<number>;
+  leftOut?(srcUrl: string): Promise<PreviewLeftOut>;
+}
+
+/** What the host left out of a previewed page: pictures and fonts, each counted by address. */
+export interface PreviewLeftOut {
+  pictures: number;
+  fonts: number;
 }
 
 const KEY_PREFIX = "tovalen:annot:";

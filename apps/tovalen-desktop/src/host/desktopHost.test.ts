@@ -99,15 +99,16 @@ describe("desktopHost", () => {
     expect(d.host.sendToAgent).toBeUndefined();
   });
 
-  it("asks the window how many pictures a preview was refused, by the preview's id", async () => {
-    const d = desktop({ invoke: (command) => (command === "preview_pictures_refused" ? 4 : null) });
-    expect(await d.host.picturesRefused!("asset://localhost/p0123456789abcdef/site/page.html")).toBe(4);
-    expect(await d.host.picturesRefused!("asset://localhost/w0123456789abcdef/page.html")).toBe(4);
+  it("asks the window how many pictures and fonts a preview was refused, by the preview's id", async () => {
+    const refused = { pictures: 4, fonts: 1 };
+    const d = desktop({ invoke: (command) => (command === "preview_left_out" ? refused : null) });
+    expect(await d.host.leftOut!("asset://localhost/p0123456789abcdef/site/page.html")).toEqual(refused);
+    expect(await d.host.leftOut!("asset://localhost/w0123456789abcdef/page.html")).toEqual(refused);
     // An address of no preview has been refused nothing the window counts.
-    expect(await d.host.picturesRefused!("asset://localhost/%2Fsite%2Fpage.html")).toBe(0);
+    expect(await d.host.leftOut!("asset://localhost/%2Fsite%2Fpage.html")).toEqual({ pictures: 0, fonts: 0 });
     expect(d.invoked).toEqual([
-      ["preview_pictures_refused", { preview: "p0123456789abcdef" }],
-      ["preview_pictures_refused", { preview: "w0123456789abcdef" }],
+      ["preview_left_out", { preview: "p0123456789abcdef" }],
+      ["preview_left_out", { preview: "w0123456789abcdef" }],
     ]);
   });
 });

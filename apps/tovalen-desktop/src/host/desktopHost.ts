@@ -1,7 +1,7 @@
 // The desktop's TovalenHost: each operation is one desktop command, the action client, or a
 // service of the window layer. Besides the bridge, the only page module that names desktop
 // commands. It holds no state of its own.
-import type { TovalenHost } from "tovalen-core";
+import type { PreviewLeftOut, TovalenHost } from "tovalen-core";
 
 import { invoke as bridgeInvoke, newPreviewFileSrc, openPath, type Invoke } from "../bridge";
 import { ACTION, call as coreCall, errorText, type Call, type Snapshot } from "../core";
@@ -38,9 +38,9 @@ export function createDesktopHost(services: DesktopServices): TovalenHost {
     },
     openExternal: (path) => services.openPath(path),
     getSrcUrl: (path) => services.fileUrl(path),
-    picturesRefused: async (srcUrl) => {
+    leftOut: async (srcUrl) => {
       const preview = PREVIEW_ADDRESS.exec(srcUrl)?.[1];
-      return preview ? services.invoke<number>("preview_pictures_refused", { preview }) : 0;
+      return preview ? services.invoke<PreviewLeftOut>("preview_left_out", { preview }) : { pictures: 0, fonts: 0 };
     },
   };
 }

@@ -3,10 +3,11 @@
 // file, never the page's own origin, so a shown page cannot reach the window's calls. A page
 // too large to lay out within the window's memory is shown as text instead; a page's pictures
 // embedded as data: URLs are pictures, not text to lay out; a page of more elements or picture
-// elements than the frame lays out in a second or two is shown as text too. Pictures the window refused to show
-// the page (past the bounds it holds a preview to) are told above the frame.
+// elements than the frame lays out in a second or two is shown as text too. Pictures and fonts the window
+// refused to show the page (past the bounds it holds a preview to) are told above the frame.
 import { useEffect, useMemo, useState } from "react";
 
+import type { PreviewLeftOut } from "../host-adapter";
 import { embeddedPictureBytes } from "./embeddedPictures";
 import { PAGE_MOST_ELEMENTS, PAGE_MOST_PICTURES, pageTags } from "./pageTags";
 import TextViewer from "./TextViewer";
@@ -37,7 +38,12 @@ export function picturesRefusedNotice(count: number): string {
   return `网页中有 ${count} 张图片超过预览上限，未显示`;
 }
 
-/** When the panel asks the host again how many pictures were refused, after the page loaded. */
+/** A font the web view would take seconds to parse is not served: the page is drawn in the window's own fonts. */
+export function fontsRefusedNotice(count: number): string {
+  return `网页中有 ${count} 个字体文件超过预览上限，以窗口字体显示`;
+}
+
+/** When the panel asks the host again what was refused, after the page loaded. */
 const ASK_AGAIN_MS = [0, 1500, 5000];
 
 export function pageAsTextNotice(bytes: number): string {
@@ -74,16 +80,24 @@ function PageAsText({ reason, ...props }: ViewerProps & { reason: string }) {
   );
 }
 
-/** The pictures refused to the page, asked each time a document loads in the frame and a while after. */
-function usePicturesRefused(picturesRefused: ViewerProps["picturesRefused"]) {
-  const [refused, setRefused] = useState(0);
+const NOTHING_LEFT_OUT: PreviewLeftOut = { pictures: 0, fonts: 0 };
+
+/** The pictures and fonts refused to the page, asked each time a document loads in the frame and a while after. */
+function useLeftOut(leftOut: ViewerProps["leftOut"]) {
+  const [refused, setRefused] = useState(NOTHING_LEFT_OUT);
   const [loads, setLoads] = useState(0);
   useEffect(() => {
-    if (!picturesRefused || loads === 0) return undefined;
+    if (!leftOut || loads === 0) return undefined;
     let live = true;
     const ask = () =>
-      void picturesRefused().then(
-        (count) => live && setRefused((held) => Math.max(held, count)),
+      void leftOut().then(
+        (count) =>
+          live &&
+          setRefused((held) =>
+            count.pictures > held.pictures || count.fonts > held.fonts
+              ? { pictures: Math.max(held.pictures, count.pictures), fonts: Math.max(held.fonts, count.fonts) }
+              : held,
+          ),
         () => undefined,
       );
     const timers = ASK_AGAIN_MS.map((ms) => setTimeout(ask, ms));
@@ -91,14 +105,14 @@ function usePicturesRefused(picturesRefused: ViewerProps["picturesRefused"]) {
       live = false;
       timers.forEach(clearTimeout);
     };
-  }, [picturesRefused, loads]);
+  }, [leftOut, loads]);
   return { refused, onLoad: () => setLoads((n) => n + 1) };
 }
 
-function PageFrame({ bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay, picturesRefused }: ViewerProps) {
+function PageFrame({ bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay, leftOut }: ViewerProps) {
   const url = useObjectUrl(bytes, srcUrl, "text/html");
   const [wrapperRef, size] = useElementSize<HTMLDivElement>();
-  const { refused, onLoad } = usePicturesRefused(picturesRefused);
+  const { refused, onLoad } = useLeftOut(leftOut);
 
   useEffect(() => {
     if (size) onUnitsResolved([singleUnit("网页", size)]);
@@ -106,9 +120,14 @@ function PageFrame({ bytes, srcUrl, activeUnitId, onUnitsResolved, renderOverlay
 
   return (
     <div className="flex min-h-0 w-full flex-1 flex-col">
-      {refused > 0 && (
+      {refused.pictures > 0 && (
         <div className="border-b border-amber-500/30 bg-amber-500/10 px-3 py-1 text-[11px] text-amber-300" data-pictures-refused="">
-          {picturesRefusedNotice(refused)}
+          {picturesRefusedNotice(refused.pictures)}
+        </div>
+      )}
+      {refused.fonts > 0 && (
+        <div className="border-b border-amber-500/30 bg-amber-500/10 px-3 py-1 text-[11px] text-amber-300" data-fonts-refused="">
+          {fontsRefusedNotice(refused.fonts)}
         </div>
       )}
       <div ref={wrapperRef} className="relative min-h-0 w-full flex-1">

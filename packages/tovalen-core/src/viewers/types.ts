@@ -2,6 +2,7 @@
 import type { ReactNode } from "react";
 
 import type { RenderSize, TovalenDocument, TovalenUnit } from "../document-model";
+import type { PreviewLeftOut } from "../host-adapter";
 
 export interface ViewerProps {
   /**
@@ -32,6 +33,6 @@ export interface ViewerProps {
   renderOverlay: (unitId: string, size: RenderSize) => ReactNode;
   /** Opens the document's file with the system's default program, when the host can; not awaited. */
   openExternal?: () => Promise<void>;
-  /** How many pictures the host refused to show under `srcUrl`, when it tells; not polled by the panel. */
-  picturesRefused?: () => Promise<number>;
+  /** How many pictures and fonts the host refused to show under `srcUrl`, when it tells; not polled by the panel. */
+  leftOut?: () => Promise<PreviewLeftOut>;
 }

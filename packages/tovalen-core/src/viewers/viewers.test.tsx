@@ -153,20 +153,25 @@ describe("HtmlViewer past its elements", () => {
   });
 });
 
-describe("HtmlViewer's refused pictures", () => {
-  it("tells how many pictures the host refused the page, asked once the page has loaded", async () => {
+describe("HtmlViewer's refused pictures and fonts", () => {
+  it.each([
+    [{ pictures: 4, fonts: 0 }, "网页中有 4 张图片超过预览上限，未显示", null],
+    [{ pictures: 0, fonts: 1 }, null, "网页中有 1 个字体文件超过预览上限，以窗口字体显示"],
+    [{ pictures: 2, fonts: 3 }, "网页中有 2 张图片超过预览上限，未显示", "网页中有 3 个字体文件超过预览上限，以窗口字体显示"],
+  ])("tells what the host refused the page (%o), asked once the page has loaded", async (count, pictures, fonts) => {
     vi.useFakeTimers();
     try {
-      let refused = 0;
-      const picturesRefused = vi.fn(() => Promise.resolve(refused));
-      const shown = render(HtmlViewer, { doc: docAt("/docs/trip.html", "html"), srcUrl: "asset://localhost/x", picturesRefused });
+      let refused = { pictures: 0, fonts: 0 };
+      const leftOut = vi.fn(() => Promise.resolve(refused));
+      const shown = render(HtmlViewer, { doc: docAt("/docs/trip.html", "html"), srcUrl: "asset://localhost/x", leftOut });
       await act(async () => void (await vi.advanceTimersByTimeAsync(10_000)));
-      expect(picturesRefused).not.toHaveBeenCalled();
-      refused = 4;
+      expect(leftOut).not.toHaveBeenCalled();
+      refused = count;
       act(() => shown.container.querySelector("iframe")!.dispatchEvent(new Event("load")));
       await act(async () => void (await vi.advanceTimersByTimeAsync(10_000)));
-      expect(picturesRefused).toHaveBeenCalledTimes(3);
-      expect(shown.container.querySelector("[data-pictures-refused]")!.textContent).toBe("网页中有 4 张图片超过预览上限，未显示");
+      expect(leftOut).toHaveBeenCalledTimes(3);
+      expect(shown.container.querySelector("[data-pictures-refused]")?.textContent ?? null).toBe(pictures);
+      expect(shown.container.querySelector("[data-fonts-refused]")?.textContent ?? null).toBe(fonts);
       expect(shown.container.querySelector("iframe")).not.toBeNull();
       shown.unmount();
     } finally {

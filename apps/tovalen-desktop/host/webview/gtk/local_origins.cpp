@@ -25,6 +25,7 @@
 #include "preview_folders.h"
 #include "shared_answer_protocol.h"
 #include "text_charset.h"
+#include "web_font.h"
 
 namespace tovalen::webview {
 namespace {
@@ -118,7 +119,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
   const bool bytes = is_byte_payload(header(request, "Content-Type"));
   if (std::optional<std::string> previewed = previewed_path(*command, bytes, body)) app.previewed = std::move(previewed);
 
-  if (*command == kPicturesRefusedCommand) return answer_page_call(call, pictures_refused_answer(app.previews, body));
+  if (*command == kLeftOutCommand) return answer_page_call(call, left_out_answer(app.previews, body));
 
   if (is_framework_command(*command)) {
     FrameworkServices services{*app.dialogs, *app.opener};
@@ -164,6 +165,8 @@ std::string refusal_text(PreviewRefusal refusal, const PictureHeader& picture) {
       return "图片数量超过预览可加载的上限（" + std::to_string(kPreviewPictures) + " 张）";
     case PreviewRefusal::PictureUnmeasured:
       return "图片的文件头未说明其尺寸";
+    case PreviewRefusal::FontTooLarge:
+      return "字体文件超过预览可解析的上限（" + std::to_string(kPreviewFontBytes >> 20) + " MB）";
     case PreviewRefusal::None:
       break;
   }
@@ -213,6 +216,7 @@ struct LocalFileJob {
   std::string mime;
   std::string leading;
   PictureHeader picture;
+  bool font = false;  // the bytes are a font the web view would parse
   // A page or style sheet with data: pictures, asked for whole: its text as scanned (the one
   // scanned last, given to the worker, or scanned anew there) ...
   std::string query;
@@ -289,6 +293,8 @@ void open_local_file(LocalFileJob& job) {
     return offset + count <= job.leading.size() ? job.leading.substr(offset, count)
                                                 : platform::read_bytes_at(fd, offset, count);
   });
+  // And so are bytes it would parse as a font.
+  job.font = !text && is_web_font(platform::read_bytes_at(fd, 0, kWebFontSignatureBytes));
 }
 
 // Answers a text's embedded picture, measured and charged to the preview as any picture, or the
@@ -355,7 +361,7 @@ void answer_local_file_request(LocalFileJob& job) {
   const PreviewRefusal refusal =
       app.previews.charge(job.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), answer.length,
                                                      text, picture.is_picture(), picture.measured,
-                                                     picture.decoded_pixels()});
+                                                     picture.decoded_pixels(), job.font});
   if (refusal != PreviewRefusal::None) return finish_request(request, plain(404, refusal_text(refusal, picture)));
 
   // Never more than the file reported at the open: a file that grows, or lies about its size,

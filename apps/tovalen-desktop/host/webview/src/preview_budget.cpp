@@ -5,7 +5,8 @@
 namespace tovalen::webview {
 namespace {
 
-// Addresses remembered per preview; past them a picture asked for again is charged again.
+// Addresses remembered per preview; past them a picture asked for again is charged again (and
+// one refused again is counted again).
 constexpr std::size_t kRememberedPictures = 4096;
 
 }  // namespace
@@ -28,15 +29,25 @@ std::string PreviewBudgets::scope_folder(std::string_view id, std::string_view f
   return folder.starts_with(held.folder) ? held.folder : std::string(folder);
 }
 
-std::uint64_t PreviewBudgets::pictures_refused(std::string_view id) const {
+const PreviewBudgets::Account* PreviewBudgets::find(std::string_view id) const {
   const auto found = std::find_if(accounts_.begin(), accounts_.end(), [id](const auto& held) { return held.first == id; });
-  return found == accounts_.end() ? 0 : found->second.refused;
+  return found == accounts_.end() ? nullptr : &found->second;
 }
 
-void PreviewBudgets::refuse_picture(Account& held, std::string_view address) {
-  if (held.refused_pictures.contains(std::string(address))) return;
-  ++held.refused;
-  if (held.refused_pictures.size() < kRememberedPictures) held.refused_pictures.emplace(address);
+std::uint64_t PreviewBudgets::pictures_refused(std::string_view id) const {
+  const Account* held = find(id);
+  return held == nullptr ? 0 : held->refused;
+}
+
+std::uint64_t PreviewBudgets::fonts_refused(std::string_view id) const {
+  const Account* held = find(id);
+  return held == nullptr ? 0 : held->refused_fonts;
+}
+
+void PreviewBudgets::count_refused(std::uint64_t& count, std::unordered_set<std::string>& addresses, std::string_view address) {
+  if (addresses.contains(std::string(address))) return;
+  ++count;
+  if (addresses.size() < kRememberedPictures) addresses.emplace(address);
 }
 
 PreviewRefusal PreviewBudgets::charge(std::string_view id, const PreviewAnswer& answer) {
@@ -44,7 +55,8 @@ PreviewRefusal PreviewBudgets::charge(std::string_view id, const PreviewAnswer& 
   Account& held = id.empty() ? alone : account(id);
   const PreviewRefusal refusal = check(held, answer);
   if (refusal != PreviewRefusal::None) {
-    if (answer.picture) refuse_picture(held, answer.address);
+    if (answer.picture) count_refused(held.refused, held.refused_pictures, answer.address);
+    if (answer.font) count_refused(held.refused_fonts, held.refused_font_addresses, answer.address);
     return refusal;
   }
   ++held.answers;
@@ -59,6 +71,7 @@ PreviewRefusal PreviewBudgets::charge(std::string_view id, const PreviewAnswer& 
 
 PreviewRefusal PreviewBudgets::check(const Account& held, const PreviewAnswer& answer) {
   if (answer.text && answer.bytes > kPreviewTextBytes) return PreviewRefusal::TextTooLarge;
+  if (answer.font && answer.bytes > kPreviewFontBytes) return PreviewRefusal::FontTooLarge;
   if (held.answers > 0 && answer.bytes > kPreviewAnswerBytes) return PreviewRefusal::AnswerTooLarge;
   if (answer.picture) {
     if (!answer.measured) return PreviewRefusal::PictureUnmeasured;

@@ -37,6 +37,12 @@ inline constexpr std::uint64_t kPreviewPictures = 1000;
 // larger page as text.
 inline constexpr std::uint64_t kPreviewTextBytes = std::uint64_t{8} << 20;
 
+// Bytes of one font served to a preview. The web view takes a font in and parses it whole on the
+// page's thread: a font of 60 MB held that thread for two gaps of 5–6 s, while a CJK web font of
+// 10–20 MB costs it a second or less. A larger font is not served: the page falls back to the
+// window's own fonts, and the panel says so.
+inline constexpr std::uint64_t kPreviewFontBytes = std::uint64_t{24} << 20;
+
 enum class PreviewRefusal {
   None,
   TooManyBytes,       // the preview's bytes would pass kPreviewBytes
@@ -46,6 +52,7 @@ enum class PreviewRefusal {
   PicturesTooLarge,   // the preview's pictures would pass kPreviewPicturesArea
   TooManyPictures,    // the preview's pictures would pass kPreviewPictures
   PictureUnmeasured,  // a picture whose size its header does not tell
+  FontTooLarge,       // one font larger than kPreviewFontBytes
 };
 
 // One answer as the budget sees it.
@@ -56,6 +63,7 @@ struct PreviewAnswer {
   bool picture = false;      // bytes the web view would decode as a picture
   bool measured = false;     // the picture's size is known
   std::uint64_t pixels = 0;  // the pixels it decodes to (PictureHeader::decoded_pixels)
+  bool font = false;         // bytes the web view would parse as a font (is_web_font)
 };
 
 class PreviewBudgets {
@@ -75,6 +83,8 @@ class PreviewBudgets {
   // How many pictures (addresses) the preview `id` has been refused, so that the panel can say
   // what its page does not show.
   std::uint64_t pictures_refused(std::string_view id) const;
+  // How many fonts (addresses) the preview `id` has been refused, for the same notice.
+  std::uint64_t fonts_refused(std::string_view id) const;
 
   // How many previews are remembered; the least recently used is forgotten first.
   static constexpr std::size_t kRemembered = 64;
@@ -89,9 +99,13 @@ class PreviewBudgets {
     std::unordered_set<std::string> pictures;  // addresses whose pixels have been charged
     std::uint64_t refused = 0;
     std::unordered_set<std::string> refused_pictures;  // addresses counted in `refused`
+    std::uint64_t refused_fonts = 0;
+    std::unordered_set<std::string> refused_font_addresses;  // addresses counted in `refused_fonts`
   };
   static PreviewRefusal check(const Account& held, const PreviewAnswer& answer);
-  static void refuse_picture(Account& held, std::string_view address);
+  // Counts `address` once in `count`, remembering it in `addresses` while there is room.
+  static void count_refused(std::uint64_t& count, std::unordered_set<std::string>& addresses, std::string_view address);
+  const Account* find(std::string_view id) const;
   Account& account(std::string_view id);
 
   // Most recently used first; a list so that an account stays where it is while others come and

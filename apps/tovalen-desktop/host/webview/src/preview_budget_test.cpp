@@ -90,6 +90,31 @@ TEST(PreviewBudget, ThePicturesOfOnePreviewAreCountedAndTheRefusedOnesTold) {
   EXPECT_EQ(budgets.pictures_refused("unknown"), 0u);
 }
 
+PreviewAnswer font(std::string_view address, std::uint64_t bytes) {
+  PreviewAnswer answer{address, bytes, false, false, false, 0};
+  answer.font = true;
+  return answer;
+}
+
+TEST(PreviewBudget, AFontPastItsBoundIsRefusedAndTold) {
+  PreviewBudgets budgets;
+  ASSERT_EQ(budgets.charge("site", file("page.html", 1000, true)), PreviewRefusal::None);
+  // A CJK web font is served; a font past the bound is not, however it is named or asked for,
+  // and each address refused is one font the page does not show.
+  EXPECT_EQ(budgets.charge("site", font("cjk.woff2", 20 * kMiB)), PreviewRefusal::None);
+  EXPECT_EQ(budgets.charge("site", font("at-the-bound.ttf", kPreviewFontBytes)), PreviewRefusal::None);
+  EXPECT_EQ(budgets.charge("site", font("saved.ttf", 60 * kMiB)), PreviewRefusal::FontTooLarge);
+  EXPECT_EQ(budgets.charge("site", font("saved.ttf", 60 * kMiB)), PreviewRefusal::FontTooLarge);
+  EXPECT_EQ(budgets.charge("site", font("one-byte-more.otf", kPreviewFontBytes + 1)), PreviewRefusal::FontTooLarge);
+  // The same bytes as no font are held to the bound of any answer only.
+  EXPECT_EQ(budgets.charge("site", file("saved.bin", 60 * kMiB)), PreviewRefusal::None);
+  EXPECT_EQ(budgets.fonts_refused("site"), 2u);
+  EXPECT_EQ(budgets.pictures_refused("site"), 0u);
+  EXPECT_EQ(budgets.fonts_refused("unknown"), 0u);
+  // The web view parses a font the same as a preview's first answer.
+  EXPECT_EQ(budgets.charge("shown", font("shown.ttf", 60 * kMiB)), PreviewRefusal::FontTooLarge);
+}
+
 TEST(PreviewBudget, AnAddressOfNoPreviewIsHeldToTheBoundsOfAPreviewsFirstAnswer) {
   PreviewBudgets budgets;
   for (int i = 0; i < 3; ++i) {

@@ -5,13 +5,14 @@
 
 namespace tovalen::webview {
 
-CallAnswer pictures_refused_answer(const PreviewBudgets& previews, std::string_view body) {
+CallAnswer left_out_answer(const PreviewBudgets& previews, std::string_view body) {
   const nlohmann::json arguments = nlohmann::json::parse(body, nullptr, false);
   if (!arguments.is_object() || !arguments.contains("preview") || !arguments["preview"].is_string()) {
-    return CallAnswer{CallAnswer::Reject, "missing field `preview` for command " + std::string(kPicturesRefusedCommand), {}};
+    return CallAnswer{CallAnswer::Reject, "missing field `preview` for command " + std::string(kLeftOutCommand), {}};
   }
   const std::string preview = arguments["preview"].get<std::string>();
-  return CallAnswer{CallAnswer::Json, std::to_string(previews.pictures_refused(preview)), {}};
+  const nlohmann::json answer = {{"pictures", previews.pictures_refused(preview)}, {"fonts", previews.fonts_refused(preview)}};
+  return CallAnswer{CallAnswer::Json, answer.dump(), {}};
 }
 
 }  // namespace tovalen::webview

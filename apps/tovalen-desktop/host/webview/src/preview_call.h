@@ -1,5 +1,5 @@
-// The page's call about a preview the window serves: how many pictures its page was refused,
-// so that the web-page viewer can say what the page does not show.
+// The page's call about a preview the window serves: how many pictures and fonts its page was
+// refused, so that the web-page viewer can say what the page does not show.
 #pragma once
 
 #include <string_view>
@@ -9,11 +9,11 @@
 
 namespace tovalen::webview {
 
-inline constexpr std::string_view kPicturesRefusedCommand = "preview_pictures_refused";
+inline constexpr std::string_view kLeftOutCommand = "preview_left_out";
 
-// The answer to {"preview": "p…"}: the number of pictures (addresses) refused to that preview,
-// 0 for a preview that has been forgotten or never loaded anything; a rejection for a body
-// without a preview's id.
-CallAnswer pictures_refused_answer(const PreviewBudgets& previews, std::string_view body);
+// The answer to {"preview": "p…"}: {"pictures": n, "fonts": m}, the pictures and the fonts
+// (addresses) refused to that preview, 0 for a preview that has been forgotten or never loaded
+// anything; a rejection for a body without a preview's id.
+CallAnswer left_out_answer(const PreviewBudgets& previews, std::string_view body);
 
 }  // namespace tovalen::webview

@@ -148,23 +148,29 @@ def number_cell(c, r, value):
     return f'<c r="{get_column_letter(c + 1)}{r}"><v>{value}</v></c>'
 
 
-def write_xlsx_sheet(path, dimension, rows):
+def write_xlsx_sheet(path, dimension, rows, shared_texts=None):
     """A workbook of one sheet that records `dimension` and holds `rows`: {row number: the XML of
-    its cells}. The package holds a style sheet with a second cell format, for cells with s="1"."""
+    its cells}. The package holds a style sheet with a second cell format, for cells with s="1",
+    and, when `shared_texts` (an iterable of the <si> elements' bytes, with their count as
+    `len`) is given, a shared-texts part of them."""
+    shared_type = ('<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+                   'spreadsheetml.sharedStrings+xml"/>' if shared_texts is not None else "")
+    shared_relation = (f'<Relationship Id="rId3" Type="{_RELATIONSHIPS}/sharedStrings" Target="sharedStrings.xml"/>'
+                       if shared_texts is not None else "")
     parts = {
         "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
         '<Default Extension="xml" ContentType="application/xml"/>'
         '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
         '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-        '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>',
+        '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>' + shared_type + '</Types>',
         "_rels/.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         f'<Relationship Id="rId1" Type="{_RELATIONSHIPS}/officeDocument" Target="xl/workbook.xml"/></Relationships>',
         "xl/workbook.xml": f'<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="{_SHEET_MAIN}" xmlns:r="{_RELATIONSHIPS}">'
         '<sheets><sheet name="数据" sheetId="1" r:id="rId1"/></sheets></workbook>',
         "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         f'<Relationship Id="rId1" Type="{_RELATIONSHIPS}/worksheet" Target="worksheets/sheet1.xml"/>'
-        f'<Relationship Id="rId2" Type="{_RELATIONSHIPS}/styles" Target="styles.xml"/></Relationships>',
+        f'<Relationship Id="rId2" Type="{_RELATIONSHIPS}/styles" Target="styles.xml"/>' + shared_relation + '</Relationships>',
         "xl/styles.xml": f'<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="{_SHEET_MAIN}">'
         '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>'
         '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
@@ -178,6 +184,17 @@ def write_xlsx_sheet(path, dimension, rows):
         for name, text in parts.items():
             z.writestr(name, text)
         z.writestr("xl/worksheets/sheet1.xml", sheet)
+        if shared_texts is not None:
+            with z.open("xl/sharedStrings.xml", "w", force_zip64=True) as part:
+                part.write(f'<?xml version="1.0" encoding="UTF-8"?><sst xmlns="{_SHEET_MAIN}" count="{len(shared_texts)}"'
+                           f' uniqueCount="{len(shared_texts)}">'.encode())
+                batch = []
+                for text in shared_texts:
+                    batch.append(text)
+                    if len(batch) == 65536:
+                        part.write(b"".join(batch))
+                        batch = []
+                part.write(b"".join(batch) + b"</sst>")
 
 
 def write_every_column_sheet(path):
@@ -206,6 +223,47 @@ def write_formatted_far_cell_sheet(path):
     write_xlsx_sheet(path, "A1:XFD30", rows)
 
 
+class SharedTexts:
+    """`count` <si> elements made by `make(n)` one at a time: ten million of them are never held at once."""
+
+    def __init__(self, count, make):
+        self.count, self.make = count, make
+
+    def __len__(self):
+        return self.count
+
+    def __iter__(self):
+        return (self.make(n) for n in range(self.count))
+
+
+def text_cell(c, r, index):
+    """A cell at column `c`, row `r` (1-based) holding the shared text `index`."""
+    return f'<c r="{get_column_letter(c + 1)}{r}" t="s"><v>{index}</v></c>'
+
+
+def write_long_cells_sheet(path, rows=8, columns=8, chars=1_000_000):
+    """`rows` × `columns` cells of `chars` letters each, written in the cells: 64 cells of a
+    million letters compress to some 128 KB."""
+    cell = lambda c, r: f'<c r="{get_column_letter(c + 1)}{r}" t="inlineStr"><is><t>{"a" * chars}</t></is></c>'  # noqa: E731
+    write_xlsx_sheet(path, f"A1:{get_column_letter(columns)}{rows}",
+                     {r: "".join(cell(c, r) for c in range(columns)) for r in range(1, rows + 1)})
+
+
+def write_empty_shared_texts_sheet(path, count=10_000_000):
+    """A sheet of two cells over `count` empty shared texts (13 bytes each, a small file)."""
+    write_xlsx_sheet(path, "A1:A2", {1: text_cell(0, 1, 0), 2: text_cell(0, 2, count - 1)},
+                     SharedTexts(count, lambda n: b"<si><t/></si>"))
+
+
+def write_long_shared_texts_sheet(path, count=20_000, chars=3_200):
+    """`count` distinct shared texts of `chars` characters (64 MB in all, under the viewer's
+    64 MiB of shared texts), each in a cell of its own: 10,000 rows of two cells."""
+    body = ("a long shared text " * chars)[:chars - 12]
+    write_xlsx_sheet(path, f"A1:B{count // 2}",
+                     {r: text_cell(0, r, 2 * r - 2) + text_cell(1, r, 2 * r - 1) for r in range(1, count // 2 + 1)},
+                     SharedTexts(count, lambda n: f"<si><t>{n:012d}{body}</t></si>".encode()))
+
+
 # ---- PDF ----------------------------------------------------------------------------------
 
 def write_pdf_one_stream(path, pages, lines=80):
@@ -224,3 +282,67 @@ def write_pdf_one_stream(path, pages, lines=80):
         objects[number] = page
     objects[2] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), pages)
     write_pdf_objects(path, objects)
+
+
+# ---- texts and pages that cost more than their bytes --------------------------------------
+
+# Every control character but tab, line feed and carriage return: each written in a snapshot's
+# answer as six bytes (\u00XX).
+CONTROLS = bytes(c for c in range(1, 32) if c not in (9, 10, 13))
+
+
+def write_control_characters(path, first_line, size):
+    """`first_line`, then `size` bytes of control characters."""
+    chunk = CONTROLS * ((4 << 20) // len(CONTROLS))
+    with open(path, "wb") as f:
+        f.write((first_line + "\n").encode())
+        while size > 0:
+            f.write(chunk[:size])
+            size -= len(chunk)
+
+
+def write_one_cluster(path, first_line, marks):
+    """`first_line`, then one letter carrying `marks` combining acute accents: one grapheme cluster."""
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(first_line + "\na" + "\u0301" * marks + "\n")
+
+
+def write_utf16_table(path, size, row):
+    """A page of `size` bytes in UTF-16 (little-endian, with its byte-order mark): one table of
+    rows of `row` and the row's number, padded to the size with spaces."""
+    head = "<!DOCTYPE html><meta charset=utf-16><table>"
+    rows = []
+    length = 1 + len(head) + len("</table>")
+    n = 0
+    while True:
+        piece = f"<tr><td>{row}</td><td>{n}</td></tr>"
+        if 2 * (length + len(piece)) > size:
+            break
+        rows.append(piece)
+        length += len(piece)
+        n += 1
+    text = "\ufeff" + head + "".join(rows) + "</table>"
+    data = text.encode("utf-16-le")
+    with open(path, "wb") as f:
+        f.write(data + " ".encode("utf-16-le") * ((size - len(data)) // 2))
+
+
+def zeros_png(width, height):
+    """A PNG of `width` × `height` black pixels, as bytes: small, large once decoded."""
+    packer = zlib.compressobj(9)
+    row = bytes(1 + 3 * width)
+    idat = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+
+def write_svg_of_data_pictures(path, pictures):
+    """An SVG drawing that embeds `pictures` (bytes) as base64 data: addresses."""
+    import base64
+    images = "".join(f'<image x="{10 * i}" y="0" width="100" height="100" href="data:image/png;base64,{base64.b64encode(p).decode()}"/>'
+                     for i, p in enumerate(pictures))
+    with open(path, "w", encoding="ascii") as f:
+        f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">{images}</svg>')

@@ -34,9 +34,14 @@ import word_fixtures as wx  # noqa: E402
 from panel_window_test import SNAPSHOT_MERGED, record_figure, show_markup, wait_until  # noqa: E402
 from window_session import Window, memory_mb, module_display, peak_resident_mb, waited  # noqa: E402
 
-# Whatever the file, the window's processes together stay under about 1.5 GB. Held here with a
-# wide margin: the build under test carries the sanitizers, and the machine is shared.
-MEMORY_BOUND_MB = 3072
+# Whatever the file, the window's processes together stay within about 1.5 GB, in the build under
+# test too, whose window process carries the sanitizers (some 330 MiB with nothing open).
+MEMORY_BOUND_MB = 1536
+# Rows that pass MEMORY_BOUND_MB today, held to this figure so that they get no worse: the panel
+# reads a text's whole file into the page though the text viewer shows its first 256 KiB, and
+# the window holds the file (and the snapshot's answer) as well, so a text of 100 MiB with its
+# snapshot, or of 500 MiB without, costs 1.6 to 2.1 GB in the sanitizer build.
+WHOLE_FILE_READ_MB = 2304
 # How long the window took to answer, and for a row opened with the stall probe (`probed`) the
 # longest the page's thread went without answering, are recorded in hostile-memory.json and
 # measured against their targets by bench/run: a test asserts what happened, not how fast a
@@ -60,11 +65,14 @@ setUpModule, tearDownModule = module_display(__name__)
 
 # ---- outcomes: each waits for what the window must show for the file, and checks it --------
 
-def failure_line(prefix):
+def failure_line(prefix, *parts):
+    """The viewer's failure line, which starts with `prefix` and holds `parts`."""
     def outcome(test, w):
         text = wait_until(w, "document.querySelector('[data-viewer-failure]') && document.querySelector('[data-viewer-failure]').textContent",
                           timeout=60)
         test.assertTrue(text.startswith(prefix), text)
+        for part in parts:
+            test.assertIn(part, text)
     return outcome
 
 
@@ -198,6 +206,33 @@ def sheet_whole(rows, columns):
     return outcome
 
 
+def sheet_cells_cut(rows, columns, note):
+    """The sheet is shown whole, every cell's text cut and ending with `note`."""
+    def outcome(test, w):
+        sheet_whole(rows, columns)(test, w)
+        w.run("let e = document.querySelector('tr[data-sheet-row]'); while (e && e.scrollHeight <= e.clientHeight) e = e.parentElement;"
+              " if (e) e.scrollTop = 0;")
+        wait_until(w, "document.querySelector('tr[data-sheet-row=\"0\"]')")
+        cells = w.run("return Array.from(document.querySelectorAll('tr[data-sheet-row] td'), (c) => [c.textContent.length, c.textContent.slice(-40)]);")
+        test.assertTrue(cells)
+        for length, end in cells:
+            test.assertTrue(end.endswith(note), end)
+            test.assertLessEqual(length, 32_767 + len(note))
+    return outcome
+
+
+def marks_capped(first_line):
+    """The text is shown from `first_line` on, its long run of combining marks cut to 16 on the
+    letter, with the note of how many were left out."""
+    def outcome(test, w):
+        shown = wait_until(w, "(() => { const p = Array.from(document.querySelectorAll('pre')).find((x) => x.textContent.startsWith(arguments[0]));"
+                              " return p && p.textContent.includes('组合符号，已省略') && p.textContent; })()", first_line, timeout=60)
+        test.assertTrue(shown.startswith(first_line + "\na" + "\u0301" * 16 + "\n"), shown)
+        test.assertRegex(shown, "\n…（每个字符最多显示 16 个组合符号，已省略 \\d+ 个）$")
+        test.assertLess(len(shown), 200)
+    return outcome
+
+
 def snapshot_text_shown(words, least_units):
     """The text is shown from its snapshot: the active unit's text holds `words` and no longer the
     preview's cut note, and the strip reaches a unit numbered `least_units` or more."""
@@ -252,6 +287,39 @@ def text_without_snapshot(first_line):
         answer = w.invoke("tovalen_call", {"action": "document.inspect", "params": {"path": shown_path(w)}})["ok"]
         test.assertEqual((answer["ok"], answer["error"]["code"]), (False, "snapshot_too_large"))
         test.assertEqual(w.run("return document.querySelectorAll('[data-unit-id]').length;"), 0)
+    return outcome
+
+
+def poll_memory(w, done, what):
+    """Polls the window's memory ({"window": MiB, "web": MiB}, with the figure polled before) until
+    `done(now, before)` holds."""
+    end = time.time() + waited(SNAPSHOT_ROW_DEADLINE_S - 20)
+    before = w.peak_memory_mb()
+    while True:
+        time.sleep(0.5)
+        now = w.peak_memory_mb()
+        if done(now, before):
+            return
+        if time.time() > end:
+            raise AssertionError(f"timed out waiting for {what}: {now}")
+        before = now
+
+
+def shown_while_inspected(first_line):
+    """The text is shown from its first line on, and still is once the window's inspection of it
+    has ended and the page has taken in what that call answered: the inspection's memory rises
+    by hundreds of MiB in the window and falls as the call ends, and the page's then settles."""
+    def outcome(test, w):
+        text_shown(first_line)(test, w)
+        start = w.peak_memory_mb()["window"]
+        top = [start]
+
+        def ended(now, _):
+            top[0] = max(top[0], now["window"])
+            return top[0] - start > 200 and now["window"] < top[0] - 100
+        poll_memory(w, ended, "the window's inspection to end")
+        poll_memory(w, lambda now, before: abs(now["web"] - before["web"]) < 16, "the page's memory to settle")
+        text_shown(first_line)(test, w)
     return outcome
 
 
@@ -312,6 +380,9 @@ class Hostile:
     # place of as the start-up file.
     probed: bool = False
     deadline_s: int = ROW_DEADLINE_S
+    memory_mb: int = MEMORY_BOUND_MB  # what the window's processes stay under, together
+    # Why the row fails today, for a row kept as a known fault: run, and expected to fail.
+    known_fault: str = ""
 
 
 def css_paragraph(css):
@@ -328,6 +399,12 @@ LARGE_TEXT_LINE = "这是一行普通的文本 line of text 0123456789"
 # (at least LONG_LINE_UNITS, whatever the line feeds count).
 LONG_LINE = " ".join([LARGE_TEXT_LINE] * 220)
 LONG_LINE_UNITS = (100 << 20) // len((LONG_LINE + "\n").encode()) * len(LONG_LINE) // 4000
+# A text whose first line is followed by 100 MiB of control characters.
+CONTROL_TEXT_LINE = "控制字符 control characters"
+# Workbooks of 64 MB of text: the sheet worker reads it all, and the window's snapshot of the
+# workbook (an answer of 64 MB) carries it all to the page as well.
+SHEET_TEXT_WHOLE = ("the web process reaches its limit of 1,280 MiB (1.5 to 1.6 GB with the answers' memory files) "
+                    "and is ended")
 
 HOSTILE = [
     Hostile("banner.docx", lambda path: hx.write_docx_with_style_map(
@@ -380,12 +457,12 @@ HOSTILE = [
     # window opens another file meanwhile; a second inspection to see the refusal would take
     # minutes in the sanitizer build); past the preview limit, refused by its size.
     Hostile("500mb.txt", lambda path: hx.write_text_lines(path, 500 << 20, LARGE_TEXT_LINE),
-            text_shown(LARGE_TEXT_LINE), workspace="review"),
+            text_shown(LARGE_TEXT_LINE), workspace="review", memory_mb=WHOLE_FILE_READ_MB),
     Hostile("1gb.txt", lambda path: hx.write_sparse(path, 1 << 30), failure_text("打开失败：文件过大（1024 MB）")),
     # Both workspaces show the file: switching while it loads reads it no second time. Text for
     # as far as the viewer looks (256 KiB), then holes.
     Hostile("500mb-switched.txt", lambda path: hx.write_sparse(path, 500 << 20, (LARGE_TEXT_LINE + "\n").encode() * 8000),
-            after_switches(6, text_shown(LARGE_TEXT_LINE)), workspace="review"),
+            after_switches(6, text_shown(LARGE_TEXT_LINE)), workspace="review", memory_mb=WHOLE_FILE_READ_MB),
     Hostile("100k-entries.zip", lambda path: hx.write_many_entry_zip(path, 100_000),
             bounded_listing(hx.entry_name(100_000 - 1))),
     Hostile("600k-entries.zip", lambda path: hx.write_many_entry_zip(path, 600_000),
@@ -397,9 +474,11 @@ HOSTILE = [
     # some 18,000 units (an answer of over 100 MB) reaches its decoding worker in slices and is
     # decoded there, off the page's thread.
     Hostile("100mb-long-lines-text.txt", lambda path: hx.write_text_lines(path, 100 << 20, LONG_LINE),
-            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S,
+            memory_mb=WHOLE_FILE_READ_MB),
     Hostile("100mb-long-lines-page.html", lambda path: hx.write_text_lines(path, 100 << 20, "<p>" + LONG_LINE + "</p>"),
-            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S,
+            memory_mb=WHOLE_FILE_READ_MB),
     # Pages that all draw one shared stream: a small file whose snapshot is tens of megabytes,
     # decoded off the page's thread like the texts' above (3,000 pages here, a 10 MB snapshot:
     # the sanitizer build needs 35 s for the 12,000 of the case reported, bench/run measures it).
@@ -451,6 +530,25 @@ HOSTILE = [
     Hostile("stray-bytes.jpg", px.write(px.photo_with_stray_bytes), picture_shown(64)),
     Hostile("long-comment.gif", px.write(lambda: px.gif(16, 16, comment=70_000, data=px.lzw_blank(256))), picture_shown(16)),
     Hostile("damaged.jpg", px.write(px.damaged_jpeg), failure_line("图片解析失败：PictureDecodeError: ")),
+
+    # Files whose cost is far beyond their bytes, each held within the bound: shown, shown in
+    # part with the cut said, or refused with the reason.
+    Hostile("million-character-cells.xlsx", hx.write_long_cells_sheet, sheet_cells_cut(8, 8, "…（单元格共 1000000 个字符，只显示前 32767 个）"),
+            probed=True, known_fault=SHEET_TEXT_WHOLE),
+    Hostile("ten-million-empty-shared-texts.xlsx", hx.write_empty_shared_texts_sheet,
+            failure_line("Excel 解析失败：", "工作簿的共享文本共 10000000 条、", "超过预览上限（1000000 条、64.0 MiB）")),
+    Hostile("twenty-thousand-long-shared-texts.xlsx", hx.write_long_shared_texts_sheet, sheet_whole(10_000, 2), probed=True,
+            known_fault=SHEET_TEXT_WHOLE),
+    Hostile("embeds-three-pictures.svg", lambda path: hx.write_svg_of_data_pictures(path, [hx.zeros_png(8000, 5000)] * 3),
+            failure_line("图片解析失败：PictureTooLargeError: SVG 图片内嵌 3 张图片共 120000000 像素，超过预览上限 100000000 像素")),
+    Hostile("utf16-table-8mb.html", lambda path: hx.write_utf16_table(path, 8 << 20, "表格的一行 a row of the table"),
+            ph.page_as_text_refused(r"^网页元素过多（\d+ 个），超过网页预览上限 50000 个，以下按文本显示。$")),
+    Hostile("100mb-control-characters.txt", lambda path: hx.write_control_characters(path, CONTROL_TEXT_LINE, 100 << 20),
+            shown_while_inspected(CONTROL_TEXT_LINE), deadline_s=SNAPSHOT_ROW_DEADLINE_S,
+            known_fault="once the window's inspection of the text has ended, the web process climbs to 1.4 GB within seconds and is ended"),
+    Hostile("one-cluster-of-marks.txt", lambda path: hx.write_one_cluster(path, "组合符号 combining marks", 500_000),
+            marks_capped("组合符号 combining marks"), probed=True),
+    Hostile("saved-page-60mb-font.html", ph.write_saved_page_with_font(60 << 20), ph.large_font_left_out, probed=True),
 ]
 
 
@@ -574,7 +672,7 @@ class HostileRows(unittest.TestCase):
             record_figure("hostile-memory.json", row.name, figures)
             w.close()
         total = figures["window_peak_mb"] + figures["web_peak_mb"]
-        self.assertLess(total, MEMORY_BOUND_MB, figures)
+        self.assertLess(total, row.memory_mb, figures)
         self.assertTrue(still_there, f"{row.name}: the page was ended and loaded again {figures}")
 
 
@@ -632,7 +730,7 @@ class MemoryFigureTests(unittest.TestCase):
 def row_test(row):
     def test(self):
         self.run_row(row)
-    return test
+    return unittest.expectedFailure(test) if row.known_fault else test
 
 
 class HostileFileTests(HostileRows):
@@ -648,7 +746,7 @@ class HostilePageTests(HostileRows):
 
 
 # Each group opens a window per row; apart, none comes near its time limit on a small machine.
-OFFICE_AND_PICTURES = (".docx", ".pptx", ".xlsx", ".png", ".jpg", ".gif", ".psd")
+OFFICE_AND_PICTURES = (".docx", ".pptx", ".xlsx", ".png", ".jpg", ".gif", ".psd", ".svg")
 
 for _row in HOSTILE:
     _slug = "".join(c if c.isalnum() else "_" for c in os.path.splitext(_row.name)[0]).strip("_").lower()

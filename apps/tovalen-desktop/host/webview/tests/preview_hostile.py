@@ -192,6 +192,17 @@ def page_as_text(words, notice_pattern=r"^网页过大（\d+ MB），超过网�
     return outcome
 
 
+def page_as_text_refused(notice_pattern):
+    """The page is not laid out: the notice says why, and no frame is made for it."""
+    def outcome(test, w):
+        notice = wait_until(w, "document.querySelector('[data-page-as-text]') && document.querySelector('[data-page-as-text]').textContent",
+                            timeout=60)
+        test.assertRegex(notice, notice_pattern)
+        wait_until(w, "document.querySelector('pre')", timeout=60)
+        test.assertIsNone(w.run("return document.querySelector(arguments[0]);", PREVIEW))
+    return outcome
+
+
 def follow_big_link(w):
     """Clicks the page's link "big" and answers the text of the document it leads to."""
     w.session.switch_to.frame(w.session.find_element("css selector", PREVIEW))
@@ -250,3 +261,45 @@ def every_photo_shown(photos):
         time.sleep(2)  # the panel asks for refusals when the page has loaded, and again after
         test.assertIsNone(w.run("return document.querySelector('[data-pictures-refused]');"))
     return outcome
+
+
+# ---- a saved page and its fonts ------------------------------------------------------------
+
+FONT_TEXT_ID = "styled"
+
+
+def write_saved_page_with_font(font_size):
+    """A page saved with its folder ("<name>_files"), which holds a font of `font_size` bytes that
+    the page uses for a paragraph of the characters it draws."""
+    import font_fixtures as fx
+
+    def write(path):
+        folder = os.path.dirname(path)
+        files = os.path.splitext(os.path.basename(path))[0] + "_files"
+        os.makedirs(os.path.join(folder, files), exist_ok=True)
+        with open(os.path.join(folder, "control.png"), "wb") as f:
+            f.write(control_png())
+        with open(os.path.join(folder, files, "saved.ttf"), "wb") as f:
+            f.write(fx.font_of_size(font_size))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("<!DOCTYPE html><meta charset=utf-8><title>保存的网页</title>"
+                    f"<style>@font-face{{font-family:saved;src:url('{files}/saved.ttf')}} #{FONT_TEXT_ID}{{font-family:saved,serif}}</style>"
+                    f"<img id=control src=control.png><p>保存的网页 a saved page</p><p id={FONT_TEXT_ID}>{fx.text_of(200)}</p>")
+    return write
+
+
+def font_state(w):
+    """The state of the page's web font once the page has settled: "loaded" or "error"."""
+    wait_in_preview(w, "return document.readyState === 'complete' && document.getElementById('control').naturalWidth === 7;")
+    return wait_in_preview(w, "const f = Array.from(document.fonts).find((x) => x.family.replace(/\"/g, '') === 'saved');"
+                              " return f && (f.status === 'loaded' || f.status === 'error') && f.status;", timeout=90)
+
+
+def large_font_left_out(test, w):
+    """The page is drawn in the window's own fonts: its font, too large to parse quickly, is not
+    served, and the panel says so."""
+    test.assertEqual(font_state(w), "error")
+    test.assertIn("保存的网页", in_preview(w, "return document.body.textContent;"))
+    notice = wait_until(w, "document.querySelector('[data-fonts-refused]') && document.querySelector('[data-fonts-refused]').textContent",
+                        timeout=60)
+    test.assertEqual(notice, "网页中有 1 个字体文件超过预览上限，以窗口字体显示")
