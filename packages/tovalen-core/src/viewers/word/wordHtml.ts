@@ -6,9 +6,11 @@
 // cover the page; links taken from the
 // document's relationships (javascript:, file:, remote addresses) are no longer links. Jumps
 // within the document stay. Check boxes, which the converter writes as input fields, become the
-// characters Word shows for them before anything is sanitised (wordText).
+// characters Word shows for them before anything is sanitised (wordText). As nodes to insert,
+// large pictures have their data: URLs set aside, to be decoded in a worker (wordLargePictures).
 import DOMPurify from "dompurify";
 
+import { setAsideLarge } from "./wordLargePictures";
 import { LABEL_BOX_STYLE, PARAGRAPH_STYLE } from "./wordLabelHtml";
 
 /** The elements the converter writes with its default style map. */
@@ -21,6 +23,9 @@ const DOCX_TAGS = [
 const DOCX_ATTRIBUTES = ["href", "id", "src", "alt", "colspan", "rowspan", "style"];
 
 const purifier = DOMPurify(window);
+
+/** Whether the pictures being sanitised are to be inserted, so that large ones are set aside. */
+let inserting = false;
 
 purifier.addHook("uponSanitizeAttribute", (node, data) => {
   if (data.attrName !== "style") return;
@@ -35,6 +40,7 @@ purifier.addHook("afterSanitizeAttributes", (node) => {
   if (node.hasAttribute("src") && !/^data:image\//i.test(node.getAttribute("src") ?? "")) {
     node.removeAttribute("src");
   }
+  if (inserting && node.nodeName === "IMG") setAsideLarge(node);
 });
 
 const CONFIG = {
@@ -52,5 +58,10 @@ export function sanitizeDocxHtml(html: string): string {
 
 /** The same, as nodes of this page ready to be inserted. */
 export function sanitizeDocxFragment(html: string): DocumentFragment {
-  return purifier.sanitize(html, { ...CONFIG, RETURN_DOM_FRAGMENT: true }) ?? document.createDocumentFragment();
+  inserting = true;
+  try {
+    return purifier.sanitize(html, { ...CONFIG, RETURN_DOM_FRAGMENT: true }) ?? document.createDocumentFragment();
+  } finally {
+    inserting = false;
+  }
 }
