@@ -4,10 +4,17 @@
 // the page for seconds (asking for the element's decoding to be asynchronous, or decoding it
 // before it is inserted, leaves the scaling there). Here the worker decodes the file and scales
 // it to the requested size; the page only draws a bitmap of the size it shows.
-import type { PictureAnswer, PictureRequest } from "./pictureWorker";
+import { nextTask } from "./nextTask";
+import type { PictureAnswer, PicturePart, PictureRequest } from "./pictureWorker";
 
 /** Pictures of more pixels than this are decoded in the worker; smaller ones cost the page little. */
 export const OFF_THREAD_PIXELS = 2_000_000;
+
+/**
+ * Base64 characters of a data: URL sent to the worker in one message: copying a photo's tens of
+ * megabytes in one message would hold the page's thread for a quarter of a second or more.
+ */
+const PART_CHARS = 1 << 20;
 
 /** Whether this page can decode pictures in a worker. */
 export const canDecodeOffThread = () => typeof Worker !== "undefined" && typeof createImageBitmap === "function";
@@ -66,7 +73,24 @@ export class PictureQueue {
     const waiting = this.queue.shift();
     if (waiting === undefined) return;
     this.current = waiting;
-    this.worker.postMessage(waiting.request);
+    void this.post(waiting.request);
+  }
+
+  /** Sends `request`; a long data: URL goes a part at a time, the page's thread given back between parts. */
+  private async post(request: PictureRequest): Promise<void> {
+    const { picture } = request;
+    if (typeof picture === "string" && picture.length > PART_CHARS) {
+      const start = picture.indexOf(",") + 1;
+      let at = start;
+      for (; picture.length - at > PART_CHARS; at += PART_CHARS) {
+        const part: PicturePart = { id: request.id, base64: picture.slice(at, at + PART_CHARS) };
+        this.worker.postMessage(part);
+        await nextTask();
+        if (this.current?.request !== request) return;
+      }
+      request = { ...request, picture: picture.slice(0, start) + picture.slice(at) };
+    }
+    this.worker.postMessage(request);
   }
 
   private failAll(error: Error): void {

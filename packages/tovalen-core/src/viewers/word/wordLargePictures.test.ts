@@ -60,7 +60,7 @@ describe("ColumnPictures", () => {
   ])("%s", async (_, src, expected) => {
     const { queue, asked } = recordingQueue();
     const pictures = new ColumnPictures(() => queue, () => 756);
-    const piece = sanitizeDocxFragment(`<p>前</p><p><img src="${src}" alt="照片" /></p>`);
+    const piece = sanitizeDocxFragment(`<p>前</p><p><img src="${src}" alt="照片" /></p>`, pictures);
     pictures.replaceSetAside(piece);
     await Promise.resolve();
     const canvas = piece.querySelector("canvas");
@@ -83,7 +83,7 @@ describe("ColumnPictures", () => {
     const pictures = new ColumnPictures(made, () => 756);
     const sources = [jpeg(4000, 3000), jpeg(6000, 4000), png(3000, 3000)];
     for (const piece of [sources.slice(0, 2), sources.slice(2)]) {
-      pictures.replaceSetAside(sanitizeDocxFragment(piece.map((src) => `<p><img src="${src}"></p>`).join("")));
+      pictures.replaceSetAside(sanitizeDocxFragment(piece.map((src) => `<p><img src="${src}"></p>`).join(""), pictures));
     }
     expect(asked.map((request) => request.picture)).toEqual(sources);
     expect(made).toHaveBeenCalledTimes(1);
@@ -95,6 +95,18 @@ describe("ColumnPictures", () => {
     const src = jpeg(8160, 6120);
     expect(sanitizeDocxHtml(`<img src="${src}">`)).toBe(`<img src="${src}">`);
     vi.unstubAllGlobals(); // this page has no worker
-    expect(sanitizeDocxFragment(`<img src="${src}">`).querySelector("img")!.getAttribute("src")).toBe(src);
+    const { queue } = recordingQueue();
+    const piece = sanitizeDocxFragment(`<p><img src="${src}"><img alt="x" src="${png(10, 10)}"></p>`, new ColumnPictures(() => queue, () => 756));
+    expect(Array.from(piece.querySelectorAll("img"), (img) => img.getAttribute("src"))).toEqual([src, png(10, 10)]);
+  });
+
+  it("puts back the pictures it took out of the HTML, each where it was, whatever surrounds them", () => {
+    const { queue } = recordingQueue();
+    const small = [png(10, 10), jpeg(20, 20)];
+    // The converter writes a quote in a text as it is.
+    const html = `<p>正文 src="data:image/ 的"引号"</p><p><img alt="甲" src="${small[0]}" /><a href="#n"><img src="${small[1]}" alt="乙" /></a></p>`;
+    const piece = sanitizeDocxFragment(html, new ColumnPictures(() => queue, () => 756));
+    expect(piece.querySelector("p")!.textContent).toBe('正文 src="data:image/ 的"引号"');
+    expect(Array.from(piece.querySelectorAll("img"), (img) => [img.alt, img.getAttribute("src")])).toEqual([["甲", small[0]], ["乙", small[1]]]);
   });
 });

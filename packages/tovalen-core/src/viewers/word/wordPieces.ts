@@ -31,7 +31,7 @@ function pieceBox(piece: DocxPiece, pictures: ColumnPictures): HTMLElement {
     if (piece.tableSlice.continued) box.setAttribute("data-docx-rows-continued", "");
     box.style.containIntrinsicSize = `auto ${piece.tableSlice.rows * TABLE_ROW_PX}px`;
   }
-  const fragment = sanitizeDocxFragment(piece.blocks.join(""));
+  const fragment = sanitizeDocxFragment(piece.blocks.join(""), pictures);
   pictures.replaceSetAside(fragment);
   box.append(fragment);
   return box;
