@@ -3,9 +3,9 @@
 // and scales them there each time it paints it, which for a photo of tens of megapixels holds
 // the page for seconds. The sanitiser offers each picture to the column's pictures, which set a
 // large one's data: URL aside, so that the web view never loads it; before its piece is
-// inserted, the picture becomes a canvas
-// laid out as the picture would be (its natural width, never wider than its column, its
-// proportions kept), which is drawn once the worker has decoded the picture at that size.
+// inserted, the picture becomes a canvas laid out as the picture would be (its natural width,
+// never wider than its column, its proportions kept), which is drawn once the worker has
+// decoded the picture at that size.
 import { base64Head, HEAD_CHARS } from "../base64Head";
 import { canDecodeOffThread, OFF_THREAD_PIXELS, type PictureQueue } from "../pictureDecoder";
 import { readPictureSize, type PictureSize } from "../pictureHeader";
