@@ -423,6 +423,11 @@ PICTURE_WHILE_CALLING = _while_calling_after(
     " const shown = c && c.getBoundingClientRect().width;"
     " return (shown > 0 && c.width === Math.round(shown * devicePixelRatio)) || (i && i.complete && i.naturalWidth > 0); })()",
     PICTURE_TAIL_MS)
+# ... the Word column whole with every large picture drawn (decoded in a worker at the size shown),
+# then 3 s: the column's other pictures are decoded as they are painted.
+WORD_PICTURES_WHILE_CALLING = _while_calling_after(
+    "document.querySelector('[data-docx-column=\"whole\"]') && !document.querySelector('canvas[data-docx-picture=\"\"]')",
+    PICTURE_TAIL_MS)
 # ... the preview's frame in the page, then 15 s: a saved page's pictures are decoded as it paints them.
 FRAME_TAIL_MS = 15000
 FRAME_WHILE_CALLING = _while_calling_after("document.querySelector('iframe')", FRAME_TAIL_MS)
@@ -430,8 +435,9 @@ FRAME_WHILE_CALLING = _while_calling_after("document.querySelector('iframe')", F
 
 def measure_photos(tv):
     """Photos in the real window: a 24 MP and a 50 MP phone photo in the picture viewer, a saved
-    page of 12 photos of 12 MP, and the Word report of 36 photos, from the bytes' arrival until
-    shown (the calls and frames counted for a while after, as pictures are decoded when painted):
+    page of 12 photos of 12 MP, the Word report of 36 photos and a Word document of one 50 MP
+    photo, from the bytes' arrival until shown (the calls and frames counted for a while after,
+    as pictures are decoded when painted):
     {key: (seconds, longest call ms, longest frame gap ms, window's processes' peak MB)}."""
     sys.path.insert(0, WINDOW_TESTS)
     import picture_fixtures as px
@@ -444,12 +450,13 @@ def measure_photos(tv):
         return write
 
     def measure(window, path):
-        script = {".jpg": PICTURE_WHILE_CALLING, ".html": FRAME_WHILE_CALLING}.get(os.path.splitext(path)[1], WHOLE_WHILE_CALLING)
+        script = {".jpg": PICTURE_WHILE_CALLING, ".html": FRAME_WHILE_CALLING}.get(os.path.splitext(path)[1], WORD_PICTURES_WHILE_CALLING)
         answer, peak = while_calling(window, script)
-        tail = {PICTURE_WHILE_CALLING: PICTURE_TAIL_MS, FRAME_WHILE_CALLING: FRAME_TAIL_MS}.get(script, 0)
+        tail = {FRAME_WHILE_CALLING: FRAME_TAIL_MS}.get(script, PICTURE_TAIL_MS)
         return (answer["shown"] - tail) / 1000, answer["longestCall"], answer["longestFrame"], peak
     cases = (("24", "IMG_24MP.jpg", photo(6000, 4000, 95)), ("50", "IMG_50MP.jpg", photo(8160, 6120, 70)),
-             ("page", "旅行.html", px.write_travel_page()), ("report", "照片.docx", wx.write_photo_report))
+             ("page", "旅行.html", px.write_travel_page()), ("report", "照片.docx", wx.write_photo_report),
+             ("word50", "照片 50MP.docx", lambda path: wx.write_pictures_docx(path, [wx.photo_jpeg(8160, 6120, 3, quality=70)])))
     return each_in_a_window(tv, "tovalen-bench-photos-", cases, measure)
 
 
@@ -764,7 +771,8 @@ def main():
         for key, case in (("24", "JPEG of 24 MP (6000 × 4000) in the picture viewer"),
                           ("50", "phone photo of 50 MP (8160 × 6120) in the picture viewer"),
                           ("page", "saved page of 12 photos of 12 MP (to its frame, calls and gaps for 15 s more)"),
-                          ("report", "Word report of 36 photographs, 37 MB")):
+                          ("report", "Word report of 36 photographs, 37 MB"),
+                          ("word50", "Word document of one phone photo of 50 MP (8160 × 6120)")):
             seconds, call, frame, peak = photos[key]
             rows.append(f"| {case}: bytes in to shown, longest trivial call / frame gap, window's processes' peak (window) | — | "
                         f"{seconds:.1f} s / {call:.0f} ms / {frame:.0f} ms / {peak:.0f} MB | — | — | calls and gaps ≤ 100 ms |")

@@ -3,12 +3,11 @@
 // can hold pictures of millions of pixels. Their headers are read from the start of each
 // embedded picture, and their pixels counted against the same bound as one picture's.
 import { pixelsOf, PICTURE_PIXEL_LIMIT } from "./pictureBudget";
+import { base64Head, HEAD_CHARS } from "./base64Head";
 import { readPictureSize } from "./pictureHeader";
 
 // An embedded picture's address, up to the start of its base64 data.
 const DATA_PICTURE = /data:image\/[a-z0-9.+-]+;base64,/gi;
-// Base64 read of each picture for its header: 192 KiB of picture, past any metadata before the size.
-const HEAD_CHARS = 256 * 1024;
 const BASE64_CHAR = /[A-Za-z0-9+/]/;
 
 /** The pixels of the pictures an SVG drawing embeds as base64 data: addresses. */
@@ -24,14 +23,9 @@ export function svgEmbeddedPixels(bytes: Uint8Array): { pictures: number; pixels
       if (BASE64_CHAR.test(c)) head += c;
       else if (c !== " " && c !== "\n" && c !== "\r" && c !== "\t") break;
     }
-    let decoded: string;
-    try {
-      decoded = atob(head.slice(0, head.length - (head.length % 4)));
-    } catch {
-      continue;
-    }
-    const size = readPictureSize(Uint8Array.from(decoded, (c) => c.charCodeAt(0)));
-    if (size === null) continue;
+    const decoded = base64Head(head);
+    const size = decoded && readPictureSize(decoded);
+    if (!size) continue;
     pictures++;
     pixels += pixelsOf(size);
   }

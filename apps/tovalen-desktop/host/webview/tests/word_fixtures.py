@@ -187,6 +187,14 @@ def photo_jpeg(width, height, seed, quality=80):
     return photo.save_to_bufferv("jpeg", ["quality"], [str(quality)])[1]
 
 
+def with_orientation(jpeg, orientation):
+    """`jpeg` with an EXIF segment after its start that gives its `orientation` (6: turned a
+    quarter clockwise when shown), as a phone writes a photo taken upright."""
+    tiff = b"MM\x00\x2a" + struct.pack(">IH", 8, 1) + struct.pack(">HHIHH", 0x0112, 3, 1, orientation, 0) + struct.pack(">I", 0)
+    exif = b"Exif\x00\x00" + tiff
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif + jpeg[2:]
+
+
 def write_pictures_docx(path, pictures, caption="图"):
     """A paragraph of text before each picture (bytes) and a caption after it; the pictures
     are drawn 6 inches wide."""

@@ -4,7 +4,8 @@ boxes, ruby, list labels and bullets, footnote numbers, a Chinese document's num
 headings numbered by their styles, runs of spaces and tabs, placeholders for charts, diagrams
 and embedded objects), long ordinary documents shown whole while the window keeps answering,
 and shown again at once in the other workspace, a report of photographs shown within the
-preview's pixel bound, the pictures past it as placeholders under a notice, a conversion left
+preview's pixel bound, the pictures past it as placeholders under a notice, photos of up to
+50 megapixels drawn at the size shown while the page answers, a conversion left
 for another file ending with it, a table of 5,000 rows shown whole by the page that opened it
 beside four busy processes, a long document's start shown while the rest converts, and End
 going to the document's end. Each document's peak memory across the window's processes goes to
@@ -379,14 +380,24 @@ class WordLeaveTests(WordTestCase):
             self.assertTrue(failure and failure.startswith("Word 解析失败："), (failure or "")[:200])
 
 
+# A phone photo of 50 megapixels, some 200 MB decoded, and the most the window's processes may
+# take with it and two photos of 12 megapixels shown (as for the photo in the picture viewer).
+LARGE_PHOTO = (8160, 6120)
+PHOTO_MEMORY_MB = 1536
+
+
 class WordPictureTests(WordTestCase):
+    """Photographs in a Word document: those past 2 megapixels are decoded in a worker at the
+    size they are shown and drawn on canvases, so that the page keeps answering."""
+
     def test_a_report_of_photographs_shows_those_within_the_pixel_bound_and_placeholders_after(self):
         path = self.path("照片报告.docx")
         wx.write_photo_report(path)
         self.assertGreater(os.path.getsize(path), 32 << 20)
         with Window(display, args=[path]) as w:
             column_shows(w, "报告结束。")
-            pictures = w.run(f"""return Array.from({COLUMN}.querySelectorAll('img'), (img) =>
+            pictures = w.run(f"""return Array.from({COLUMN}.querySelectorAll('img, canvas'), (img) =>
+                img.tagName === 'CANVAS' ? (img.dataset.docxPicture === 'drawn' ? 'shown' : 'loading') :
                 img.hasAttribute('src') ? (img.complete && img.naturalWidth > 0 ? 'shown' : 'loading') : img.alt);""")
             shown = pictures.count("shown") + pictures.count("loading")
             left_out = len(pictures) - shown
@@ -400,11 +411,56 @@ class WordPictureTests(WordTestCase):
                 if w.run(f"const s = {COLUMN}.parentElement; s.scrollTop += s.clientHeight; return s.scrollTop + s.clientHeight >= s.scrollHeight;"):
                     break
                 time.sleep(0.1)
-            w.run(f"{COLUMN}.querySelectorAll('img')[{shown - 1}].scrollIntoView();")
+            w.run(f"{COLUMN}.querySelectorAll('img, canvas')[{shown - 1}].scrollIntoView();")
             time.sleep(1)
             figures = record_memory(w, "photo-report-36", path)
             w.screenshot("word-photo-report.png")
         self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
+
+
+    def test_large_photos_are_drawn_at_the_size_shown_while_the_page_answers(self):
+        path = self.path("大照片.docx")
+        # The last photo is 4000 × 3000 turned upright by its EXIF data, as a phone writes one.
+        photos = [wx.photo_jpeg(*LARGE_PHOTO, 20, quality=70), wx.photo_jpeg(4000, 3000, 21, quality=70),
+                  wx.with_orientation(wx.photo_jpeg(4000, 3000, 22, quality=70), 6)]
+        natural = [LARGE_PHOTO, (4000, 3000), (3000, 4000)]
+        wx.write_pictures_docx(path, photos, caption="照片")
+        with Window(display, args=[path]) as w:
+            web = w.processes()["web"]
+            # A trivial call through the bridge, over and over until every photo is drawn.
+            calls, deadline = 0, time.monotonic() + CONVERSION_WAIT_S
+            while not w.run(f"return !!document.querySelector('[data-viewer-failure]') || ({COLUMN} && {COLUMN}.dataset.docxColumn === 'whole'"
+                            f" && {COLUMN}.querySelectorAll('canvas[data-docx-picture=\"drawn\"]').length === {len(natural)});"):
+                self.assertLess(time.monotonic(), deadline, "the photos were not drawn")
+                self.assertIn("ok", w.invoke("tovalen_actions"))
+                calls += 1
+            self.assertIsNone(w.run("const f = document.querySelector('[data-viewer-failure]'); return f && f.textContent;"))
+            self.assertGreater(calls, 3)
+            self.assertEqual(w.processes()["web"], web)  # the watchdog never ended the page
+            shown = w.run(f"""const column = {COLUMN}, style = getComputedStyle(column);
+                const padding = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+                return {{inner: column.clientWidth - padding, widest: parseFloat(style.maxWidth) - padding, ratio: devicePixelRatio, images: column.querySelectorAll('img').length,
+                  pictures: Array.from(column.querySelectorAll('canvas'), (c) => {{
+                    const r = c.getBoundingClientRect(), centre = c.getContext('2d').getImageData(c.width >> 1, c.height >> 1, 1, 1).data;
+                    return {{held: [c.width, c.height], box: [r.width, r.height], opaque: centre[3] === 255}}; }})}};""")
+            self.assertEqual(shown["images"], 0)
+            self.assertEqual(len(shown["pictures"]), len(natural))
+            for (width, height), picture in zip(natural, shown["pictures"]):
+                # Its natural width, no wider than the column, proportions kept; held at the most
+                # the column shows it at, however wide the window grows, and not past it.
+                box, held = picture["box"], picture["held"]
+                self.assertAlmostEqual(box[0], min(width, shown["inner"]), delta=0.5, msg=picture)
+                self.assertAlmostEqual(box[1], box[0] * height / width, delta=1, msg=picture)
+                self.assertAlmostEqual(held[0], min(width, shown["widest"]) * shown["ratio"], delta=1, msg=picture)
+                self.assertAlmostEqual(held[1], held[0] * height / width, delta=1, msg=picture)
+                self.assertTrue(picture["opaque"], picture)
+            self.assertIsNone(notice(w))
+            w.run(f"{COLUMN}.querySelector('canvas').scrollIntoView();")
+            time.sleep(0.5)
+            figures = record_memory(w, "large-photos", path)
+            w.screenshot("word-large-photos.png")
+        record_figure("word-answers.json", "large-photos", {"calls": calls})
+        self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], PHOTO_MEMORY_MB, figures)
 
 
 # The product's own patience with a page that stopped answering (window_session raises it for

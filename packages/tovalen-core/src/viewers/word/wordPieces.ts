@@ -7,12 +7,15 @@
 // until then by an estimate and afterwards by its last real size (set by the column's styles:
 // no element of the document carries a style or class of its own). A slice of a long table's
 // rows is marked as one (data-docx-rows), so that the column lays its slices out alike, and
-// carries an estimate of its own height, its rows being many and short.
+// carries an estimate of its own height, its rows being many and short. Large pictures are
+// decoded in a worker at the size they are shown (wordLargePictures).
 import { useEffect, useRef, useState } from "react";
 
 import { piecesOf, type DocxPiece } from "./wordBlocks";
 import { sanitizeDocxFragment } from "./wordHtml";
+import { ColumnPictures } from "./wordLargePictures";
 import { nextTask } from "../nextTask";
+import { PictureQueue } from "../pictureDecoder";
 
 /** Work done in one slice before the page's thread is given back, in milliseconds. */
 const SLICE_MS = 12;
@@ -20,7 +23,7 @@ const SLICE_MS = 12;
 /** The height a row of a long table is counted at until its slice is first laid out, in CSS pixels. */
 const TABLE_ROW_PX = 31;
 
-function pieceBox(piece: DocxPiece): HTMLElement {
+function pieceBox(piece: DocxPiece, pictures: ColumnPictures): HTMLElement {
   const box = document.createElement("div");
   box.setAttribute("data-docx-piece", "");
   if (piece.tableSlice) {
@@ -28,8 +31,24 @@ function pieceBox(piece: DocxPiece): HTMLElement {
     if (piece.tableSlice.continued) box.setAttribute("data-docx-rows-continued", "");
     box.style.containIntrinsicSize = `auto ${piece.tableSlice.rows * TABLE_ROW_PX}px`;
   }
-  box.append(sanitizeDocxFragment(piece.blocks.join("")));
+  const fragment = sanitizeDocxFragment(piece.blocks.join(""), pictures);
+  pictures.replaceSetAside(fragment);
+  box.append(fragment);
   return box;
+}
+
+/** The widest a picture of `column` is shown: the column's widest content, in CSS pixels. */
+function widestIn(column: HTMLElement): () => number {
+  let widest = 0;
+  return () => {
+    if (widest === 0) {
+      const style = getComputedStyle(column);
+      const most = parseFloat(style.maxWidth);
+      const outer = Number.isFinite(most) ? most : column.clientWidth;
+      widest = Math.max(1, outer - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0));
+    }
+    return widest;
+  };
 }
 
 /** The filling of one column from one growing list of blocks. */
@@ -41,6 +60,12 @@ interface Filling {
   count: number;
   running: boolean;
   stopped: boolean;
+  pictures: ColumnPictures;
+}
+
+function stop(filling: Filling): void {
+  filling.stopped = true;
+  filling.pictures.close();
 }
 
 /** Inserts the blocks of `filling` not yet in its column, slice by slice, until it has them all or is stopped. */
@@ -56,7 +81,7 @@ async function fill(filling: Filling, done: () => void): Promise<void> {
         if (filling.stopped) return;
         sliceStart = performance.now();
       }
-      filling.column.append(pieceBox(piece));
+      filling.column.append(pieceBox(piece, filling.pictures));
     }
     filling.count = end;
   }
@@ -80,9 +105,12 @@ export function useDocxPieces(column: HTMLElement | null, blocks: readonly strin
       before !== null && !before.stopped && before.column === column && blocks !== null && before.blocks.length <= blocks.length &&
       (before.count === 0 || before.blocks[before.count - 1] === blocks[before.count - 1]);
     if (!grown) {
-      if (before) before.stopped = true;
+      if (before) stop(before);
       column?.replaceChildren();
-      filling.current = column && blocks ? { column, blocks, complete, count: 0, running: false, stopped: false } : null;
+      filling.current =
+        column && blocks
+          ? { column, blocks, complete, count: 0, running: false, stopped: false, pictures: new ColumnPictures(() => new PictureQueue(), widestIn(column)) }
+          : null;
     }
     const now = filling.current;
     if (now === null || blocks === null) return;
@@ -95,7 +123,7 @@ export function useDocxPieces(column: HTMLElement | null, blocks: readonly strin
   // The viewer gone, nothing more is put in.
   useEffect(
     () => () => {
-      if (filling.current) filling.current.stopped = true;
+      if (filling.current) stop(filling.current);
     },
     [],
   );
