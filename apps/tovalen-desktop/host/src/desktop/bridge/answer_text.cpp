@@ -6,7 +6,12 @@
 namespace tovalen::desktop {
 
 void AnswerText::add(std::string_view piece) {
-  if (piece.size() > kMaxAnswerBytes - size_) throw std::length_error(kAnswerTooLargeText);
+  if (refused_ || piece.size() > kMaxAnswerBytes - size_) {
+    // What was written is of no use any more: its memory goes at once.
+    clear();
+    refused_ = true;
+    throw std::length_error(kAnswerTooLargeText);
+  }
   size_ += piece.size();
   if (!is_large_ && small_.size() + piece.size() < kLargeAnswerBytes) {
     small_.append(piece);
@@ -24,10 +29,12 @@ void AnswerText::clear() {
   std::string().swap(small_);
   large_ = platform::ByteBuffer();
   is_large_ = false;
+  refused_ = false;
   size_ = 0;
 }
 
 Answer AnswerText::resolve() && {
+  if (refused_) throw std::length_error(kAnswerTooLargeText);
   if (!is_large_) return ResolveJson{std::move(small_)};
   if (!large_.seal()) throw std::bad_alloc();
   return ResolveLargeJson{std::move(large_)};

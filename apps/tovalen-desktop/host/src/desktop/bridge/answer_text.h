@@ -23,16 +23,21 @@ inline constexpr const char* kAnswerTooLargeText = "答复超过 192 MiB（文�
 class AnswerText {
  public:
   // Throws std::bad_alloc when the system refuses the memory, std::length_error with
-  // kAnswerTooLargeText when the answer would pass kMaxAnswerBytes.
+  // kAnswerTooLargeText when the answer would pass kMaxAnswerBytes. Once refused, the answer
+  // stays refused until it is cleared: a writer that catches the refusal and writes on (the
+  // action core answers it as a failure envelope after the pieces already written) must not
+  // hand the page a cut answer with another one spliced on.
   void add(std::string_view piece);
   void clear();
-  // The answer: ResolveJson for a small text, ResolveLargeJson (sealed) for a large one.
+  // The answer: ResolveJson for a small text, ResolveLargeJson (sealed) for a large one;
+  // std::length_error with kAnswerTooLargeText for one that was refused.
   Answer resolve() &&;
 
  private:
   std::string small_;
   platform::ByteBuffer large_;
   bool is_large_ = false;
+  bool refused_ = false;
   std::size_t size_ = 0;
 };
 

@@ -35,6 +35,38 @@ TEST(AnswerText, AnAnswerPastTheBoundIsRefusedAndOneUpToItIsWhole) {
   EXPECT_EQ(text_of(answer).size(), mib.size());
 }
 
+// The action core catches the refusal inside its own guard and answers with a failure envelope,
+// written after the pieces of the snapshot that came before it. Neither that envelope nor the
+// answer as it stands may go to the page: the answer stays refused until it is cleared.
+TEST(AnswerText, AnAnswerOnceRefusedTakesNothingMoreAndResolvesToTheRefusal) {
+  const std::string mib(std::size_t{1} << 20, 'x');
+  const auto refused = [](const auto& write) {
+    try {
+      write();
+    } catch (const std::length_error& e) {
+      return std::string(e.what()) == kAnswerTooLargeText;
+    }
+    return false;
+  };
+  const struct Case {
+    const char* name;
+    bool write_after;  // a failure envelope written after the refusal
+  } cases[] = {{"a failure written after the refusal", true}, {"nothing written after it", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnswerText text;
+    for (std::size_t i = 0; i < (kMaxAnswerBytes >> 20) - 1; ++i) text.add(mib);
+    EXPECT_TRUE(refused([&] { text.add(mib + mib); }));
+    if (c.write_after) EXPECT_TRUE(refused([&] { text.add(R"({"ok":false})"); }));
+    EXPECT_TRUE(refused([&] { (void)std::move(text).resolve(); }));
+    // Cleared, it is an answer like any other.
+    text.clear();
+    text.add(R"({"ok":false})");
+    Answer answer = std::move(text).resolve();
+    EXPECT_EQ(text_of(answer), R"({"ok":false})");
+  }
+}
+
 TEST(AnswerText, ASmallTextStaysAStringAndALargeOneGoesIntoASharedBufferWhole) {
   struct Case {
     const char* name;
