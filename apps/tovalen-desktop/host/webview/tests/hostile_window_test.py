@@ -401,8 +401,10 @@ LONG_LINE = " ".join([LARGE_TEXT_LINE] * 220)
 LONG_LINE_UNITS = (100 << 20) // len((LONG_LINE + "\n").encode()) * len(LONG_LINE) // 4000
 # A text whose first line is followed by 100 MiB of control characters.
 CONTROL_TEXT_LINE = "控制字符 control characters"
-# Workbooks of 64 MB of text: the sheet worker reads it all, and the window's snapshot of the
-# workbook (an answer of 64 MB) carries it all to the page as well.
+# Workbooks of 64 MB of text: the reader in the sheet worker takes all of the text in while it
+# reads (the web process past 1.2 GB with no snapshot asked for), though it holds only the shown
+# texts once it has read them; the window's snapshot of the workbook (an answer of 64 MB) comes
+# on top of that.
 SHEET_TEXT_WHOLE = ("the web process reaches its limit of 1,280 MiB (1.5 to 1.6 GB with the answers' memory files) "
                     "and is ended")
 

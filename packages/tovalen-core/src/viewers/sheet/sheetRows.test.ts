@@ -4,6 +4,7 @@ import { read, utils, write, type WorkBook } from "@e965/xlsx";
 import { strFromU8, strToU8, unzipSync, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
+import { liveHeapBytes } from "../../testing/liveHeap";
 import { withMissingStyles } from "./missingStyles";
 import { cellText, MAX_CELL_CHARS, MAX_ROWS, openWorkbook, readWorkbook, shapeOf, sheetNotice, sheetOverlaySize, shownSheet, type SheetRow, type ShownSheet } from "./sheetRows";
 
@@ -36,8 +37,9 @@ function withoutDimensions(bytes: Uint8Array): Uint8Array {
   return zipSync(parts);
 }
 
-// A package of one sheet whose dimension record and sheet data are given as they stand.
-function rawWorkbook(dimension: string | null, sheetData: string): Uint8Array {
+// A package of one sheet whose dimension record and sheet data are given as they stand, with a
+// table of shared texts when `sharedTexts` is given.
+function rawWorkbook(dimension: string | null, sheetData: string, sharedTexts?: string[]): Uint8Array {
   const main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   const rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   return zipSync({
@@ -45,18 +47,27 @@ function rawWorkbook(dimension: string | null, sheetData: string): Uint8Array {
       '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
         '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>' +
-        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>',
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' +
+        (sharedTexts === undefined
+          ? ""
+          : '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>') +
+        "</Types>",
     ),
     "_rels/.rels": strToU8(
       `<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="${rel}/officeDocument" Target="xl/workbook.xml"/></Relationships>`,
     ),
     "xl/workbook.xml": strToU8(`<?xml version="1.0"?><workbook xmlns="${main}" xmlns:r="${rel}"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>`),
     "xl/_rels/workbook.xml.rels": strToU8(
-      `<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="${rel}/worksheet" Target="worksheets/sheet1.xml"/></Relationships>`,
+      `<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="${rel}/worksheet" Target="worksheets/sheet1.xml"/>` +
+        (sharedTexts === undefined ? "" : `<Relationship Id="rId2" Type="${rel}/sharedStrings" Target="sharedStrings.xml"/>`) +
+        "</Relationships>",
     ),
     "xl/worksheets/sheet1.xml": strToU8(
       `<?xml version="1.0"?><worksheet xmlns="${main}">${dimension === null ? "" : `<dimension ref="${dimension}"/>`}<sheetData>${sheetData}</sheetData></worksheet>`,
     ),
+    ...(sharedTexts === undefined
+      ? {}
+      : { "xl/sharedStrings.xml": strToU8(`<?xml version="1.0"?><sst xmlns="${main}">${sharedTexts.map((t) => `<si><t>${t}</t></si>`).join("")}</sst>`) }),
   });
 }
 
@@ -189,6 +200,37 @@ describe("openWorkbook: a styles part the content types name and the package lac
     const bytes = workbookBytes({ S: [["a"]] });
     expect(openWorkbook(bytes).data).toBe(bytes);
   });
+});
+
+// 64 MB of text in workbooks of some hundred kilobytes: what the reader's worker holds while the
+// file is shown is what it shows of them, whatever the reader made of their texts on its way.
+describe("readWorkbook: the texts held after the read", () => {
+  const columns = ["A", "B", "C", "D", "E", "F", "G", "H"];
+  const millionCharacterCells = () =>
+    rawWorkbook(
+      "A1:H8",
+      Array.from({ length: 8 }, (_, r) => row(r + 1, columns.map((c) => `<c r="${c}${r + 1}" t="inlineStr"><is><t>${"a".repeat(1_000_000)}</t></is></c>`).join(""))).join(""),
+    );
+  const longSharedTexts = () =>
+    rawWorkbook(
+      "A1:B10000",
+      Array.from({ length: 10_000 }, (_, r) => row(r + 1, `<c r="A${r + 1}" t="s"><v>${2 * r}</v></c><c r="B${r + 1}" t="s"><v>${2 * r + 1}</v></c>`)).join(""),
+      Array.from({ length: 20_000 }, (_, n) => `${String(n).padStart(12, "0")}${"a long shared text ".repeat(168)}`),
+    );
+  it.each([
+    ["64 cells of a million characters", millionCharacterCells, "A1", `${"a".repeat(MAX_CELL_CHARS)}…（单元格共 1000000 个字符，只显示前 32767 个）`],
+    ["20,000 distinct shared texts of 3,200 characters", longSharedTexts, "B500", `000000000999${"a long shared text ".repeat(168)}`],
+  ])("%s: every shown cell's text, and under 16 MiB held", (_, bytesOf, ref, text) => {
+    const bytes = bytesOf();
+    const before = liveHeapBytes();
+    const book = readWorkbook(bytes);
+    const held = liveHeapBytes() - before;
+    const shown = shownSheet(bytes, book, 0);
+    const { r, c } = utils.decode_cell(ref);
+    expect(shown.rows[r]!.find(([column]) => column === c)?.[1]).toBe(text);
+    expect(shown.rows.flat().length).toBe(shown.rows.length * shown.columns);
+    expect(held).toBeLessThan(16 << 20);
+  }, 300_000);
 });
 
 describe("sheetNotice", () => {

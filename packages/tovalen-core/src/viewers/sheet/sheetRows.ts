@@ -22,9 +22,53 @@ export const MAX_CELLS = 20_000;
  */
 export const FIRST_READ_ROWS = MAX_ROWS + 1;
 
-/** Reads the workbook for the viewer: every sheet's first FIRST_READ_ROWS rows. */
+/** Reads the workbook for the viewer: every sheet's first FIRST_READ_ROWS rows, holding only what is shown of each text. */
 export function readWorkbook(data: Uint8Array): WorkBook {
-  return read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true, cellHTML: false });
+  return keepShownTexts(read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true, cellHTML: false }));
+}
+
+/** Reads the sheet at `index` again, down to row `rows`, holding only what is shown of its texts. */
+function readSheet(data: Uint8Array, index: number, rows: number): WorkBook {
+  return keepShownTexts(read(data, { type: "array", sheets: index, sheetRows: rows, sheetStubs: true, cellHTML: false }));
+}
+
+/**
+ * The workbook as the viewer keeps it while the file is shown: each cell's text as it is shown
+ * (see `shownCellText`) in a string of its own, and nothing else of the reader's texts. The
+ * reader keeps a text three times (its value, its formatted value and its markup), keeps the
+ * table of shared texts whole, and cuts its texts out of the part's whole text, which each of
+ * them then holds on to: 64 cells of a million characters, or 20,000 long shared texts, were
+ * held as some 130 MB by the reader's worker for as long as the file was open.
+ */
+function keepShownTexts(book: WorkBook): WorkBook {
+  // The reader's table of shared texts is also held by the reader's module until its next read:
+  // emptied in place, its texts go from both.
+  const shared = (book as { Strings?: unknown }).Strings;
+  if (Array.isArray(shared)) shared.length = 0;
+  for (const name of book.SheetNames) {
+    const sheet = book.Sheets[name];
+    if (sheet === undefined) continue;
+    for (const key in sheet) {
+      if (key.charCodeAt(0) === 33) continue; // "!"
+      const cell = sheet[key] as CellObject;
+      delete cell.w;
+      delete cell.r;
+      delete cell.h;
+      const text = cell.v;
+      if (typeof text !== "string") continue;
+      if (text.length > MAX_CELL_CHARS) (cell as CutCell).chars = text.length;
+      cell.v = ownCopy(text.length > MAX_CELL_CHARS ? text.slice(0, MAX_CELL_CHARS) : text);
+    }
+  }
+  return book;
+}
+
+/** A cell whose text was cut when read: `chars` is the whole text's length. */
+type CutCell = CellObject & { chars?: number };
+
+/** A copy of `text` that holds none of the longer text it may have been cut from. */
+function ownCopy(text: string): string {
+  return text.length < 16 ? text : text.split("").join("");
 }
 
 /**
@@ -91,20 +135,23 @@ export function presentRange(sheet: WorkSheet): Bounds | null {
  */
 export const MAX_CELL_CHARS = 32_767;
 
-/** A cell's text as shown: whole up to MAX_CELL_CHARS, otherwise cut there (never inside a surrogate pair) with a note of its length. */
-export function shownCellText(text: string): string {
-  if (text.length <= MAX_CELL_CHARS) return text;
+/**
+ * A cell's text as shown: whole up to MAX_CELL_CHARS, otherwise cut there (never inside a
+ * surrogate pair) with a note of its length; `chars` is that length when `text` is already cut.
+ */
+export function shownCellText(text: string, chars = text.length): string {
+  if (chars <= MAX_CELL_CHARS) return text;
   let end = MAX_CELL_CHARS;
   const last = text.charCodeAt(end - 1);
   if (last >= 0xd800 && last <= 0xdbff) end -= 1;
-  return `${text.slice(0, end)}…（单元格共 ${text.length} 个字符，只显示前 ${end} 个）`;
+  return `${text.slice(0, end)}…（单元格共 ${chars} 个字符，只显示前 ${end} 个）`;
 }
 
 /** A cell's raw value: a number (dates as serial days), text (cut as `shownCellText` cuts it) or a boolean; nothing for an empty or error cell. */
-function rawValue(cell: CellObject): CellValue | undefined {
+function rawValue(cell: CutCell): CellValue | undefined {
   if (cell.t === "z" || cell.t === "e") return undefined;
   const v: unknown = cell.v;
-  if (typeof v === "string") return shownCellText(v);
+  if (typeof v === "string") return shownCellText(v, cell.chars);
   return typeof v === "number" || typeof v === "boolean" ? v : undefined;
 }
 
@@ -161,7 +208,7 @@ export function shownSheet(data: Uint8Array, workbook: WorkBook, index: number):
     }
     if (rowsRead === 0 || (used !== null && needed <= rowsRead)) return shapeOf(sheet, rowsRead);
     rowsRead = needed;
-    sheet = read(data, { type: "array", sheets: index, sheetRows: rowsRead, sheetStubs: true, cellHTML: false }).Sheets[name];
+    sheet = readSheet(data, index, rowsRead).Sheets[name];
   }
 }
 
