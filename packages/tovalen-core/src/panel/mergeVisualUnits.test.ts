@@ -56,14 +56,19 @@ describe("mergeVisualUnits", () => {
     },
     {
       name: "the viewer's ids, labels and texts never replace the snapshot's",
-      doc: doc([unit("entry:1", 0, { label: "a/b.txt" })]),
+      doc: doc([unit("entry:1", 0, { label: "a/b.txt" }), unit("entry:2", 0)]),
       viewer: [unit("document:1", 0, { label: "压缩包", text: "列表" })],
-      units: [unit("entry:1", 0, { label: "a/b.txt" })],
+      units: [unit("entry:1", 0, { label: "a/b.txt" }), unit("entry:2", 1)],
     },
   ])("$name", ({ doc: record, viewer, units }) => {
     const merged = mergeVisualUnits(record, viewer);
     expect(merged.units).toEqual(units);
     expect(merged).not.toBe(record);
     expect({ ...merged, units: record.units }).toEqual(record);
+  });
+
+  it("keeps the record itself when the report changes nothing (a Word document's one unit without a size)", () => {
+    const record = doc([unit("paragraph:1", 0, { text: "一" }), unit("paragraph:2", 1, { renderSize: size(800, 600) })]);
+    expect(mergeVisualUnits(record, [unit("document:1", 0, { text: "一\n二" })])).toBe(record);
   });
 });

@@ -72,7 +72,11 @@ export function usePanelDocument(host: TovalenHost, path: string, format: Tovale
   }, [host, path, format]);
 
   const onUnitsResolved = useCallback((units: TovalenUnit[]) => {
-    setLoad((held) => (held.doc ? { ...held, doc: mergeVisualUnits(held.doc, units) } : held));
+    setLoad((held) => {
+      if (!held.doc) return held;
+      const doc = mergeVisualUnits(held.doc, units);
+      return doc === held.doc ? held : { ...held, doc };
+    });
     setActiveUnitId((active) => (active !== "" ? active : (units[0]?.id ?? "")));
     if (firstViewPending.current) {
       firstViewPending.current = false;
