@@ -76,6 +76,39 @@ function carriedAcross(text: string) {
   };
 }
 
+/**
+ * Walks the body of a main document part: `see` is given each tag inside it, in order, and
+ * `ended` the end of each of its top-level blocks, with where the body's content starts;
+ * `ended` answers false to stop. Answers where the body's content starts and ends, -1 for
+ * what was not reached (no body, or a walk stopped before its end).
+ */
+function walkBody(
+  text: string,
+  see: (tag: TextTag) => void,
+  ended: (at: number, bodyStart: number) => boolean | void,
+): { start: number; end: number } {
+  let start = -1;
+  let end = -1;
+  let depth = 0;
+  scanTags(text, (tag) => {
+    if (start < 0) {
+      if (tag.closing || tag.name !== "body") return true;
+      if (tag.empty) return false;
+      start = tag.end;
+      return true;
+    }
+    if (tag.closing && depth === 0) {
+      end = tag.start;
+      return false;
+    }
+    see(tag);
+    if (tag.closing) depth--;
+    else if (!tag.empty) depth++;
+    return depth !== 0 || ended(tag.end, start) !== false;
+  });
+  return { start, end };
+}
+
 /** How a document is cut: the size of its segments, and where its first one ends. */
 export interface SegmentSizes {
   /** Characters of blocks after which a segment is closed. */
@@ -111,14 +144,11 @@ export function documentSegments(text: string, most = SEGMENT_CHARS, first = Mat
 export function segmentDocument(text: string, { most, first, firstBlocks }: SegmentSizes): Segmented {
   const whole = { segments: [text], firstBlocks: 0 };
   if ((firstBlocks === undefined && text.length <= most) || !segmentable(text)) return whole;
-  let bodyStart = -1;
-  let bodyEnd = -1;
-  let depth = 0;
   let blocks = 0;
   let blocksInFirst = 0;
   const cuts: number[] = [];
   const carried = carriedAcross(text);
-  const ended = (at: number) => {
+  const ended = (at: number, bodyStart: number) => {
     blocks++;
     // A first segment of a given number of blocks ends there, as the document it was made from
     // (documentStart) ended it.
@@ -128,28 +158,7 @@ export function segmentDocument(text: string, { most, first, firstBlocks }: Segm
     if (cuts.length === 0) blocksInFirst = blocks;
     cuts.push(at);
   };
-  scanTags(text, (tag) => {
-    if (bodyStart < 0) {
-      if (tag.closing || tag.name !== "body") return true;
-      if (tag.empty) return false;
-      bodyStart = tag.end;
-      return true;
-    }
-    if (tag.closing && depth === 0) {
-      bodyEnd = tag.start;
-      return false;
-    }
-    carried.see(tag);
-    if (tag.closing) {
-      depth--;
-      if (depth === 0) ended(tag.end);
-    } else if (tag.empty) {
-      if (depth === 0) ended(tag.end);
-    } else {
-      depth++;
-    }
-    return true;
-  });
+  const { start: bodyStart, end: bodyEnd } = walkBody(text, (tag) => carried.see(tag), ended);
   if (bodyStart < 0 || bodyEnd < 0) return whole;
   const head = text.slice(0, bodyStart);
   const tail = text.slice(bodyEnd);
@@ -179,24 +188,11 @@ export function segmentable(text: string): boolean {
  * the rest. Null when the body ends before that many characters, or has no end tag.
  */
 export function documentStart(text: string, chars: number): string | null {
-  let bodyStart = -1;
-  let depth = 0;
   let cut = -1;
-  scanTags(text, (tag) => {
-    if (bodyStart < 0) {
-      if (tag.closing || tag.name !== "body") return true;
-      if (tag.empty) return false;
-      bodyStart = tag.end;
-      return true;
-    }
-    if (tag.closing && depth === 0) return false;
-    if (tag.closing) depth--;
-    else if (!tag.empty) depth++;
-    if (depth === 0 && tag.end - bodyStart >= chars) {
-      cut = tag.end;
-      return false;
-    }
-    return true;
+  walkBody(text, () => undefined, (at, bodyStart) => {
+    if (at - bodyStart < chars) return true;
+    cut = at;
+    return false;
   });
   if (cut < 0) return null;
   // The body's end tag and what follows it: the last end tag of a body in the part.
