@@ -16,7 +16,7 @@ test_packages=(
   googletest libgtest-dev
   python3 python3-docx python3-openpyxl python3-xlsxwriter python3-fusepy
   unzip zip libxml2-utils poppler-utils qpdf pandoc
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld-14
   webkit2gtk-driver xvfb libx11-dev python3-selenium fonts-noto-cjk fonts-noto-color-emoji
 )
 

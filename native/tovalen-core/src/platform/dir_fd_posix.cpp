@@ -12,8 +12,6 @@ namespace tovalen::platform {
 
 namespace {
 
-IoError last_error() { return IoError{errno}; }
-
 int dir_of(const DirFd& dir) { return DirFdAccess::fd(dir); }
 
 std::optional<IoError> adopt_directory(int fd, DirFd& out) {

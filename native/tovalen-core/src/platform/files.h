@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -21,6 +22,9 @@ struct IoError {
   bool is_too_large() const;  // a bounded read that found more than its bound
   bool is_cancelled() const;  // a read given up (platform/stoppable_read.h)
 };
+
+// The error the last failed system call left in errno.
+inline IoError last_error() { return IoError{errno}; }
 
 // A file as the system knows it, whatever name or link leads to it.
 struct FileIdentity {

@@ -31,7 +31,6 @@ struct Fd {
   }
 };
 
-IoError last_error() { return IoError{errno}; }
 
 // Reads into out[used, out.size()) until that room is full or the file ends (`ended`); `used`
 // counts the bytes read. From the start, byte k of the file lands at out[k] whatever the

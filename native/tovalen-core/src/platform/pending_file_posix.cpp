@@ -13,8 +13,6 @@
 namespace tovalen::platform {
 namespace {
 
-IoError last_error() { return IoError{errno}; }
-
 // No call publish() makes answers ECANCELED, so it is free to mark the refusal to replace a
 // protected file.
 constexpr int kProtectedFile = ECANCELED;

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
 
-IoError last_error() { return IoError{errno}; }
 
 struct OwnedFd {
   int fd;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 8192;
 
-IoError last_error() { return IoError{errno}; }
 
 int fd_of(const DirFd& dir) { return DirFdAccess::fd(dir); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "xml/xml_chars.h"
 #include "inspect/shared_strings.h"
 #include "inspect/sheet_cells.h"
 #include "lib/decimal.h"
@@ -21,7 +22,6 @@ CoreError line_mismatch(std::string_view cell) {
   return input_error("ai_location_invalid", "Excel 定位 " + std::string(cell) + " 与原文所在行不一致");
 }
 
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // What a cell element holds, read as the sheet's snapshot reads it.
 Result<SheetCell> read_cell(std::string_view element) {

@@ -1,12 +1,12 @@
 #include "xml/xml_attributes.h"
 
+#include "xml/xml_chars.h"
 #include "xml/xml_error.h"
 #include "xml/xml_unescape.h"
 
 namespace tovalen {
 namespace {
 
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::size_t offset_of_attributes(const XmlEvent& tag) {
   if (tag.attributes.empty() || tag.raw.empty()) return tag.begin;

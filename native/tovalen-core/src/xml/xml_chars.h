@@ -15,6 +15,9 @@ namespace tovalen {
 // U+E000..U+FFFD and U+10000..U+10FFFF.
 bool is_xml_char(char32_t c);
 
+// The S production: the white space that separates names and attributes in markup.
+inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // The first character of UTF-8 text that XML 1.0 does not allow (C0 controls other than tab,
 // line feed and carriage return, U+FFFE, U+FFFF), as its code point; none when the text is
 // clean. Such a character cannot be written even as a character reference.

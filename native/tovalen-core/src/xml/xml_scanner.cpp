@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "xml/xml_chars.h"
 #include "xml/xml_error.h"
 
 namespace tovalen {
@@ -11,7 +12,6 @@ constexpr std::string_view kCommentOpen = "<!--";
 constexpr std::string_view kCdataOpen = "<![CDATA[";
 constexpr std::string_view kDoctypeOpen = "<!DOCTYPE";
 
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Bytes that can never stand in a tag name; meeting one there means the markup is broken.
 bool breaks_name(char c) { return c == '<' || c == '"' || c == '\'' || c == '='; }

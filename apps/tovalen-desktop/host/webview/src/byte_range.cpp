@@ -2,14 +2,10 @@
 
 #include <charconv>
 
+#include "web_space.h"
+
 namespace tovalen::webview {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // Digits only, no sign, no blanks, no overflow.
 std::optional<std::uint64_t> read_number(std::string_view s) {
@@ -24,14 +20,14 @@ std::optional<std::uint64_t> read_number(std::string_view s) {
 
 RangeAnswer answer_range(std::optional<std::string_view> header, std::uint64_t size) {
   if (!header) return {};
-  std::string_view spec = trim(*header);
+  std::string_view spec = trim_http_space(*header);
   if (!spec.starts_with("bytes=")) return {};
-  spec = trim(spec.substr(6));
+  spec = trim_http_space(spec.substr(6));
   if (spec.find(',') != std::string_view::npos) return {};
   const std::size_t dash = spec.find('-');
   if (dash == std::string_view::npos) return {};
-  const std::string_view first_text = trim(spec.substr(0, dash));
-  const std::string_view last_text = trim(spec.substr(dash + 1));
+  const std::string_view first_text = trim_http_space(spec.substr(0, dash));
+  const std::string_view last_text = trim_http_space(spec.substr(dash + 1));
 
   if (first_text.empty()) {  // the last N bytes
     const std::optional<std::uint64_t> suffix = read_number(last_text);

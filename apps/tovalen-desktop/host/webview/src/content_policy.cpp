@@ -4,15 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "web_space.h"
 
 namespace tovalen::webview {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 using Directive = std::pair<std::string, std::vector<std::string>>;
 
@@ -20,7 +15,7 @@ std::vector<Directive> parse_policy(std::string_view policy) {
   std::vector<Directive> directives;
   while (!policy.empty()) {
     const std::size_t semicolon = policy.find(';');
-    std::string_view piece = trim(policy.substr(0, semicolon));
+    std::string_view piece = trim_http_space(policy.substr(0, semicolon));
     policy = semicolon == std::string_view::npos ? std::string_view() : policy.substr(semicolon + 1);
     std::vector<std::string> words;
     while (!piece.empty()) {

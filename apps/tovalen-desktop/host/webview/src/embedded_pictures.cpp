@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "web_space.h"
+
 namespace tovalen::webview {
 namespace {
 
@@ -11,8 +13,6 @@ constexpr std::size_t kMostHeader = 128;
 bool is_scheme_byte(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
 }
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool equals_lower(std::string_view text, std::size_t at, std::string_view word) {
   if (at > text.size() || text.size() - at < word.size()) return false;
@@ -66,7 +66,7 @@ std::vector<EmbeddedPicture> find_embedded_pictures(std::string_view text) {
       end = text.find(before == '(' ? ')' : before, picture.payload);
       if (end == std::string_view::npos) end = text.size();
     } else {
-      while (end < text.size() && !is_space(text[end]) && text[end] != '>') ++end;
+      while (end < text.size() && !is_html_space(text[end]) && text[end] != '>') ++end;
     }
     picture.end = end;
     found.push_back(std::move(picture));
@@ -95,7 +95,7 @@ std::string embedded_picture_bytes(std::string_view text, const EmbeddedPicture&
   for (const char c : payload) {
     const int value = base64_value(c);
     if (value < 0) {
-      if (is_space(c)) continue;
+      if (is_html_space(c)) continue;
       break;  // the padding, or the end of what decodes
     }
     bits = bits << 6 | static_cast<std::uint32_t>(value);

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "encoding_labels.h"
+#include "web_space.h"
 
 namespace tovalen::webview {
 namespace {
 
-bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -28,11 +28,11 @@ std::optional<std::string_view> charset_in_content(std::string_view content) {
     while (at < content.size() && !starts_with_ignoring_case(content.substr(at), "charset")) ++at;
     if (at >= content.size()) return std::nullopt;
     at += 7;
-    while (at < content.size() && is_space(content[at])) ++at;
+    while (at < content.size() && is_html_space(content[at])) ++at;
     if (at < content.size() && content[at] == '=') break;
   }
   ++at;
-  while (at < content.size() && is_space(content[at])) ++at;
+  while (at < content.size() && is_html_space(content[at])) ++at;
   if (at >= content.size()) return std::nullopt;
   const char quote = content[at];
   if (quote == '"' || quote == '\'') {
@@ -41,7 +41,7 @@ std::optional<std::string_view> charset_in_content(std::string_view content) {
     return content.substr(at + 1, close - at - 1);
   }
   std::size_t end = at;
-  while (end < content.size() && !is_space(content[end]) && content[end] != ';') ++end;
+  while (end < content.size() && !is_html_space(content[end]) && content[end] != ';') ++end;
   return content.substr(at, end - at);
 }
 
@@ -57,14 +57,14 @@ class Prescan {
         const std::size_t close = rest.find("-->", 2);
         if (close == std::string_view::npos) return std::nullopt;
         at_ += close + 2;
-      } else if (starts_with_ignoring_case(rest, "<meta") && rest.size() > 5 && (is_space(rest[5]) || rest[5] == '/')) {
+      } else if (starts_with_ignoring_case(rest, "<meta") && rest.size() > 5 && (is_html_space(rest[5]) || rest[5] == '/')) {
         at_ += 6;
         const Meta meta = read_meta();
         if (meta.ended) return std::nullopt;
         if (meta.declares) return meta.encoding;
       } else if (rest[0] == '<' && ((rest.size() > 1 && is_letter(rest[1])) ||
                                     (rest.size() > 2 && rest[1] == '/' && is_letter(rest[2])))) {
-        while (at_ < bytes_.size() && !is_space(bytes_[at_]) && bytes_[at_] != '>') ++at_;
+        while (at_ < bytes_.size() && !is_html_space(bytes_[at_]) && bytes_[at_] != '>') ++at_;
         Attribute attribute;
         Found found;
         while ((found = next_attribute(attribute)) == Found::Attribute) {
@@ -134,15 +134,15 @@ class Prescan {
   Found next_attribute(Attribute& attribute) {
     attribute.name.clear();
     attribute.value.clear();
-    while (more() && (is_space(here()) || here() == '/')) ++at_;
+    while (more() && (is_html_space(here()) || here() == '/')) ++at_;
     if (!more()) return Found::End;
     if (here() == '>') return Found::None;
     for (;;) {
       if (!more()) return Found::End;
       const char c = here();
       if (c == '=' && !attribute.name.empty()) break;
-      if (is_space(c)) {
-        while (more() && is_space(here())) ++at_;
+      if (is_html_space(c)) {
+        while (more() && is_html_space(here())) ++at_;
         if (!more()) return Found::End;
         if (here() != '=') return Found::Attribute;
         break;
@@ -152,7 +152,7 @@ class Prescan {
       ++at_;
     }
     ++at_;  // the "="
-    while (more() && is_space(here())) ++at_;
+    while (more() && is_html_space(here())) ++at_;
     if (!more()) return Found::End;
     const char first = here();
     if (first == '"' || first == '\'') {
@@ -167,7 +167,7 @@ class Prescan {
     }
     if (first == '>') return Found::Attribute;
     for (; more(); ++at_) {
-      if (is_space(here()) || here() == '>') return Found::Attribute;
+      if (is_html_space(here()) || here() == '>') return Found::Attribute;
       attribute.value.push_back(lower(here()));
     }
     return Found::End;

@@ -570,7 +570,9 @@ class MemoryWatch:
         self.thread.start()
 
     def watch(self):
-        while not self.done.wait(0.2):
+        # Resident peaks are the kernel's own high-water marks, whenever they are read; a read of
+        # every process's mappings costs some 50 ms of CPU, so twice a second is enough.
+        while not self.done.wait(0.5):
             try:
                 now = self.window.peak_memory_mb()
             except Exception:

@@ -20,7 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import record_timing, wait_until  # noqa: E402
 from stalling_share import StallingShare  # noqa: E402
-from window_session import Window, module_display, waited  # noqa: E402
+from window_session import Pauses, Window, module_display, waited  # noqa: E402
 
 READER = "tovalen-pdf-rea"  # the reader program's name as /proc gives it (15 characters)
 # A left PDF's reader is ended within this (a bound of the wait, grown on a busy machine).
@@ -81,13 +81,14 @@ def children_named(pid, name):
 
 def wait_for(condition, timeout, what):
     end = time.time() + waited(timeout)
+    pause = Pauses()
     while True:
         value = condition()
         if value:
             return value
         if time.time() > end:
             raise AssertionError(f"timed out: {what}")
-        time.sleep(0.05)
+        pause()
 
 
 def descriptors(pid):

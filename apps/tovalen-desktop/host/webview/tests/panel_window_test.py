@@ -25,7 +25,7 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session import ARTIFACTS, Window, module_display, waited  # noqa: E402
+from window_session import ARTIFACTS, Pauses, Window, module_display, waited  # noqa: E402
 
 BYTES_ARRIVED = "Tovalen file bytes arrived"
 FIRST_VIEW = "Tovalen viewer first shown"
@@ -87,13 +87,14 @@ def wait_until(w, condition, *args, timeout=30):
     """Polls a JavaScript expression (over `arguments`) until it is truthy; its value. The
     page's policy admits no eval, so the polling is done from here."""
     end = time.time() + waited(timeout)
+    pause = Pauses()
     while True:
         value = w.run(f"return ({condition});", *args)
         if value:
             return value
         if time.time() > end:
             raise AssertionError(f"timed out: {condition}")
-        time.sleep(0.02)
+        pause()
 
 
 # Page script (to prefix a run_async body): revealUnit(id, index, count) scrolls the unit strip

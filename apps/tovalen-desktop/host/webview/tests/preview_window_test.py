@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import record_timing, wait_until  # noqa: E402
 from preview_hostile import in_preview  # noqa: E402
 from stalling_share import StallingShare  # noqa: E402
-from window_session import Window, module_display, waited  # noqa: E402
+from window_session import Pauses, Window, module_display, waited  # noqa: E402
 
 PREVIEW = "iframe[title='html-preview']"
 OPEN_BUTTON = "//button[normalize-space(text())='打开文件…']"
@@ -77,10 +77,11 @@ def wait_for_preview(w, path, timeout=30):
 
 def wait_for_frame_document(w, timeout=30):
     end = time.time() + waited(timeout)
+    pause = Pauses()
     while in_preview(w, "return document.readyState;") != "complete":
         if time.time() > end:
             raise AssertionError("the preview never finished loading")
-        time.sleep(0.05)
+        pause()
 
 
 def image_widths(w):
@@ -469,6 +470,7 @@ class PreviewSinglePageTests(PreviewTestCase):
 def wait_until_in_preview(w, body, timeout=30):
     """Polls `body` (a script that returns null until it is satisfied) inside the preview."""
     end = time.time() + waited(timeout)
+    pause = Pauses()
     while True:
         try:
             found = in_preview(w, body)
@@ -478,7 +480,7 @@ def wait_until_in_preview(w, body, timeout=30):
             return found
         if time.time() > end:
             raise AssertionError(f"timed out in the preview: {body}")
-        time.sleep(0.05)
+        pause()
 
 
 class PreviewPolicyTests(PreviewTestCase):

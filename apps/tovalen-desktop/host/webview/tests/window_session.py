@@ -44,6 +44,21 @@ def waited(seconds):
     return seconds * patience()
 
 
+class Pauses:
+    """The pauses of a loop that polls the page until something happens. Each poll is a WebDriver
+    round trip that costs the window's processes some 8 ms of CPU and takes the page's thread, so
+    polling every 20 ms took a third of a core from the very work it waited for, which counts on
+    two cores. The first polls come quickly, later ones at most every quarter of a second."""
+
+    def __init__(self, first=0.02, longest=0.25):
+        self.next = first
+        self.longest = longest
+
+    def __call__(self):
+        time.sleep(self.next)
+        self.next = min(self.longest, self.next * 1.5)
+
+
 class VirtualDisplay:
     """One Xvfb server; it picks a free display number itself, so parallel tests never clash."""
 

@@ -1,5 +1,7 @@
 // Turns the page build (dist/) into the asset table compiled into the window library:
-//   page_asset_pack DIST_FOLDER OUT_CPP OUT_BLOB
+//   page_asset_pack DIST_FOLDER OUT_CPP OUT_BLOB [QUALITY]
+// QUALITY is brotli's (0-11, default 11): the checked build packs at a lower one, since the
+// highest takes about a minute of one core for the page's 22 MB and only the release is shipped.
 // Every file below DIST_FOLDER becomes one entry "/<relative path>", brotli-compressed into
 // OUT_BLOB; OUT_CPP holds the entry table, the script hashes ("'sha256-<base64>'" of every
 // .js and .mjs file) and includes the blob. Refuses a page document with inline scripts or
@@ -9,6 +11,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,10 +66,10 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
-std::string compress(std::string_view bytes) {
+std::string compress(std::string_view bytes, int quality) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
                              reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data()))) {
     return {};
@@ -102,8 +105,15 @@ bool write_file(const fs::path& path, const std::string& content) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: page_asset_pack DIST_FOLDER OUT_CPP OUT_BLOB\n";
+  int quality = BROTLI_MAX_QUALITY;
+  const bool quality_read = argc == 5 && [&] {
+    const std::string_view given = argv[4];
+    const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), quality);
+    return error == std::errc() && end == given.data() + given.size() && quality >= BROTLI_MIN_QUALITY &&
+           quality <= BROTLI_MAX_QUALITY;
+  }();
+  if (argc != 4 && !quality_read) {
+    std::cerr << "usage: page_asset_pack DIST_FOLDER OUT_CPP OUT_BLOB [QUALITY 0-11]\n";
     return 2;
   }
   const fs::path dist = argv[1], out_cpp = argv[2], out_blob = argv[3];
@@ -131,7 +141,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    const std::string compressed = compress(bytes);
+    const std::string compressed = compress(bytes, quality);
     if (compressed.empty() && !bytes.empty()) {
       std::cerr << "page_asset_pack: cannot compress " << file << "\n";
       return 1;

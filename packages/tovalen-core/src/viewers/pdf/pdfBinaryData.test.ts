@@ -17,7 +17,7 @@ const CMAPS = installed("cmaps");
 const FONTS = installed("standard_fonts");
 
 describe("the character maps and standard fonts carried in the page", () => {
-  it("hands pdf.js every file of the installed library, byte for byte", { timeout: 60_000 }, async () => {
+  it("hands pdf.js every file of the installed library, byte for byte", async () => {
     expect(CMAPS.length).toBeGreaterThan(150);
     expect(FONTS.length).toBeGreaterThan(10);
     const factory = new EmbeddedPdfDataFactory();

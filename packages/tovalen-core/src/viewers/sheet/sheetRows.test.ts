@@ -125,7 +125,7 @@ describe("shownSheet: the used range is that of the cells present, never the rec
     ["a dimension of one cell over cells far outside it", rawWorkbook("A1", row(3, number("C3", 1)) + row(40, number("Z40", 2))), [38, 24, 38, 24, false]],
   ];
 
-  it.each(cases)("%s", { timeout: 30_000 }, (_, bytes, expected) => {
+  it.each(cases)("%s", (_, bytes, expected) => {
     expect(extent(shownOf(bytes))).toEqual(expected);
   });
 

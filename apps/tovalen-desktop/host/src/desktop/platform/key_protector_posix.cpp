@@ -22,7 +22,7 @@ constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
 constexpr const char* kMasterKeyName = "master.key";
 
-FsError last_error() { return FsError{errno}; }
+FsError last_fs_error() { return FsError{errno}; }
 
 // The master key, wiped when dropped.
 struct MasterKey {
@@ -40,11 +40,11 @@ std::string associated_data() { return "tovalen api key v1; uid " + std::to_stri
 
 std::optional<FsError> read_master_key(const std::string& path, MasterKey& key) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return last_error();
+  if (fd < 0) return last_fs_error();
   std::optional<FsError> failure;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    failure = last_error();
+    failure = last_fs_error();
   } else if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(kKeyBytes)) {
     failure = FsError{EBADMSG};
   } else {
@@ -53,7 +53,7 @@ std::optional<FsError> read_master_key(const std::string& path, MasterKey& key) 
       const ssize_t n = ::read(fd, key.bytes.data() + got, kKeyBytes - got);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        failure = n < 0 ? last_error() : FsError{EBADMSG};
+        failure = n < 0 ? last_fs_error() : FsError{EBADMSG};
         break;
       }
       got += static_cast<std::size_t>(n);
@@ -66,7 +66,7 @@ std::optional<FsError> read_master_key(const std::string& path, MasterKey& key) 
 // A folder readable by its owner only; one that is already there is used as it is.
 std::optional<FsError> make_private_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return std::nullopt;
-  return last_error();
+  return last_fs_error();
 }
 
 // Writes a fresh random key under a temporary name and links it into place, so that the
@@ -81,13 +81,13 @@ std::optional<FsError> create_master_key(const std::string& folder, const std::s
   if (RAND_bytes(fresh.bytes.data(), static_cast<int>(fresh.bytes.size())) != 1) return FsError{EIO};
   const std::string temp = path + "." + std::to_string(::getpid()) + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return last_error();
+  if (fd < 0) return last_fs_error();
   std::optional<FsError> failure;
   const std::string_view bytes(reinterpret_cast<const char*>(fresh.bytes.data()), fresh.bytes.size());
   if (auto err = tovalen::platform::write_all(fd, bytes)) failure = FsError{err->code};
-  if (!failure && ::fsync(fd) != 0) failure = last_error();
-  if (::close(fd) != 0 && errno != EINTR && !failure) failure = last_error();
-  if (!failure && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) failure = last_error();
+  if (!failure && ::fsync(fd) != 0) failure = last_fs_error();
+  if (::close(fd) != 0 && errno != EINTR && !failure) failure = last_fs_error();
+  if (!failure && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) failure = last_fs_error();
   ::unlink(temp.c_str());
   if (failure) return failure;
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
