@@ -98,6 +98,16 @@ describe("TovalenPanel", () => {
     expect(container.querySelector("pre")!.textContent).toBe("整个文件");
   });
 
+  it("reads of a large text only what its viewer shows, and shows the note of the cut", async () => {
+    const readFileBytes = vi.fn(async () => new ArrayBuffer(500 << 20));
+    // "开头" is 6 bytes of UTF-8.
+    const readFileHead = vi.fn(async (_: string, length: number) => ({ bytes: new TextEncoder().encode("开头".padEnd(length - 4, "a")).buffer, size: 500 << 20 }));
+    await show({ host: host({ readFileBytes, readFileHead, inspectDocument: undefined }) });
+    expect(readFileHead.mock.calls).toEqual([[PATH, 262144]]);
+    expect(readFileBytes).not.toHaveBeenCalled();
+    expect(container.querySelector("pre")!.textContent).toBe(`开头${"a".repeat(262144 - 6)}\n\n…（文件过大，仅显示前 256KB）`);
+  });
+
   it("shows only the failure when the bytes cannot be read", async () => {
     await show({ host: host({ readFileBytes: () => Promise.reject("读不到 /docs/说明.md：不是普通文件") }) });
     expect(text()).toBe("打开失败：读不到 /docs/说明.md：不是普通文件");

@@ -36,7 +36,7 @@ export function TovalenPanel({
   const format = useMemo(() => detectFormat(fileName), [fileName]);
   // One lazily loading component per format: a new record never re-creates the viewer.
   const Viewer = useMemo(() => loadViewer(format), [format]);
-  const { bytes, doc, err, activeUnitId, setActiveUnitId, onUnitsResolved } = usePanelDocument(host, path, format);
+  const { bytes, fileSize, doc, err, activeUnitId, setActiveUnitId, onUnitsResolved } = usePanelDocument(host, path, format);
   const { annotations, persistError, storeNotice, addAnnotation, removeAnnotation, exportText } = useAnnotations(host, doc);
   // Asked once per showing of a file: the host may make each address a preview of its own.
   const srcUrl = useMemo(() => (bytes === undefined ? undefined : host.getSrcUrl?.(path)), [host, path, bytes]);
@@ -100,6 +100,7 @@ export function TovalenPanel({
             <Viewer
               doc={doc}
               bytes={bytes}
+              fileSize={fileSize}
               srcUrl={srcUrl}
               activeUnitId={activeUnitId}
               onUnitsResolved={onUnitsResolved}

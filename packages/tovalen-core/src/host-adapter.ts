@@ -17,6 +17,11 @@ export interface TovalenAnnotationStore {
 export interface TovalenHost {
   /** The file's raw bytes. */
   readFileBytes(path: string): Promise<ArrayBuffer>;
+  /**
+   * The file's first `length` bytes (all of a shorter file) and its size in bytes, refused as
+   * readFileBytes refuses the file. Without it the panel reads every file whole.
+   */
+  readFileHead?(path: string, length: number): Promise<FileHead>;
   /** The core's snapshot as a document record bound to the file's SHA-256. */
   inspectDocument?(path: string): Promise<TovalenDocument>;
   annotationStore: TovalenAnnotationStore;
@@ -36,6 +41,12 @@ export interface TovalenHost {
    * knows no such URL.
    */
   leftOut?(srcUrl: string): Promise<PreviewLeftOut>;
+}
+
+/** The start of a file, and how long the whole file is. */
+export interface FileHead {
+  bytes: ArrayBuffer;
+  size: number;
 }
 
 /** What the host left out of a previewed page: pictures and fonts, each counted by address. */

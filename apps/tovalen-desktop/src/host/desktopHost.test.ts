@@ -70,6 +70,19 @@ describe("desktopHost", () => {
     expect(Array.from(new Uint8Array(copied))).toEqual([1, 2, 3]);
   });
 
+  it("reads a file's head through read_file_bytes and takes its size from the answer's last eight bytes", async () => {
+    // 3 bytes of a file of 2^40 + 5 bytes, once as a buffer of its own and once as a view into a larger one.
+    const answer = new Uint8Array([7, 8, 9, 5, 0, 0, 0, 0, 1, 0, 0]);
+    const backing = new Uint8Array([0xff, ...answer, 0xff]);
+    for (const given of [answer.buffer, backing.subarray(1, 1 + answer.length)]) {
+      const d = desktop({ invoke: () => given });
+      const head = await d.host.readFileHead!("/大.txt", 3);
+      expect([Array.from(new Uint8Array(head.bytes)), head.size]).toEqual([[7, 8, 9], 2 ** 40 + 5]);
+      expect(d.invoked).toEqual([["read_file_bytes", { path: "/大.txt", head: 3 }]]);
+    }
+    await expect(desktop({ invoke: () => new ArrayBuffer(7) }).host.readFileHead!("/a", 3)).rejects.toThrow("文件开头的应答不完整");
+  });
+
   it("passes a command's rejection text on unchanged", async () => {
     const d = desktop({ invoke: () => Promise.reject("文件过大（600 MB），内置预览上限为 512 MB；请使用系统程序打开。") });
     await expect(d.host.readFileBytes("/big.bin")).rejects.toBe("文件过大（600 MB），内置预览上限为 512 MB；请使用系统程序打开。");

@@ -11,6 +11,10 @@ function countingHost() {
       asked.push(`read ${path}`);
       return new ArrayBuffer(4);
     },
+    readFileHead: async (path, length) => {
+      asked.push(`head ${length} ${path}`);
+      return { bytes: new ArrayBuffer(2), size: 4 };
+    },
     inspectDocument: async (path) => {
       asked.push(`inspect ${path}`);
       if (path.endsWith(".doc")) throw new Error("已拒绝：旧版 .doc");
@@ -33,9 +37,15 @@ describe("the opened file", () => {
     expect(first[1]).toBe(first[0]);
     const docs = await Promise.all([opened.host.inspectDocument!("/d/a.txt"), opened.host.inspectDocument!("/d/a.txt")]);
     expect(docs[1]).toBe(docs[0]);
+    const heads = await Promise.all([opened.host.readFileHead!("/d/a.txt", 2), opened.host.readFileHead!("/d/a.txt", 2)]);
+    expect(heads[1]).toBe(heads[0]);
     await opened.host.readFileBytes("/d/a-tovalen.txt");
     await opened.host.readFileBytes("/d/a-tovalen.txt");
-    expect(base.asked).toEqual(["read /d/a.txt", "inspect /d/a.txt", "read /d/a-tovalen.txt", "read /d/a-tovalen.txt"]);
+    await opened.host.readFileHead!("/d/a-tovalen.txt", 2);
+    expect(base.asked).toEqual([
+      "read /d/a.txt", "inspect /d/a.txt", "head 2 /d/a.txt",
+      "read /d/a-tovalen.txt", "read /d/a-tovalen.txt", "head 2 /d/a-tovalen.txt",
+    ]);
     expect(opened.host.getSrcUrl!("/d/a.txt")).toBe("asset://localhost/%2Fd%2Fa.txt");
     expect(opened.host.annotationStore).toBe(base.host.annotationStore);
 
@@ -64,8 +74,9 @@ describe("the opened file", () => {
     expect(await opened.host.readFileBytes("/d/a.pdf")).toBe(again);
   });
 
-  it("offers no inspection when the host has none", () => {
-    const { inspectDocument: _, ...bare } = countingHost().host;
+  it("offers no inspection or head read when the host has none", () => {
+    const { inspectDocument: _, readFileHead: __, ...bare } = countingHost().host;
     expect(createOpenedFile(bare).host.inspectDocument).toBeUndefined();
+    expect(createOpenedFile(bare).host.readFileHead).toBeUndefined();
   });
 });

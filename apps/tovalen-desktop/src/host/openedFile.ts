@@ -1,10 +1,10 @@
-// The open file's bytes and snapshot, asked for once per opening and shared by every panel that
+// The open file's bytes (or its start) and snapshot, asked for once per opening and shared by every panel that
 // shows that file: the source panels of both workspaces. Switching workspaces mounts another
 // panel on the same file; without this each switch read the whole file again and asked for
 // another snapshot while the earlier ones were still on their way, so that a large file was held
 // as many times as the switch had been clicked. Every other path (the files an agent or a review
 // wrote) goes to the host unchanged, and so does everything else of the host.
-import type { TovalenDocument, TovalenHost } from "tovalen-core";
+import type { FileHead, TovalenDocument, TovalenHost } from "tovalen-core";
 
 export interface OpenedFile {
   /** The host to hand to the panels. */
@@ -18,6 +18,8 @@ interface Kept {
   bytes?: Promise<ArrayBuffer>;
   /** The buffer once read, and its length then. */
   read?: { buffer: ArrayBuffer; length: number };
+  /** The file's start, by the length asked for. */
+  heads?: Map<number, Promise<FileHead>>;
   doc?: Promise<TovalenDocument>;
 }
 
@@ -43,6 +45,18 @@ export function createOpenedFile(base: TovalenHost): OpenedFile {
     return file.bytes;
   };
 
+  const head = base.readFileHead;
+  const readFileHead =
+    head &&
+    ((path: string, length: number): Promise<FileHead> => {
+      const file = kept;
+      if (file === null || file.path !== path) return head(path, length);
+      file.heads ??= new Map();
+      const read = file.heads.get(length) ?? head(path, length);
+      file.heads.set(length, read);
+      return read;
+    });
+
   const inspect = base.inspectDocument;
   const inspectDocument =
     inspect &&
@@ -53,7 +67,12 @@ export function createOpenedFile(base: TovalenHost): OpenedFile {
       return file.doc;
     });
 
-  const host: TovalenHost = { ...base, readFileBytes, ...(inspectDocument ? { inspectDocument } : {}) };
+  const host: TovalenHost = {
+    ...base,
+    readFileBytes,
+    ...(readFileHead ? { readFileHead } : {}),
+    ...(inspectDocument ? { inspectDocument } : {}),
+  };
   return {
     host,
     open: (path) => {

@@ -10,18 +10,22 @@ import type { TovalenHost } from "../host-adapter";
 import { markBytesArrived, markFirstViewSoon, markSnapshotMerged } from "./loadMarks";
 import { preloadViewer } from "../viewers/registry";
 import { mergeVisualUnits } from "./mergeVisualUnits";
+import { readForViewer } from "./readForViewer";
 
 interface Load {
   host: TovalenHost;
   path: string;
   format: TovalenFormat;
   bytes?: ArrayBuffer;
+  fileSize?: number;
   doc?: TovalenDocument;
   err?: string;
 }
 
 export interface PanelDocument {
+  /** The file, or its start when its viewer shows no more (readForViewer), and the whole file's size. */
   bytes?: ArrayBuffer;
+  fileSize?: number;
   doc?: TovalenDocument;
   err?: string;
   activeUnitId: string;
@@ -46,12 +50,12 @@ export function usePanelDocument(host: TovalenHost, path: string, format: Tovale
     const inspection: Promise<TovalenDocument | undefined> = host.inspectDocument
       ? host.inspectDocument(path).catch(() => undefined)
       : Promise.resolve(undefined);
-    host.readFileBytes(path).then(
-      (bytes) => {
+    readForViewer(host, path, format).then(
+      ({ bytes, size }) => {
         if (!current) return;
         markBytesArrived();
         firstViewPending.current = true;
-        setLoad({ host, path, format, bytes, doc: { docId: path, sourcePath: path, format, units: [] } });
+        setLoad({ host, path, format, bytes, fileSize: size, doc: { docId: path, sourcePath: path, format, units: [] } });
         void inspection.then((snapshot) => {
           if (!current || !snapshot) return;
           markSnapshotMerged();
@@ -88,6 +92,7 @@ export function usePanelDocument(host: TovalenHost, path: string, format: Tovale
   const isCurrent = load.host === host && load.path === path && load.format === format;
   return {
     bytes: isCurrent ? load.bytes : undefined,
+    fileSize: isCurrent ? load.fileSize : undefined,
     doc: isCurrent ? load.doc : undefined,
     err: isCurrent ? load.err : undefined,
     activeUnitId,

@@ -9,6 +9,7 @@ import { useEffect, useMemo, useState } from "react";
 
 import type { PreviewLeftOut } from "../host-adapter";
 import { embeddedPictureBytes } from "./embeddedPictures";
+import { HTML_PREVIEW_MAX_BYTES, HTML_PREVIEW_SCAN_BYTES } from "./pageBounds";
 import { PAGE_MOST_ELEMENTS, PAGE_MOST_PICTURES, pageTags } from "./pageTags";
 import TextViewer from "./TextViewer";
 import type { ViewerProps } from "./types";
@@ -16,22 +17,12 @@ import { useElementSize } from "./useElementSize";
 import { singleUnit, useObjectUrl } from "./util";
 
 /**
- * The largest page the frame shows: laid out, a page of paragraphs costs the web view some 75
- * times its bytes, so 8 MiB of them about 0.6 GB. The window's local-file origin holds a
- * previewed page's text answers (pages a link leads to, style sheets) to the same figure.
+ * The bytes of the page the frame lays out as text: all but its embedded pictures. `size` is the
+ * whole page's; `bytes` may be only its start when that is past HTML_PREVIEW_SCAN_BYTES.
  */
-export const HTML_PREVIEW_MAX_BYTES = 8 * 1024 * 1024;
-
-/**
- * The largest page whose embedded pictures are looked for: what the window's local-file origin
- * serves of one answer beside the first, and the most a page saved as one file reasonably holds.
- */
-export const HTML_PREVIEW_SCAN_BYTES = 64 * 1024 * 1024;
-
-/** The bytes of the page the frame lays out as text: all but its embedded pictures. */
-export function laidOutBytes(bytes: ArrayBuffer): number {
-  if (bytes.byteLength <= HTML_PREVIEW_MAX_BYTES || bytes.byteLength > HTML_PREVIEW_SCAN_BYTES) return bytes.byteLength;
-  return bytes.byteLength - embeddedPictureBytes(new Uint8Array(bytes));
+export function laidOutBytes(bytes: ArrayBuffer, size = bytes.byteLength): number {
+  if (size <= HTML_PREVIEW_MAX_BYTES || size > HTML_PREVIEW_SCAN_BYTES) return size;
+  return size - embeddedPictureBytes(new Uint8Array(bytes));
 }
 
 export function picturesRefusedNotice(count: number): string {
@@ -52,8 +43,8 @@ export function pageAsTextNotice(bytes: number): string {
 }
 
 /** Why a page is shown as text rather than framed, or null when the frame lays it out. */
-export function pageAsTextReason(bytes: ArrayBuffer): string | null {
-  if (laidOutBytes(bytes) > HTML_PREVIEW_MAX_BYTES) return pageAsTextNotice(bytes.byteLength);
+export function pageAsTextReason(bytes: ArrayBuffer, size = bytes.byteLength): string | null {
+  if (laidOutBytes(bytes, size) > HTML_PREVIEW_MAX_BYTES) return pageAsTextNotice(size);
   const tags = pageTags(new Uint8Array(bytes));
   if (tags.pictures > PAGE_MOST_PICTURES) {
     return `网页图片过多（${tags.pictures} 张），超过网页预览上限 ${PAGE_MOST_PICTURES} 张，以下按文本显示。`;
@@ -65,7 +56,7 @@ export function pageAsTextReason(bytes: ArrayBuffer): string | null {
 }
 
 export default function HtmlViewer(props: ViewerProps) {
-  const reason = useMemo(() => pageAsTextReason(props.bytes), [props.bytes]);
+  const reason = useMemo(() => pageAsTextReason(props.bytes, props.fileSize), [props.bytes, props.fileSize]);
   return reason !== null ? <PageAsText {...props} reason={reason} /> : <PageFrame {...props} />;
 }
 

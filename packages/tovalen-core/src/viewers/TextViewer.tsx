@@ -11,9 +11,9 @@ import type { ViewerProps } from "./types";
 import { useElementSize } from "./useElementSize";
 import { singleUnit } from "./util";
 
-export default function TextViewer({ doc, bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
+export default function TextViewer({ doc, bytes, fileSize, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
   // Decoded once per file: a new record or another active block does not decode again.
-  const preview = useMemo(() => previewText(bytes), [bytes]);
+  const preview = useMemo(() => previewText(bytes, fileSize), [bytes, fileSize]);
   const [areaRef, size] = useElementSize<HTMLDivElement>();
   const text = visibleText(doc, activeUnitId, preview);
   // Capped, cut and sized once per text: the panel renders the viewer again as marks are drawn.

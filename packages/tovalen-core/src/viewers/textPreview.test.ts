@@ -30,6 +30,11 @@ describe("previewText", () => {
     expect(previewText(bytes)).toBe(text);
   });
 
+  it("takes the whole file's size from its reader when given only the file's start", () => {
+    expect(previewText(filler(MAX_BYTES).buffer, 500 << 20)).toBe(`${"a".repeat(MAX_BYTES)}\n\n${TOO_LARGE_NOTE}`);
+    expect(previewText(filler(3).buffer, 3)).toBe("aaa");
+  });
+
   it("reads the note of a large file exactly", () => {
     expect(TOO_LARGE_NOTE).toBe("…（文件过大，仅显示前 256KB）");
     expect(MAX_BYTES).toBe(262144);

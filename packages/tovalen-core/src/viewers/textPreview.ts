@@ -9,12 +9,13 @@ export const BINARY_PLACEHOLDER = "[无法预览: 二进制文件]";
 /**
  * The preview text, or undefined when a 0 byte lies in the first MAX_BYTES bytes. Invalid
  * sequences and a character cut by the limit become U+FFFD; a leading byte-order mark is dropped.
+ * `bytes` is the file or its start; `size` is the whole file's.
  */
-export function previewText(bytes: ArrayBuffer): string | undefined {
+export function previewText(bytes: ArrayBuffer, size = bytes.byteLength): string | undefined {
   const head = new Uint8Array(bytes, 0, Math.min(bytes.byteLength, MAX_BYTES));
   if (head.indexOf(0) !== -1) return undefined;
   const text = new TextDecoder("utf-8").decode(head);
-  return bytes.byteLength > MAX_BYTES ? `${text}\n\n${TOO_LARGE_NOTE}` : text;
+  return size > MAX_BYTES ? `${text}\n\n${TOO_LARGE_NOTE}` : text;
 }
 
 /**

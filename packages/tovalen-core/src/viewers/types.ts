@@ -12,10 +12,14 @@ export interface ViewerProps {
    */
   doc: TovalenDocument;
   /**
-   * The whole file, read once for this showing of it. Read only: never changed, and never handed
-   * to a library that takes the buffer over (a parser that moves its input to a worker gets a copy).
+   * The whole file, read once for this showing of it; for the text and web page viewers only its
+   * start when the file is longer than they show (see fileSize). Read only: never changed, and
+   * never handed to a library that takes the buffer over (a parser that moves its input to a
+   * worker gets a copy).
    */
   bytes: ArrayBuffer;
+  /** The whole file's size in bytes, when `bytes` may be only its start; absent means bytes.byteLength. */
+  fileSize?: number;
   /** A URL under which the host serves the file itself, when it offers one; use it through useObjectUrl. */
   srcUrl?: string;
   /** The unit being looked at; "" while none is known. Numbered ids map back with numberedUnitIndex. */

@@ -6,8 +6,9 @@ import { describe, expect, it, vi } from "vitest";
 
 import "../testing/renderHook";
 import type { TovalenDocument } from "../document-model";
-import HtmlViewer, { HTML_PREVIEW_MAX_BYTES } from "./HtmlViewer";
+import HtmlViewer from "./HtmlViewer";
 import ImageViewer from "./ImageViewer";
+import { HTML_PREVIEW_MAX_BYTES } from "./pageBounds";
 import type { ViewerProps } from "./types";
 import UnsupportedViewer from "./UnsupportedViewer";
 
@@ -110,6 +111,15 @@ describe("HtmlViewer past its bound", () => {
       expect(text.endsWith("…（文件过大，仅显示前 256KB）")).toBe(true);
       expect(shown.onUnitsResolved).toHaveBeenCalledWith([{ id: "document:1", kind: "document", index: 0, label: "文本" }]);
     }
+    shown.unmount();
+  });
+
+  it("shows a page past what it looks through as text from the page's start, with the whole page's size", () => {
+    const start = page(262144);
+    const shown = render(HtmlViewer, { doc: docAt("/docs/huge.html", "html"), srcUrl: "asset://localhost/x", bytes: start, fileSize: 100 << 20 });
+    expect(shown.container.querySelector("iframe")).toBeNull();
+    expect(shown.container.querySelector("[data-page-as-text]")!.textContent).toBe("网页过大（100 MB），超过网页预览上限 8 MB，以下按文本显示。");
+    expect(shown.container.querySelector("pre")!.textContent!.endsWith("aaa\n\n…（文件过大，仅显示前 256KB）")).toBe(true);
     shown.unmount();
   });
 

@@ -48,11 +48,15 @@ Answer next_output(CallArgs& args) {
   return resolve_json(json(std::get<std::string>(free_path)));
 }
 
+// The whole file, or with `head` only its first bytes and its size (read_file_head).
 Answer file_bytes(CallArgs& args) {
   Answer answer;
   std::string path;
   if (!read_text(args, "path", path, answer)) return answer;
-  Outcome<platform::ByteBuffer> bytes = read_file_bytes(path);
+  Outcome<std::optional<std::uint64_t>> head = args.optional_count("head");
+  if (auto* rejection = std::get_if<Rejection>(&head)) return rejected(std::move(*rejection));
+  const std::optional<std::uint64_t> count = std::get<std::optional<std::uint64_t>>(head);
+  Outcome<platform::ByteBuffer> bytes = count ? read_file_head(path, *count) : read_file_bytes(path);
   if (auto* rejection = std::get_if<Rejection>(&bytes)) return rejected(std::move(*rejection));
   return ResolveBytes{std::move(std::get<platform::ByteBuffer>(bytes))};
 }

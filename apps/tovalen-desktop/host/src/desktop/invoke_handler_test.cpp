@@ -105,6 +105,13 @@ TEST(DesktopInvokeHandler, AnswersEveryCommandAndEveryRejection) {
        "读不到 " + home.path() + "：不是普通文件"},
       {"bytes: no path", "read_file_bytes", json::object(), Kind::Reject, missing("path", "read_file_bytes")},
       {"bytes: byte body", "read_file_bytes", RawBody{"/etc/passwd"}, Kind::Reject, bytes_body("path", "read_file_bytes")},
+      {"bytes: head and size", "read_file_bytes", json{{"path", text_file}, {"head", 3}}, Kind::Bytes,
+       std::string("第") + std::string("\x0a\0\0\0\0\0\0\0", 8)},
+      {"bytes: head null reads whole", "read_file_bytes", json{{"path", text_file}, {"head", nullptr}}, Kind::Bytes, "第一段\n"},
+      {"bytes: head negative", "read_file_bytes", json{{"path", text_file}, {"head", -1}}, Kind::Reject,
+       invalid("head", "read_file_bytes", "invalid value: integer `-1`, expected u64")},
+      {"bytes: head a text", "read_file_bytes", json{{"path", text_file}, {"head", "3"}}, Kind::Reject,
+       invalid("head", "read_file_bytes", "invalid type: string \"3\", expected u64")},
       // Annotation store
       {"kv: never set", "kv_get", json{{"key", "doc"}}, Kind::Json, "null"},
       {"kv: no key", "kv_get", json::object(), Kind::Reject, missing("key", "kv_get")},

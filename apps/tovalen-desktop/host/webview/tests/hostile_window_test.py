@@ -37,11 +37,11 @@ from window_session import Window, memory_mb, module_display, peak_resident_mb, 
 # Whatever the file, the window's processes together stay within about 1.5 GB, in the build under
 # test too, whose window process carries the sanitizers (some 330 MiB with nothing open).
 MEMORY_BOUND_MB = 1536
-# Rows that pass MEMORY_BOUND_MB today, held to this figure so that they get no worse: the panel
-# reads a text's whole file into the page though the text viewer shows its first 256 KiB, and
-# the window holds the file (and the snapshot's answer) as well, so a text of 100 MiB with its
-# snapshot, or of 500 MiB without, costs 1.6 to 2.1 GB in the sanitizer build.
-WHOLE_FILE_READ_MB = 2304
+# Rows that pass MEMORY_BOUND_MB today, held to this figure so that they get no worse: a text of
+# 100 MiB whose snapshot is an answer of over 100 MB, which the window makes (its inspection
+# holds the text and its units) and the page decodes, costs 1.5 to 1.65 GB in the sanitizer build.
+# The page reads only the 256 KiB the text viewer shows of it.
+SNAPSHOT_ANSWER_MB = 1792
 # How long the window took to answer, and for a row opened with the stall probe (`probed`) the
 # longest the page's thread went without answering, are recorded in hostile-memory.json and
 # measured against their targets by bench/run: a test asserts what happened, not how fast a
@@ -459,12 +459,12 @@ HOSTILE = [
     # window opens another file meanwhile; a second inspection to see the refusal would take
     # minutes in the sanitizer build); past the preview limit, refused by its size.
     Hostile("500mb.txt", lambda path: hx.write_text_lines(path, 500 << 20, LARGE_TEXT_LINE),
-            text_shown(LARGE_TEXT_LINE), workspace="review", memory_mb=WHOLE_FILE_READ_MB),
+            text_shown(LARGE_TEXT_LINE), workspace="review"),
     Hostile("1gb.txt", lambda path: hx.write_sparse(path, 1 << 30), failure_text("打开失败：文件过大（1024 MB）")),
     # Both workspaces show the file: switching while it loads reads it no second time. Text for
     # as far as the viewer looks (256 KiB), then holes.
     Hostile("500mb-switched.txt", lambda path: hx.write_sparse(path, 500 << 20, (LARGE_TEXT_LINE + "\n").encode() * 8000),
-            after_switches(6, text_shown(LARGE_TEXT_LINE)), workspace="review", memory_mb=WHOLE_FILE_READ_MB),
+            after_switches(6, text_shown(LARGE_TEXT_LINE)), workspace="review"),
     Hostile("100k-entries.zip", lambda path: hx.write_many_entry_zip(path, 100_000),
             bounded_listing(hx.entry_name(100_000 - 1))),
     Hostile("600k-entries.zip", lambda path: hx.write_many_entry_zip(path, 600_000),
@@ -477,10 +477,10 @@ HOSTILE = [
     # decoded there, off the page's thread.
     Hostile("100mb-long-lines-text.txt", lambda path: hx.write_text_lines(path, 100 << 20, LONG_LINE),
             snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S,
-            memory_mb=WHOLE_FILE_READ_MB),
+            memory_mb=SNAPSHOT_ANSWER_MB),
     Hostile("100mb-long-lines-page.html", lambda path: hx.write_text_lines(path, 100 << 20, "<p>" + LONG_LINE + "</p>"),
             snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S,
-            memory_mb=WHOLE_FILE_READ_MB),
+            memory_mb=SNAPSHOT_ANSWER_MB),
     # Pages that all draw one shared stream: a small file whose snapshot is tens of megabytes,
     # decoded off the page's thread like the texts' above (3,000 pages here, a 10 MB snapshot:
     # the sanitizer build needs 35 s for the 12,000 of the case reported, bench/run measures it).

@@ -60,6 +60,16 @@ Outcome<std::optional<std::string>> CallArgs::optional_text(std::string_view key
   return std::optional<std::string>(value->get<std::string>());
 }
 
+Outcome<std::optional<std::uint64_t>> CallArgs::optional_count(std::string_view key) const {
+  Outcome<json*> found = find(key);
+  if (auto* rejection = std::get_if<Rejection>(&found)) return std::move(*rejection);
+  const json* value = std::get<json*>(found);
+  if (value == nullptr || value->is_null()) return std::optional<std::uint64_t>();
+  const bool whole = value->is_number_unsigned() || (value->is_number_integer() && value->get<std::int64_t>() >= 0);
+  if (!whole) return read_error(key, json_type_error(*value, "u64"));
+  return std::optional<std::uint64_t>(value->get<std::uint64_t>());
+}
+
 Outcome<json> CallArgs::value(std::string_view key) {
   Outcome<json*> found = member(key);
   if (auto* rejection = std::get_if<Rejection>(&found)) return std::move(*rejection);

@@ -3,6 +3,7 @@
 // mistyped or cannot be read from a raw byte body rejects the call.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ class CallArgs {
   Outcome<std::string> text(std::string_view key) const;
   // A JSON string, or none for a missing key or JSON null.
   Outcome<std::optional<std::string>> optional_text(std::string_view key) const;
+  // A whole number that fits 64 bits unsigned, or none for a missing key or JSON null.
+  Outcome<std::optional<std::uint64_t>> optional_count(std::string_view key) const;
   // A required value of any JSON type (moved out of the payload).
   Outcome<json> value(std::string_view key);
   // A required value, left in the payload for a reader of its own; `read_error` wraps that

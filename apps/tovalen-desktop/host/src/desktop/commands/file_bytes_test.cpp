@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "desktop/platform/preview_file.h"
 #include "testing/temp_dir.h"
@@ -103,6 +105,60 @@ TEST(ReadFileBytes, OnlyRegularFilesAreRead) {
   const std::optional<platform::PreviewFailure> failure = platform::read_regular_file(fifo, 100, bytes);
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->step, platform::PreviewFailure::Step::NotRegular);
+}
+
+// The bytes of a head answer, and the size its trailer tells.
+std::pair<std::string, std::uint64_t> head_of(const Outcome<platform::ByteBuffer>& got) {
+  const std::string answer = bytes_of(got);
+  if (answer.size() < FILE_SIZE_TRAILER) return {answer, 0};
+  std::uint64_t size = 0;
+  for (std::size_t i = 0; i < FILE_SIZE_TRAILER; ++i) {
+    size |= std::uint64_t{static_cast<unsigned char>(answer[answer.size() - FILE_SIZE_TRAILER + i])} << (8 * i);
+  }
+  return {answer.substr(0, answer.size() - FILE_SIZE_TRAILER), size};
+}
+
+TEST(ReadFileHead, AnswersTheFirstBytesAndTheWholeSize) {
+  testing::TempDir dir;
+  std::string text(300000, 'a');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  const std::string large = dir.write("large.txt", text);
+  const struct {
+    const char* name;
+    std::string path;
+    std::uint64_t head;
+    std::string bytes;
+    std::uint64_t size;
+  } cases[] = {
+      {"a longer file: its head", large, 262145, text.substr(0, 262145), 300000},
+      {"exactly the head", large, 300000, text, 300000},
+      {"a shorter file: whole", large, 400000, text, 300000},
+      {"no byte asked for", large, 0, "", 300000},
+      {"an empty file", dir.write("empty.txt", ""), 16, "", 0},
+      // Reports a size of 0 and yields its text when read: the bytes read are its size.
+      {"a file larger than it said", "/proc/self/status", 1 << 20, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [bytes, size] = head_of(read_file_head(c.path, c.head));
+    if (c.path == "/proc/self/status") {
+      EXPECT_EQ(bytes.substr(0, 5), "Name:");
+      EXPECT_EQ(size, bytes.size());
+    } else {
+      EXPECT_EQ(bytes, c.bytes);
+      EXPECT_EQ(size, c.size);
+    }
+  }
+}
+
+TEST(ReadFileHead, RefusesWhatAWholeReadRefuses) {
+  testing::TempDir dir;
+  EXPECT_EQ(rejection_of(read_file_head(dir.write("over", "0123456789A"), 4, 10)),
+            "文件过大（0 MB），内置预览上限为 512 MB；请使用系统程序打开。");
+  EXPECT_EQ(head_of(read_file_head(dir.write("at", "0123456789"), 4, 10)), std::make_pair(std::string("0123"), std::uint64_t{10}));
+  EXPECT_EQ(rejection_of(read_file_head("/dev/zero", 4)), "读不到 /dev/zero：不是普通文件");
+  EXPECT_EQ(rejection_of(read_file_head(dir / "missing", 4)),
+            "读不到 " + (dir / "missing") + "：No such file or directory (os error 2)");
 }
 
 TEST(ReadFileBytes, AnUnreadableFileNamesTheSystemError) {

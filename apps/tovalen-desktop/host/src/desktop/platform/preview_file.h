@@ -1,4 +1,4 @@
-// Reading a whole regular file for the page's viewers, bounded by a byte limit.
+// Reading a regular file for the page's viewers, bounded by a byte limit.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,9 @@ struct PreviewFailure {
 std::optional<PreviewFailure> regular_file_size(const std::string& path, std::uint64_t& size);
 
 // Opens the file without blocking (a FIFO put in its place after the size was taken cannot
-// hold up the open), checks again that it is a regular file, then reads to its end but never
-// more than `max_bytes` bytes.
+// hold up the open), checks again that it is a regular file, then adds its bytes to `out`, to
+// its end but never more than `max_bytes` bytes. `out` is left unsealed, for the caller to add
+// to; it is empty after a failure.
 std::optional<PreviewFailure> read_regular_file(const std::string& path, std::uint64_t max_bytes, ByteBuffer& out);
 
 }  // namespace tovalen::desktop::platform

@@ -34,7 +34,6 @@ std::optional<PreviewFailure> read_regular_file(const std::string& path, std::ui
     result = PreviewFailure{PreviewFailure::Step::Read, FsError{*error}};
   }
   ::close(fd);
-  if (!result && !out.seal()) result = failure(PreviewFailure::Step::Read);
   if (result) out = ByteBuffer();
   return result;
 }
