@@ -45,8 +45,8 @@ const enum State {
 }
 
 interface Group {
-  /** The element the text is (`si`, `is` or `v`), and how deep in itself. */
-  name: string;
+  /** The element the text is (`si`, `is` or `v`, see `nameCode`), and how deep in itself. */
+  name: number;
   depth: number;
   fate: TextFate;
   /** Its number among the part's shared texts. */
@@ -72,6 +72,46 @@ function hexByte(c: number): boolean {
 // Bytes below 0x80 that may begin more than a character of one byte, or end the characters.
 const SPECIAL = new Uint8Array(128);
 for (const b of [LT, AMP, UNDERSCORE, CR, BRACKET]) SPECIAL[b] = 1;
+
+const isSpace = (c: number | undefined) => c === 0x20 || c === 0x09 || c === LF || c === CR;
+
+/** Whether the attribute `t` among a tag's attributes (from `at` to `length`) is "str". */
+function isFormulaText(tag: Uint8Array, at: number, length: number): boolean {
+  let quote = 0;
+  for (let i = at; i < length; i++) {
+    const c = tag[i]!;
+    if (quote !== 0) {
+      if (c === quote) quote = 0;
+    } else if (c === 0x22 || c === 0x27) quote = c;
+    else if (c === 0x74 && isSpace(tag[i - 1])) {
+      let j = i + 1;
+      while (isSpace(tag[j])) j++;
+      if (tag[j] !== 0x3d) continue;
+      j++;
+      while (isSpace(tag[j])) j++;
+      const open = tag[j];
+      if (open !== 0x22 && open !== 0x27) continue;
+      return j + 4 < length && tag[j + 1] === 0x73 && tag[j + 2] === 0x74 && tag[j + 3] === 0x72 && tag[j + 4] === open;
+    }
+  }
+  return false;
+}
+
+/** A local name of up to three letters as a number (its bytes), -1 for a longer one: every name followed here is that short. */
+function nameCode(tag: Uint8Array, start: number, end: number): number {
+  if (end - start > 3 || end === start) return -1;
+  let code = 0;
+  for (let i = start; i < end; i++) code = code * 256 + tag[i]!;
+  return code;
+}
+
+const code = (name: string) => nameCode(ascii(name), 0, name.length);
+const C = code("c");
+const V = code("v");
+const T = code("t");
+const IS = code("is");
+const SI = code("si");
+const RPH = code("rPh");
 
 const NAMED_ENTITIES = new Set(["quot", "apos", "gt", "lt", "amp"]);
 
@@ -113,8 +153,8 @@ export class TextCutter {
   private last = 0;
   // Bytes of the terminator of a comment, instruction or character section matched so far.
   private matched = 0;
-  /** The type of the open cell ("" without one), or null outside a cell. */
-  private cell: string | null = null;
+  /** Whether the open cell is of a formula's text, or null outside a cell. */
+  private cell: boolean | null = null;
   private group: Group | null = null;
   private inT = false;
   private phonetic = 0;
@@ -180,7 +220,7 @@ export class TextCutter {
   }
 
   private counted(): boolean {
-    return this.inT && (this.group!.name === "v" || this.phonetic === 0);
+    return this.inT && (this.group!.name === V || this.phonetic === 0);
   }
 
   private flush(to: number): void {
@@ -275,10 +315,8 @@ export class TextCutter {
       if (tag[end] === COLON) start = end + 1;
       end++;
     }
-    const local = String.fromCharCode(...tag.subarray(start, end));
-    if (this.part === "sheet" && local === "c") {
-      this.cell = closing || selfClosing ? null : (/\st\s*=\s*["']([^"']*)["']/.exec(String.fromCharCode(...tag.subarray(0, this.tagLength)))?.[1] ?? "");
-    }
+    const local = nameCode(tag, start, end);
+    if (this.part === "sheet" && local === C) this.cell = closing || selfClosing ? null : isFormulaText(tag, end, this.tagLength);
     const group = this.group;
     if (group === null) {
       if (!closing) this.open(local, selfClosing);
@@ -287,10 +325,10 @@ export class TextCutter {
     if (local === group.name) {
       if (closing && --group.depth === 0) this.endGroup();
       else if (!closing && !selfClosing) group.depth++;
-    } else if (local === "rPh") {
+    } else if (local === RPH) {
       if (closing) this.phonetic = Math.max(0, this.phonetic - 1);
       else if (!selfClosing) this.phonetic++;
-    } else if (local === "t" && group.name !== "v") {
+    } else if (local === T && group.name !== V) {
       if (closing) this.inT = false;
       else if (!selfClosing) {
         this.inT = true;
@@ -302,13 +340,13 @@ export class TextCutter {
     }
   }
 
-  private open(local: string, selfClosing: boolean): void {
-    const opens = this.part === "shared" ? local === "si" : this.cell !== null && (local === "is" || (local === "v" && this.cell === "str"));
+  private open(local: number, selfClosing: boolean): void {
+    const opens = this.part === "shared" ? local === SI : this.cell !== null && (local === IS || (local === V && this.cell));
     if (!opens) return;
     const number = this.part === "shared" ? this.texts++ : -1;
     if (selfClosing) return;
     this.group = { name: local, depth: 1, fate: this.part === "shared" ? this.fate(number) : "keep", number, count: 0, cut: -1, numbered: false };
-    this.inT = local === "v";
+    this.inT = local === V;
     this.phonetic = 0;
   }
 
