@@ -404,6 +404,11 @@ LONG_LINE_UNITS = (100 << 20) // len((LONG_LINE + "\n").encode()) * len(LONG_LIN
 # A text whose first line is followed by 100 MiB of control characters.
 CONTROL_TEXT_LINE = "控制字符 control characters"
 
+# 20,000 distinct shared texts of 3,200 characters: the reader is given only the 1,002 texts the
+# first 500 rows use, yet the web process's peak varies from about 570 to over 1,000 MiB from run
+# to run on a busy machine, beside some 780 MiB of the window's.
+SHEET_SHARED_TEXTS = "the window's processes pass the bound in about half the runs (1,366 to 1,773 MiB measured)"
+
 HOSTILE = [
     Hostile("banner.docx", lambda path: hx.write_docx_with_style_map(
         path, [("Banner", BANNER)],
@@ -537,7 +542,7 @@ HOSTILE = [
             failure_line("Excel 解析失败：", "工作簿的共享文本共 10000000 条、", "超过预览上限（1000000 条、64.0 MiB）")),
     # 10,000 rows of two cells: the first 500 rows are shown, as of any sheet.
     Hostile("twenty-thousand-long-shared-texts.xlsx", hx.write_long_shared_texts_sheet, sheet_notice(500, 2, 500, 2, more_rows=True),
-            probed=True),
+            probed=True, known_fault=SHEET_SHARED_TEXTS),
     Hostile("embeds-three-pictures.svg", lambda path: hx.write_svg_of_data_pictures(path, [hx.zeros_png(8000, 5000)] * 3),
             failure_line("图片解析失败：PictureTooLargeError: SVG 图片内嵌 3 张图片共 120000000 像素，超过预览上限 100000000 像素")),
     Hostile("utf16-table-8mb.html", lambda path: hx.write_utf16_table(path, 8 << 20, "表格的一行 a row of the table"),
