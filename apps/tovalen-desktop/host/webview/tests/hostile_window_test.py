@@ -407,7 +407,7 @@ CONTROL_TEXT_LINE = "控制字符 control characters"
 # 20,000 distinct shared texts of 3,200 characters: the reader is given only the 1,002 texts the
 # first 500 rows use, yet the web process's peak varies from about 570 to over 1,000 MiB from run
 # to run on a busy machine, beside some 780 MiB of the window's.
-SHEET_SHARED_TEXTS = "the window's processes passed the bound in three runs of five (1,366 to 1,773 MiB measured)"
+SHEET_SHARED_TEXTS = "the window's processes passed the bound in two runs of five (1,366 to 1,773 MiB measured)"
 
 HOSTILE = [
     Hostile("banner.docx", lambda path: hx.write_docx_with_style_map(
