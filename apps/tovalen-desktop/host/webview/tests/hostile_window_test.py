@@ -185,13 +185,15 @@ def assert_sheet_table(test, w, rows, columns):
     test.assertEqual(in_page()[-1], rows - 1)
 
 
-def sheet_notice(rows, columns, total_rows, total_columns):
-    """The sheet is shown as a table of `rows` × `columns` cells under the notice that says so."""
+def sheet_notice(rows, columns, total_rows, total_columns, more_rows=False):
+    """The sheet is shown as a table of `rows` × `columns` cells under the notice that says so
+    (that the sheet holds more than `total_rows` rows, for one that goes on below those read)."""
     def outcome(test, w):
         text = wait_until(w, "(() => { const f = document.querySelector('[data-viewer-failure]'), n = document.querySelector('[data-sheet-notice]');"
                              " return f ? 'failure: ' + f.textContent : n && document.querySelector('td') && n.textContent; })()",
                           timeout=60)
-        test.assertEqual(text, f"工作表较大，预览只显示前 {rows} 行、前 {columns} 列（共 {total_rows} 行、{total_columns} 列）。"
+        total = f"{total_rows} 行以上" if more_rows else f"{total_rows} 行"
+        test.assertEqual(text, f"工作表较大，预览只显示前 {rows} 行、前 {columns} 列（共 {total}、{total_columns} 列）。"
                                "完整内容请用默认程序打开。")
         assert_sheet_table(test, w, rows, columns)
     return outcome
@@ -401,12 +403,11 @@ LONG_LINE = " ".join([LARGE_TEXT_LINE] * 220)
 LONG_LINE_UNITS = (100 << 20) // len((LONG_LINE + "\n").encode()) * len(LONG_LINE) // 4000
 # A text whose first line is followed by 100 MiB of control characters.
 CONTROL_TEXT_LINE = "控制字符 control characters"
-# Workbooks of 64 MB of text: the reader in the sheet worker takes all of the text in while it
-# reads (the web process past 1.2 GB with no snapshot asked for), though it holds only the shown
-# texts once it has read them; the window's snapshot of the workbook (an answer of 64 MB) comes
-# on top of that.
-SHEET_TEXT_WHOLE = ("the web process reaches its limit of 1,280 MiB (1.5 to 1.6 GB with the answers' memory files) "
-                    "and is ended")
+
+# 20,000 distinct shared texts of 3,200 characters: the reader is given only the 1,002 texts the
+# first 500 rows use, yet the web process's peak varies from about 570 to over 1,000 MiB from run
+# to run on a busy machine, beside some 780 MiB of the window's.
+SHEET_SHARED_TEXTS = "the window's processes passed the bound in two runs of five (1,366 to 1,773 MiB measured)"
 
 HOSTILE = [
     Hostile("banner.docx", lambda path: hx.write_docx_with_style_map(
@@ -536,11 +537,12 @@ HOSTILE = [
     # Files whose cost is far beyond their bytes, each held within the bound: shown, shown in
     # part with the cut said, or refused with the reason.
     Hostile("million-character-cells.xlsx", hx.write_long_cells_sheet, sheet_cells_cut(8, 8, "…（单元格共 1000000 个字符，只显示前 32767 个）"),
-            probed=True, known_fault=SHEET_TEXT_WHOLE),
+            probed=True),
     Hostile("ten-million-empty-shared-texts.xlsx", hx.write_empty_shared_texts_sheet,
             failure_line("Excel 解析失败：", "工作簿的共享文本共 10000000 条、", "超过预览上限（1000000 条、64.0 MiB）")),
-    Hostile("twenty-thousand-long-shared-texts.xlsx", hx.write_long_shared_texts_sheet, sheet_whole(10_000, 2), probed=True,
-            known_fault=SHEET_TEXT_WHOLE),
+    # 10,000 rows of two cells: the first 500 rows are shown, as of any sheet.
+    Hostile("twenty-thousand-long-shared-texts.xlsx", hx.write_long_shared_texts_sheet, sheet_notice(500, 2, 500, 2, more_rows=True),
+            probed=True, known_fault=SHEET_SHARED_TEXTS),
     Hostile("embeds-three-pictures.svg", lambda path: hx.write_svg_of_data_pictures(path, [hx.zeros_png(8000, 5000)] * 3),
             failure_line("图片解析失败：PictureTooLargeError: SVG 图片内嵌 3 张图片共 120000000 像素，超过预览上限 100000000 像素")),
     Hostile("utf16-table-8mb.html", lambda path: hx.write_utf16_table(path, 8 << 20, "表格的一行 a row of the table"),

@@ -5,6 +5,8 @@
 // refused before the reader starts.
 import { unzipSync } from "fflate";
 
+import { nameByte } from "./cellTexts";
+
 /** Shared texts read at most: five times those of a 200,000-cell sheet of distinct texts. */
 export const MAX_SHARED_STRINGS = 1_000_000;
 /** Bytes of the shared-texts part read at most (its texts' characters are fewer). */
@@ -12,11 +14,6 @@ export const MAX_SHARED_STRINGS_BYTES = 64 * 1024 * 1024;
 
 const LT = 0x3c;
 const COLON = 0x3a;
-
-/** Whether `c` may stand in an element's name. */
-function nameByte(c: number): boolean {
-  return (c >= 0x61 && c <= 0x7a) || (c >= 0x41 && c <= 0x5a) || (c >= 0x30 && c <= 0x39) || c === COLON || c === 0x5f || c === 0x2d || c === 0x2e;
-}
 
 /** The shared texts (`si` elements, of any prefix) that the part's bytes open. */
 export function countSharedStrings(part: Uint8Array): number {

@@ -3,7 +3,11 @@
 // program that wrote it); the dimension a sheet records is only a hint of where to read.
 import { read, utils, type CellObject, type WorkBook, type WorkSheet } from "@e965/xlsx";
 
+import { CUT_MARK, MAX_CELL_CHARS } from "./cellTexts";
 import { withMissingStyles } from "./missingStyles";
+import { reducePackage } from "./reducedPackage";
+
+export { MAX_CELL_CHARS };
 
 /** Rows of a sheet put into the page at most. */
 export const MAX_ROWS = 500;
@@ -22,14 +26,17 @@ export const MAX_CELLS = 20_000;
  */
 export const FIRST_READ_ROWS = MAX_ROWS + 1;
 
-/** Reads the workbook for the viewer: every sheet's first FIRST_READ_ROWS rows, holding only what is shown of each text. */
-export function readWorkbook(data: Uint8Array): WorkBook {
-  return keepShownTexts(read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true, cellHTML: false }));
+/**
+ * Reads the workbook for the viewer: every sheet's first FIRST_READ_ROWS rows, holding only what
+ * is shown of each text. `cuts` are the whole lengths of the texts the package was cut to.
+ */
+export function readWorkbook(data: Uint8Array, cuts: readonly number[] = []): WorkBook {
+  return keepShownTexts(read(data, { type: "array", sheetRows: FIRST_READ_ROWS, sheetStubs: true, cellHTML: false }), cuts);
 }
 
 /** Reads the sheet at `index` again, down to row `rows`, holding only what is shown of its texts. */
-function readSheet(data: Uint8Array, index: number, rows: number): WorkBook {
-  return keepShownTexts(read(data, { type: "array", sheets: index, sheetRows: rows, sheetStubs: true, cellHTML: false }));
+function readSheet(data: Uint8Array, index: number, rows: number, cuts: readonly number[]): WorkBook {
+  return keepShownTexts(read(data, { type: "array", sheets: index, sheetRows: rows, sheetStubs: true, cellHTML: false }), cuts);
 }
 
 /**
@@ -40,7 +47,7 @@ function readSheet(data: Uint8Array, index: number, rows: number): WorkBook {
  * them then holds on to: 64 cells of a million characters, or 20,000 long shared texts, were
  * held as some 130 MB by the reader's worker for as long as the file was open.
  */
-function keepShownTexts(book: WorkBook): WorkBook {
+function keepShownTexts(book: WorkBook, cuts: readonly number[]): WorkBook {
   // The reader's table of shared texts is also held by the reader's module until its next read:
   // emptied in place, its texts go from both.
   const shared = (book as { Strings?: unknown }).Strings;
@@ -54,13 +61,26 @@ function keepShownTexts(book: WorkBook): WorkBook {
       delete cell.w;
       delete cell.r;
       delete cell.h;
-      const text = cell.v;
-      if (typeof text !== "string") continue;
-      if (text.length > MAX_CELL_CHARS) (cell as CutCell).chars = text.length;
+      if (typeof cell.v !== "string") continue;
+      const { text, chars } = wholeLength(cell.v, cuts);
+      if (chars > MAX_CELL_CHARS) (cell as CutCell).chars = chars;
       cell.v = ownCopy(text.length > MAX_CELL_CHARS ? text.slice(0, MAX_CELL_CHARS) : text);
     }
   }
   return book;
+}
+
+// The number of a cut after the kept characters of a text cut in the package.
+const CUT_NUMBER = new RegExp(`${CUT_MARK}(\\d+)$`);
+
+/** A cell's text as read, without the note of its cut if it was cut in the package, and its whole length. */
+function wholeLength(read: string, cuts: readonly number[]): { text: string; chars: number } {
+  // A text longer than the limit was cut in the package, unless it is of a kind the cut does not
+  // reach; such a text is taken as read.
+  if (read.length <= MAX_CELL_CHARS) return { text: read, chars: read.length };
+  const mark = CUT_NUMBER.exec(read);
+  const chars = mark === null || mark.index > MAX_CELL_CHARS ? undefined : cuts[Number(mark[1])];
+  return chars === undefined ? { text: read, chars: read.length } : { text: read.slice(0, mark!.index), chars };
 }
 
 /** A cell whose text was cut when read: `chars` is the whole text's length. */
@@ -73,16 +93,45 @@ function ownCopy(text: string): string {
 
 /**
  * The workbook read for the viewer, and the bytes its sheets are read again from: the package
- * itself, or the package with the styles part added that its content types name and it lacks.
+ * itself, or the package with the styles part added that its content types name and it lacks,
+ * in either case with its texts cut to what is shown (see `reducePackage`).
  */
-export function openWorkbook(data: Uint8Array): { data: Uint8Array; book: WorkBook } {
+export function openWorkbook(data: Uint8Array): OpenedWorkbook {
   try {
-    return { data, book: readWorkbook(data) };
+    return openReduced(data);
   } catch (failure) {
     const mended = withMissingStyles(data, failure);
     if (mended === null) throw failure;
-    return { data: mended, book: readWorkbook(mended) };
+    return openReduced(mended);
   }
+}
+
+/** A workbook read for the viewer: the package it is read (and read again) from, see `openWorkbook`. */
+export interface OpenedWorkbook {
+  data: Uint8Array;
+  book: WorkBook;
+  /** The whole lengths of the texts cut in `data`, by their cut's number. */
+  cuts: number[];
+}
+
+function openReduced(data: Uint8Array): OpenedWorkbook {
+  const reduced = reducePackage(data, shownNumbers);
+  return { ...reduced, book: readWorkbook(reduced.data, reduced.cuts) };
+}
+
+/** The numbers the shown cells of every sheet end with: those of the texts they show, where each shared text is its own number. */
+function shownNumbers(data: Uint8Array): Set<number> {
+  const book = readWorkbook(data);
+  const numbers = new Set<number>();
+  for (let index = 0; index < book.SheetNames.length; index++) {
+    for (const row of shownSheet(data, book, index).rows) {
+      for (const [, value] of row) {
+        const number = typeof value === "string" ? /\d+$/.exec(value) : null;
+        if (number !== null) numbers.add(Number(number[0]));
+      }
+    }
+  }
+  return numbers;
 }
 
 export type CellValue = string | number | boolean;
@@ -130,18 +179,12 @@ export function presentRange(sheet: WorkSheet): Bounds | null {
 }
 
 /**
- * Characters of a cell's text shown at most: Excel's own limit for a cell. A file written by
- * another program may hold far longer texts; past this the text is cut and the cut is told.
- */
-export const MAX_CELL_CHARS = 32_767;
-
-/**
  * A cell's text as shown: whole up to MAX_CELL_CHARS, otherwise cut there (never inside a
  * surrogate pair) with a note of its length; `chars` is that length when `text` is already cut.
  */
 export function shownCellText(text: string, chars = text.length): string {
   if (chars <= MAX_CELL_CHARS) return text;
-  let end = MAX_CELL_CHARS;
+  let end = Math.min(MAX_CELL_CHARS, text.length);
   const last = text.charCodeAt(end - 1);
   if (last >= 0xd800 && last <= 0xdbff) end -= 1;
   return `${text.slice(0, end)}…（单元格共 ${chars} 个字符，只显示前 ${end} 个）`;
@@ -192,7 +235,7 @@ function recordedTop(sheet: WorkSheet | undefined): number | undefined {
  * read again with enough rows; one with no cell in the rows read is read again from where its
  * dimension says it begins, and whole when that finds none either.
  */
-export function shownSheet(data: Uint8Array, workbook: WorkBook, index: number): ShownSheet {
+export function shownSheet(data: Uint8Array, workbook: WorkBook, index: number, cuts: readonly number[] = []): ShownSheet {
   const name = workbook.SheetNames[index];
   if (name === undefined) return EMPTY;
   let sheet: WorkSheet | undefined = workbook.Sheets[name];
@@ -208,7 +251,7 @@ export function shownSheet(data: Uint8Array, workbook: WorkBook, index: number):
     }
     if (rowsRead === 0 || (used !== null && needed <= rowsRead)) return shapeOf(sheet, rowsRead);
     rowsRead = needed;
-    sheet = readSheet(data, index, rowsRead).Sheets[name];
+    sheet = readSheet(data, index, rowsRead, cuts).Sheets[name];
   }
 }
 

@@ -1,10 +1,9 @@
 // The workbook reader off the page's thread: SheetJS reads a package of up to 256 MiB inflated in
-// this worker, and only what the page shows of a sheet (a bounded, sparse window of cells) goes
-// back. One worker per shown workbook; the viewer ends it when the file goes.
-import type { WorkBook } from "@e965/xlsx";
-
+// this worker, with its texts first cut to what the viewer shows (see `openWorkbook`), and only
+// what the page shows of a sheet (a bounded, sparse window of cells) goes back. One worker per
+// shown workbook; the viewer ends it when the file goes.
 import { checkSharedStrings } from "./sharedStrings";
-import { openWorkbook, shownSheet } from "./sheetRows";
+import { openWorkbook, shownSheet, type OpenedWorkbook } from "./sheetRows";
 import type { SheetAnswer, SheetRequest } from "./sheetMessages";
 
 interface Scope {
@@ -13,7 +12,7 @@ interface Scope {
 }
 const scope = self as unknown as Scope;
 
-let opened: { data: Uint8Array; book: WorkBook } | null = null;
+let opened: OpenedWorkbook | null = null;
 
 scope.onmessage = ({ data: request }) => {
   try {
@@ -24,7 +23,7 @@ scope.onmessage = ({ data: request }) => {
       scope.postMessage({ id: request.id, kind: "opened", names: opened.book.SheetNames });
     } else {
       if (opened === null) throw new Error("no workbook is open");
-      scope.postMessage({ id: request.id, kind: "sheet", shown: shownSheet(opened.data, opened.book, request.index) });
+      scope.postMessage({ id: request.id, kind: "sheet", shown: shownSheet(opened.data, opened.book, request.index, opened.cuts) });
     }
   } catch (error: unknown) {
     scope.postMessage({ id: request.id, kind: "failed", text: String(error) });

@@ -1,22 +1,7 @@
 // A copy of an archive with one more entry, stored uncompressed after the last entry and listed
 // last in the directory; the entries already there are copied byte for byte, never inflated.
 import { directoryEnd, ZipFormatError } from "./centralDirectory";
-
-const CRC_TABLE = (() => {
-  const table = new Uint32Array(256);
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
-  }
-  return table;
-})();
-
-function crc32(data: Uint8Array): number {
-  let crc = 0xffffffff;
-  for (const byte of data) crc = CRC_TABLE[(crc ^ byte) & 0xff]! ^ (crc >>> 8);
-  return (crc ^ 0xffffffff) >>> 0;
-}
+import { crc32 } from "./crc32";
 
 const LOCAL_SIZE = 30;
 const ENTRY_SIZE = 46;

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { listEntries, listingText } from "./archiveListing";
 import type { ZipDirectoryEntry } from "./centralDirectory";
 
-const record = (name: string, size: number): ZipDirectoryEntry => ({ name, size, flags: 0, method: 8, compressedSize: 0, localOffset: 0 });
+const record = (name: string, size: number): ZipDirectoryEntry => ({ name, size, flags: 0, method: 8, crc: 0, compressedSize: 0, localOffset: 0 });
 
 describe("listEntries", () => {
   it("sorts by the locale-aware comparison, marks folders and empty files", () => {

@@ -9,6 +9,8 @@ export interface ZipDirectoryEntry {
   flags: number;
   /** 0 stored, 8 deflate; any other method cannot be read by the page. */
   method: number;
+  /** The CRC-32 of the entry's contents, as recorded. */
+  crc: number;
   compressedSize: number;
   /** Bytes of the entry after decompression, as the directory records it. */
   size: number;
@@ -151,6 +153,7 @@ export function readZipDirectory(bytes: Uint8Array): ZipDirectoryEntry[] {
       name: flags & 0x800 ? utf8.decode(nameBytes) : latin1(nameBytes),
       flags,
       method: view.getUint16(at + 10, true),
+      crc: view.getUint32(at + 16, true),
       compressedSize: view.getUint32(at + 20, true),
       size: view.getUint32(at + 24, true),
       localOffset: view.getUint32(at + 42, true),
