@@ -9,7 +9,7 @@ import type { AiSettingsView } from "../host";
 import { useServices } from "../services";
 import { baseName } from "../shell/baseName";
 import type { Opening } from "../shell/opening";
-import { columnHeading } from "../workbench/AgentWorkbench";
+import { columnDivider, columnHeading } from "../workbench/AgentWorkbench";
 import { ChangeList } from "../workbench/ChangeList";
 import { exportRecords, extension, planApply, reportFileName } from "./applyPlan";
 import { acceptedCount, EMPTY_HISTORY, freshStates, history, withAll, withIssue, type Decision, type IssueState } from "./decisions";
@@ -113,14 +113,14 @@ export function ReviewWorkspace({ opening, isCurrent, onDropped }: ReviewWorkspa
   const small = "rounded border border-white/15 px-2 py-0.5 disabled:opacity-40";
 
   return (
-    <div data-tovalen-workspace="review" className="grid h-full min-h-0 grid-cols-[minmax(0,1fr)_390px_minmax(0,1fr)] divide-x divide-white/10">
-      <section className="flex min-h-0 min-w-0 flex-col">
+    <div data-tovalen-workspace="review" className="grid h-full min-h-0 grid-cols-[minmax(0,1fr)_390px_minmax(0,1fr)]">
+      <section className={`flex min-h-0 min-w-0 flex-col ${columnDivider}`}>
         <div className={columnHeading}>原文（只读）</div>
         <div className="min-h-0 flex-1">
           <TovalenPanel key={source} host={services.host} path={source} fileName={baseName(source)} readOnly hideSendButton focusUnitId={focus?.unitId} focusText={focus?.text} />
         </div>
       </section>
-      <section className="flex min-h-0 flex-col gap-2 overflow-auto p-3 text-xs">
+      <section className={`flex min-h-0 flex-col gap-2 overflow-auto p-3 text-xs ${columnDivider}`}>
         <div className="flex items-center justify-between">
           <b>AI 审校</b>
           <button type="button" onClick={() => setShowSettings(true)} className={small}>服务设置</button>

@@ -31,13 +31,18 @@ export interface AgentWorkbenchProps {
 }
 
 export const columnHeading = "px-3 py-2 text-[11px] uppercase tracking-wider text-gray-500";
+// A workspace's first two columns each draw the line before the next. A rule for every child but
+// the last would make the style of every element in the workspace depend on whether it is its
+// parent's last child, and the web view works out again the style of everything an element
+// holds when that changes (a long document's whole column when something is put after it).
+export const columnDivider = "border-r border-white/10";
 
 export function AgentWorkbench(props: AgentWorkbenchProps) {
   const { host } = useServices();
   const { source, report, diff } = props;
   return (
-    <div data-tovalen-workspace="agent" className="grid h-full min-h-0 grid-cols-[minmax(0,1fr)_360px_minmax(0,1fr)] divide-x divide-white/10">
-      <section className="flex min-h-0 min-w-0 flex-col">
+    <div data-tovalen-workspace="agent" className="grid h-full min-h-0 grid-cols-[minmax(0,1fr)_360px_minmax(0,1fr)]">
+      <section className={`flex min-h-0 min-w-0 flex-col ${columnDivider}`}>
         <div className={columnHeading}>原文（只读，永远不会被改）</div>
         <div className="min-h-0 flex-1">
           {source ? (
@@ -47,7 +52,7 @@ export function AgentWorkbench(props: AgentWorkbenchProps) {
           )}
         </div>
       </section>
-      <section className="flex min-h-0 flex-col overflow-auto text-xs">
+      <section className={`flex min-h-0 flex-col overflow-auto text-xs ${columnDivider}`}>
         <div className={columnHeading}>交给谁去改</div>
         <RunControls {...props} />
       </section>

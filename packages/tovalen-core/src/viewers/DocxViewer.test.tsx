@@ -10,6 +10,7 @@ import { describe, expect, it, vi } from "vitest";
 import "../testing/renderHook";
 import type { TovalenDocument } from "../document-model";
 import DocxViewer from "./DocxViewer";
+import type { ViewerProps } from "./types";
 
 const text = (s: string) => new TextEncoder().encode(s);
 const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
@@ -22,12 +23,12 @@ function wordFile(paragraphs: number): ArrayBuffer {
   }).buffer as ArrayBuffer;
 }
 
-function show(bytes: ArrayBuffer) {
+function show(bytes: ArrayBuffer, renderOverlay: ViewerProps["renderOverlay"] = () => null) {
   const container = document.createElement("div");
   const root = createRoot(container);
   const onUnitsResolved = vi.fn();
   const doc: TovalenDocument = { docId: "/a/报告.docx", sourcePath: "/a/报告.docx", format: "docx", units: [] };
-  act(() => root.render(<DocxViewer doc={doc} bytes={bytes} activeUnitId="" onUnitsResolved={onUnitsResolved} renderOverlay={() => null} />));
+  act(() => root.render(<DocxViewer doc={doc} bytes={bytes} activeUnitId="" onUnitsResolved={onUnitsResolved} renderOverlay={renderOverlay} />));
   const column = () => container.querySelector("[data-docx-column]")!;
   return {
     container,
@@ -77,6 +78,21 @@ describe("DocxViewer", () => {
     expect(reread.busy()).not.toBeNull();
     await reread.whole();
     reread.unmount();
+  }, 60_000);
+
+  it("puts nothing into the scroller after the column when the conversion ends: the overlay's layer is there from the start", async () => {
+    const shown = show(wordFile(40), (unitId) => <span data-test-overlay={unitId} />);
+    const scroller = shown.column().parentElement!;
+    const [column, layer] = Array.from(scroller.children);
+    expect(column).toBe(shown.column());
+    expect(layer).toBeDefined();
+    expect(scroller.querySelector("[data-test-overlay]")).toBeNull();
+    await shown.whole();
+    expect(Array.from(scroller.children)).toHaveLength(2);
+    expect(scroller.children[0]).toBe(column);
+    expect(scroller.children[1]).toBe(layer);
+    expect(layer!.querySelector("[data-test-overlay]")).not.toBeNull();
+    shown.unmount();
   }, 60_000);
 
   it("shows the converter's failure in place of the document", async () => {

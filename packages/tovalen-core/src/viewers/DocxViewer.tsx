@@ -151,7 +151,12 @@ export default function DocxViewer({ bytes, activeUnitId, onUnitsResolved, rende
       )}
       <div ref={setScroller} tabIndex={-1} className="relative min-h-0 flex-1 overflow-auto bg-white text-black outline-none">
         <div ref={setColumnRefs} data-docx-column={whole ? "whole" : ""} className={COLUMN} />
-        {shown && size && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, size)}</div>}
+        {/* The overlay's layer follows the column from the start and is filled once the document
+            is shown: an element put in after the column would make it no longer its parent's last
+            child, and where a style depends on that the web view works out the style of
+            everything in the column again at once (a long document's, on the page's thread for
+            a good part of a second). */}
+        <div className="pointer-events-none absolute inset-0">{shown && size && renderOverlay(activeUnitId, size)}</div>
       </div>
     </div>
   );
