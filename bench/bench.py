@@ -435,9 +435,9 @@ FRAME_WHILE_CALLING = _while_calling_after("document.querySelector('iframe')", F
 
 def measure_photos(tv):
     """Photos in the real window: a 24 MP and a 50 MP phone photo in the picture viewer, a saved
-    page of 12 photos of 12 MP, the Word report of 36 photos and a Word document of one 50 MP
-    photo, from the bytes' arrival until shown (the calls and frames counted for a while after,
-    as pictures are decoded when painted):
+    page of 12 photos of 12 MP and one of a 50 MP photo, the Word report of 36 photos and a Word
+    document of one 50 MP photo, from the bytes' arrival until shown (the calls and frames
+    counted for a while after, as pictures are decoded when painted):
     {key: (seconds, longest call ms, longest frame gap ms, window's processes' peak MB)}."""
     sys.path.insert(0, WINDOW_TESTS)
     import picture_fixtures as px
@@ -455,7 +455,8 @@ def measure_photos(tv):
         tail = {FRAME_WHILE_CALLING: FRAME_TAIL_MS}.get(script, PICTURE_TAIL_MS)
         return (answer["shown"] - tail) / 1000, answer["longestCall"], answer["longestFrame"], peak
     cases = (("24", "IMG_24MP.jpg", photo(6000, 4000, 95)), ("50", "IMG_50MP.jpg", photo(8160, 6120, 70)),
-             ("page", "旅行.html", px.write_travel_page()), ("report", "照片.docx", wx.write_photo_report),
+             ("page", "旅行.html", px.write_travel_page()), ("page50", "照片 50MP.html", px.write_travel_page(1, 8160, 6120)),
+             ("report", "照片.docx", wx.write_photo_report),
              ("word50", "照片 50MP.docx", lambda path: wx.write_pictures_docx(path, [wx.photo_jpeg(8160, 6120, 3, quality=70)])))
     return each_in_a_window(tv, "tovalen-bench-photos-", cases, measure)
 
@@ -771,6 +772,7 @@ def main():
         for key, case in (("24", "JPEG of 24 MP (6000 × 4000) in the picture viewer"),
                           ("50", "phone photo of 50 MP (8160 × 6120) in the picture viewer"),
                           ("page", "saved page of 12 photos of 12 MP (to its frame, calls and gaps for 15 s more)"),
+                          ("page50", "saved page of one 50 MP phone photo (to its frame, calls and gaps for 15 s more)"),
                           ("report", "Word report of 36 photographs, 37 MB"),
                           ("word50", "Word document of one phone photo of 50 MP (8160 × 6120)")):
             seconds, call, frame, peak = photos[key]

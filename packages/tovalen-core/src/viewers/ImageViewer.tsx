@@ -12,6 +12,7 @@ import { OpenExternalButton } from "./OpenExternalButton";
 import { pictureRefusal, PictureTooLargeError } from "./pictureBudget";
 import { canDecodeOffThread, OFF_THREAD_PIXELS } from "./pictureDecoder";
 import { readPictureSize, type PictureSize } from "./pictureHeader";
+import { jpegOrientation, turned } from "./pictureOrientation";
 import { CentredOverlay, PICTURE_AREA, ScaledPicture } from "./ScaledPicture";
 import { svgRefusal } from "./svgPictures";
 import type { ViewerProps } from "./types";
@@ -58,6 +59,11 @@ export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsR
   const mime = imageMime(doc.sourcePath);
   const size = useMemo(() => readPictureSize(new Uint8Array(bytes)), [bytes]);
   const refusal = useMemo(() => refusalOf(bytes, size, mime), [bytes, size, mime]);
+  // As the web view shows the picture: turned as a JPEG's EXIF orientation says.
+  const shown = useMemo(
+    () => size && turned(size.width, size.height, size.format === "jpeg" ? jpegOrientation(new Uint8Array(bytes)) : 1),
+    [bytes, size],
+  );
   const [offThreadFailed, setOffThreadFailed] = useState(false);
   // A refused picture gets no address at all, so that nothing can start decoding it.
   const url = useObjectUrl(bytes, refusal === null ? srcUrl : "", mime);
@@ -99,7 +105,7 @@ export default function ImageViewer({ doc, bytes, srcUrl, activeUnitId, onUnitsR
   if (!offThreadFailed && decodedOffThread(size)) {
     return (
       <ScaledPicture
-        url={url}
+        natural={shown!}
         bytes={bytes}
         mime={mime}
         onLoaded={(natural) => onUnitsResolved([singleUnit("图片", natural)])}

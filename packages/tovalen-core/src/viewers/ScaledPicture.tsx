@@ -1,9 +1,11 @@
 // A large still picture drawn from a bitmap that a worker decoded at the size it is shown (see
 // pictureDecoder), laid out as the picture viewer lays out an image: scaled to fit the area,
 // never past its natural size, its proportions kept, centred. The natural size (turned as the
-// file's orientation says) comes from an image element that is never painted, so it is never
-// decoded on the page's thread. When the area or the screen's pixel ratio changes, the picture
-// is decoded again at the new size; the bitmap already drawn stays, stretched, until then.
+// file's orientation says) is the one its header gives: no image element is handed the file,
+// since one that only loads a 50 MP photo, never painted, holds the page's thread for a quarter
+// of a second or more as it takes the bytes in. When the area or the screen's pixel ratio
+// changes, the picture is decoded again at the new size; the bitmap already drawn stays,
+// stretched, until then.
 import { useEffect, useRef, useState, type ReactNode } from "react";
 
 import type { RenderSize } from "../document-model";
@@ -14,7 +16,8 @@ import { useElementSize } from "./useElementSize";
 const AREA_SPACING = 16;
 
 interface Props {
-  url: string;
+  /** The picture's size as shown, turned as its orientation says. */
+  natural: RenderSize;
   bytes: ArrayBuffer;
   mime: string;
   onLoaded(natural: RenderSize): void;
@@ -41,27 +44,14 @@ export function CentredOverlay({ box, children }: { box: RenderSize; children: R
   );
 }
 
-export function ScaledPicture({ url, bytes, mime, onLoaded, onFailed, overlay }: Props) {
+export function ScaledPicture({ natural, bytes, mime, onLoaded, onFailed, overlay }: Props) {
   const [setArea, area] = useElementSize<HTMLDivElement>();
-  const [natural, setNatural] = useState<RenderSize | null>(null);
   const [drawn, setDrawn] = useState(false);
   const canvas = useRef<HTMLCanvasElement | null>(null);
   const failed = useRef(onFailed);
   failed.current = onFailed;
   const loaded = useRef(onLoaded);
   loaded.current = onLoaded;
-
-  useEffect(() => {
-    if (!url) return undefined;
-    const probe = new Image();
-    probe.onload = () => setNatural({ width: probe.naturalWidth, height: probe.naturalHeight });
-    probe.onerror = () => failed.current();
-    probe.src = url;
-    return () => {
-      probe.onload = probe.onerror = null;
-      probe.src = "";
-    };
-  }, [url]);
 
   const [decoder, setDecoder] = useState<PictureDecoder | null>(null);
   useEffect(() => {
@@ -71,13 +61,13 @@ export function ScaledPicture({ url, bytes, mime, onLoaded, onFailed, overlay }:
   }, [bytes, mime]);
 
   const inner = area && { width: Math.max(area.width - 2 * AREA_SPACING, 1), height: Math.max(area.height - 2 * AREA_SPACING, 1) };
-  const box = natural && inner ? fittedSize(natural, inner) : null;
+  const box = inner ? fittedSize(natural, inner) : null;
   const ratio = typeof devicePixelRatio === "number" && devicePixelRatio > 0 ? devicePixelRatio : 1;
   const deviceWidth = box ? Math.max(1, Math.round(box.width * ratio)) : 0;
   const deviceHeight = box ? Math.max(1, Math.round(box.height * ratio)) : 0;
 
   useEffect(() => {
-    if (decoder === null || natural === null || deviceWidth === 0) return undefined;
+    if (decoder === null || deviceWidth === 0) return undefined;
     let current = true;
     decoder.scaled(deviceWidth, deviceHeight).then(
       (bitmap) => {
@@ -102,12 +92,12 @@ export function ScaledPicture({ url, bytes, mime, onLoaded, onFailed, overlay }:
       <canvas
         ref={canvas}
         data-picture=""
-        data-natural-width={natural?.width}
-        data-natural-height={natural?.height}
+        data-natural-width={natural.width}
+        data-natural-height={natural.height}
         className="block"
         style={box ? { width: box.width, height: box.height } : { width: 0, height: 0 }}
       />
-      {drawn && natural && box && <CentredOverlay box={box}>{overlay(natural, box)}</CentredOverlay>}
+      {drawn && box && <CentredOverlay box={box}>{overlay(natural, box)}</CentredOverlay>}
     </div>
   );
 }

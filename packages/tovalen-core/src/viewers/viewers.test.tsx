@@ -75,6 +75,32 @@ describe("ImageViewer", () => {
     shown.unmount();
   });
 
+  it("decodes a large photo off the page's thread and never hands it to an image element, its size the header's, turned", () => {
+    // The head of a JPEG turned a quarter by its EXIF data (big-endian, orientation 6), stored 8160 × 6120.
+    const segment = (marker: number, body: number[]) => [0xff, marker, (body.length + 2) >> 8, (body.length + 2) & 0xff, ...body];
+    const exif = [0x45, 0x78, 0x69, 0x66, 0, 0, 0x4d, 0x4d, 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0];
+    const frame = [8, 6120 >> 8, 6120 & 0xff, 8160 >> 8, 8160 & 0xff, 3, 1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0];
+    const bytes = new Uint8Array([0xff, 0xd8, ...segment(0xe1, exif), ...segment(0xc0, frame), 0xff, 0xda, 0, 2]).buffer;
+    vi.stubGlobal("Worker", class {
+      postMessage() {}
+      terminate() {}
+    });
+    vi.stubGlobal("createImageBitmap", () => Promise.reject(new Error("not in this test")));
+    const loads: string[] = [];
+    const src = vi.spyOn(HTMLImageElement.prototype, "src", "set").mockImplementation((url: string) => void loads.push(url));
+    try {
+      const shown = render(ImageViewer, { doc: docAt("/pics/IMG_0001.jpg", "image"), bytes, srcUrl: "asset://localhost/p0123456789abcdef/x" });
+      const picture = shown.container.querySelector<HTMLCanvasElement>("canvas[data-picture]")!;
+      expect([picture.dataset.naturalWidth, picture.dataset.naturalHeight]).toEqual(["6120", "8160"]);
+      expect(shown.container.querySelector("img")).toBeNull();
+      expect(loads).toEqual([]);
+      shown.unmount();
+    } finally {
+      src.mockRestore();
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("tells a picture the web view cannot decode and offers the default program", () => {
     const openExternal = vi.fn(() => Promise.resolve());
     const shown = render(ImageViewer, { doc: docAt("/pics/damaged.jpg", "image"), srcUrl: "asset://localhost/d", openExternal });

@@ -18,6 +18,8 @@
 #include "page_call.h"
 #include "page_serving.h"
 #include "page_stop.h"
+#include "photo_copy.h"
+#include "photo_decoding.h"
 #include "picture_header.h"
 #include "platform/local_file.h"
 #include "preview_budget.h"
@@ -229,6 +231,12 @@ struct LocalFileJob {
   std::optional<std::string> embedded;
   std::string embedded_type;
   bool embedded_missing = false;
+  // The screen's width in device pixels when the request came (0 before the window is shown),
+  // and the copy served in place of a large photo, once decoded (nothing when it did not decode).
+  std::uint64_t screen_width = 0;
+  bool decoded = false;
+  std::optional<std::string> copy;
+  bool asked_as_picture = false;  // the request accepts pictures first, as the web view asks for one
 
   ~LocalFileJob() { g_object_unref(request); }
 };
@@ -297,9 +305,69 @@ void open_local_file(LocalFileJob& job) {
   job.font = !text && is_web_font(platform::read_bytes_at(fd, 0, kWebFontSignatureBytes));
 }
 
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// `headers` with the header `name` (present in them) set to `value`.
+Headers with_header(Headers headers, std::string_view name, std::string_view value) {
+  for (auto& [held, set] : headers) {
+    if (held == name) set = value;
+  }
+  return headers;
+}
+
+// The width of the screen showing the window, in device pixels; 0 before the window is shown.
+std::uint64_t screen_width_of(WebKitWebView* view) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
+  if (window == nullptr) return 0;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(window), window);
+  if (monitor == nullptr) return 0;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  return static_cast<std::uint64_t>(std::max(0, area.width * gdk_monitor_get_scale_factor(monitor)));
+}
+
+// Serves the answer of `job`, charged to its preview already: a large photo's copy (decoded
+// first), an embedded picture, or the file from its descriptor.
+void serve_charged(std::unique_ptr<LocalFileJob> job, const LocalFileAnswer& answer);
+
+// Photos are decoded for previews on two threads of their own: a decoder holds some bytes for
+// each pixel it decodes, and the threads that open and measure files answer meanwhile.
+void decode_copy_then_serve(std::unique_ptr<LocalFileJob> job, LocalFileAnswer answer) {
+  struct Decoding {
+    std::unique_ptr<LocalFileJob> job;
+    LocalFileAnswer answer;
+  };
+  static GThreadPool* const decoders = g_thread_pool_new([](gpointer data, gpointer) {
+    auto* decoding = static_cast<Decoding*>(data);
+    LocalFileJob& job = *decoding->job;
+    // A file after a preview's first answer is at most kPreviewAnswerBytes (the budget refused it else).
+    const std::string read = job.embedded ? std::string() : platform::read_bytes_at(job.file->fd, 0, job.file->size);
+    job.copy = decode_photo_copy(job.embedded ? *job.embedded : read, job.screen_width);
+    job.decoded = true;
+    g_idle_add([](gpointer served) {
+      std::unique_ptr<Decoding> done(static_cast<Decoding*>(served));
+      serve_charged(std::move(done->job), done->answer);
+      return G_SOURCE_REMOVE;
+    }, decoding);
+  }, nullptr, 2, FALSE, nullptr);
+  g_thread_pool_push(decoders, new Decoding{std::move(job), std::move(answer)}, nullptr);
+}
+
+// Whether the picture of `job`, charged to its preview, is served as a copy the window decodes
+// (photo_copy.h): a large photo a previewed page loads whole as a picture, from its folder or
+// embedded in it. Never the file the panel shows, which its own viewer decodes, nor a part of a
+// file, nor a photo a link in the preview leads to: the web view shows that one as a document,
+// fitted to the frame.
+bool copied(const LocalFileJob& job, const LocalFileAnswer& answer) {
+  const bool shown_file = !job.embedded && job.bound && job.relative == job.bound->chosen;
+  return !job.preview.empty() && job.bound && !shown_file && job.asked_as_picture && answer.status == 200 &&
+         !job.decoded && served_as_copy(job.picture, job.screen_width);
+}
+
 // Answers a text's embedded picture, measured and charged to the preview as any picture, or the
-// text with its pictures rewritten; false when the request is neither.
-bool answer_embedding(LocalFileJob& job, const LocalFileAnswer& answer) {
+// text with its pictures rewritten; false when the request is neither (`owned` is then kept).
+bool answer_embedding(std::unique_ptr<LocalFileJob>& owned, const LocalFileAnswer& answer) {
+  LocalFileJob& job = *owned;
   DesktopApp& app = *job.app;
   WebKitURISchemeRequest* request = job.request;
   if (job.scanned != nullptr) app.scanned = job.scanned;
@@ -317,11 +385,7 @@ bool answer_embedding(LocalFileJob& job, const LocalFileAnswer& answer) {
       finish_request(request, plain(404, refusal_text(refusal, picture)));
       return true;
     }
-    auto headers = answer.headers;
-    for (auto& [name, value] : headers) {
-      if (name == "Content-Type") value = job.embedded_type;
-    }
-    finish_request(request, ServedResponse{200, std::move(headers), std::move(*job.embedded)});
+    serve_charged(std::move(owned), answer);
     return true;
   }
   if (job.rewritten) {
@@ -337,7 +401,8 @@ bool answer_embedding(LocalFileJob& job, const LocalFileAnswer& answer) {
   return false;
 }
 
-void answer_local_file_request(LocalFileJob& job) {
+void answer_local_file_request(std::unique_ptr<LocalFileJob> owned) {
+  LocalFileJob& job = *owned;
   DesktopApp& app = *job.app;
   WebKitURISchemeRequest* request = job.request;
   if (!job.preview.empty() && !job.bound) {
@@ -356,14 +421,29 @@ void answer_local_file_request(LocalFileJob& job) {
   if (answer.status != 200 && answer.status != 206) {
     return finish_request(request, ServedResponse{answer.status, answer.headers, answer.text});
   }
-  if (answer_embedding(job, answer)) return;
+  if (answer_embedding(owned, answer)) return;
   const PictureHeader& picture = job.picture;
   const PreviewRefusal refusal =
       app.previews.charge(job.preview, PreviewAnswer{webkit_uri_scheme_request_get_uri(request), answer.length,
                                                      text, picture.is_picture(), picture.measured,
                                                      picture.decoded_pixels(), job.font});
   if (refusal != PreviewRefusal::None) return finish_request(request, plain(404, refusal_text(refusal, picture)));
+  serve_charged(std::move(owned), answer);
+}
 
+void serve_charged(std::unique_ptr<LocalFileJob> job, const LocalFileAnswer& answer) {
+  if (copied(*job, answer)) return decode_copy_then_serve(std::move(job), answer);
+  WebKitURISchemeRequest* request = job->request;
+  if (job->copy) {
+    return finish_request(request, ServedResponse{200, with_header(answer.headers, "Content-Type", kPhotoCopyType),
+                                                  std::move(*job->copy)});
+  }
+  if (job->embedded) {
+    return finish_request(request, ServedResponse{200, with_header(answer.headers, "Content-Type", job->embedded_type),
+                                                  std::move(*job->embedded)});
+  }
+  platform::OpenedLocalFile& file = *job->file;
+  const std::string type = local_file_content_type(job->mime, job->leading, job->leading.size() == file.size);
   // Never more than the file reported at the open: a file that grows, or lies about its size,
   // cannot stream without end.
   GInputStream* stream = file_slice_stream_new(file.release(), answer.first, answer.length);
@@ -396,6 +476,8 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   job->own_address = address_without_query(request);
   job->ranged = header(request, "Range").has_value();
   job->scanned = app.scanned;
+  job->screen_width = screen_width_of(app.view);
+  job->asked_as_picture = header(request, "Accept").value_or("").starts_with("image/");
   if (!named.preview.empty()) {
     if (const PreviewFolders::Bound* bound = app.folders.find(named.preview)) {
       std::optional<std::string> relative = path_below(bound->folder, named.path);
@@ -431,7 +513,7 @@ void on_local_file_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   GTask* task = g_task_new(nullptr, nullptr, [](GObject*, GAsyncResult* result, gpointer) {
     std::unique_ptr<LocalFileJob> done(static_cast<LocalFileJob*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
-    answer_local_file_request(*done);
+    answer_local_file_request(std::move(done));
   }, nullptr);
   g_task_set_task_data(task, job.release(), nullptr);
   g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer task_data, GCancellable*) {

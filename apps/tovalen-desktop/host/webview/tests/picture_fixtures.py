@@ -103,6 +103,20 @@ def damaged_jpeg():
     return photo[:2] + b"\xff\xdb\x00\x43\x00" + b"\xff" * 40 + b"\xff\xd9"
 
 
+def halves_jpeg(width, height, top, bottom):
+    """A JPEG of `width` × `height` whose upper half is the colour `top` and lower half the colour
+    `bottom` (0xRRGGBB each): it costs what a photo of its size costs decoded, and shows which way
+    up it is drawn."""
+    import gi
+    gi.require_version("GdkPixbuf", "2.0")
+    from gi.repository import GdkPixbuf
+
+    photo = GdkPixbuf.Pixbuf.new(GdkPixbuf.Colorspace.RGB, False, 8, width, height)
+    photo.new_subpixbuf(0, 0, width, height // 2).fill(top << 8 | 0xff)
+    photo.new_subpixbuf(0, height // 2, width, height - height // 2).fill(bottom << 8 | 0xff)
+    return photo.save_to_bufferv("jpeg", ["quality"], ["90"])[1]
+
+
 def write(data_of):
     def writer(path):
         with open(path, "wb") as f:

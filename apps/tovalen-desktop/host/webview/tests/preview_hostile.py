@@ -253,11 +253,13 @@ def page_drawn_with_notice(count=None):
 
 
 def every_photo_shown(photos):
-    """Every photo of the page is decoded, and the panel tells of no picture left out."""
+    """Every photo of the page (4000 × 3000, shown 300 pixels wide) is loaded and laid out in its
+    proportions, and the panel tells of no picture left out."""
     def outcome(test, w):
-        widths = wait_in_preview(w, "const p = Array.from(document.querySelectorAll('img.photo'), (i) => i.complete && i.naturalWidth);"
-                                    f" return p.length === {photos} && p.every((x) => x !== false && x !== undefined) && p;")
-        test.assertEqual(widths, [4000] * photos)
+        boxes = wait_in_preview(w, "const p = Array.from(document.querySelectorAll('img.photo'));"
+                                   f" return p.length === {photos} && p.every((i) => i.complete && i.naturalWidth > 0)"
+                                   " && p.map((i) => [i.getBoundingClientRect().width, i.getBoundingClientRect().height]);")
+        test.assertEqual(boxes, [[300, 225]] * photos)
         time.sleep(2)  # the panel asks for refusals when the page has loaded, and again after
         test.assertIsNone(w.run("return document.querySelector('[data-pictures-refused]');"))
     return outcome

@@ -23,6 +23,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_window_test import record_timing, wait_until  # noqa: E402
+from png_pixels import region  # noqa: E402
 from preview_hostile import in_preview  # noqa: E402
 from stalling_share import StallingShare  # noqa: E402
 from window_session import Pauses, Window, module_display, waited  # noqa: E402
@@ -30,6 +31,12 @@ from window_session import Pauses, Window, module_display, waited  # noqa: E402
 PREVIEW = "iframe[title='html-preview']"
 OPEN_BUTTON = "//button[normalize-space(text())='打开文件…']"
 AFTER_TEXT = "预览之后打开的文件照常显示。"
+# A phone photo of 50 MP: 200 MB of pixels decoded whole.
+PAGE_PHOTO_SIZE = (8160, 6120)
+# The web process's peak with three such photos of a page shown: the page and the preview with
+# copies no wider than the screen (some 11 MB each decoded), measured 231 MiB, and a margin.
+# Decoded whole, the photos took it to 835 MiB.
+PAGE_PHOTOS_WEB_MB = 450
 
 display = None
 
@@ -430,6 +437,54 @@ class PreviewSavedPageTests(PreviewTestCase):
             self.assertEqual(second["images"], [60, 40])
             self.assertEqual(second["colour"], "rgb(200, 30, 30)")
             w.screenshot("preview-saved-page-link.png")
+
+    def test_a_saved_pages_large_photos_are_laid_out_as_photos_and_held_no_wider_than_the_screen(self):
+        """Three 50 MP photos shown small, one stored turned a quarter (EXIF orientation 6) and one
+        embedded as a data: URL, and the turned one again without a size: each is laid out in its
+        proportions (the unsized one at its natural size, turned), drawn the right way up, and the
+        web view holds each no wider than the screen, not 200 MB decoded apiece."""
+        import base64
+        import picture_fixtures as px
+        import word_fixtures as wx
+        red, blue = 0xd02020, 0x2040d0
+        photo = px.halves_jpeg(*PAGE_PHOTO_SIZE, red, blue)
+        album = os.path.join(self.site, "相册")
+        write(os.path.join(album, "IMG_0001.jpg"), photo)
+        write(os.path.join(album, "IMG_0002.jpg"), wx.with_orientation(photo, 6))
+        path = os.path.join(album, "相册.html")
+        write(path, "<!DOCTYPE html><meta charset='utf-8'><style>img { margin: 8px; vertical-align: top; }</style>"
+                    "<img id=upright src='IMG_0001.jpg' style='width:300px'><img id=turned src='IMG_0002.jpg' style='height:300px'>"
+                    f"<img id=embedded src='data:image/jpeg;base64,{base64.b64encode(photo).decode()}' style='width:300px'>"
+                    "<div style='width:100px; height:100px; overflow:hidden'><img id=unsized src='IMG_0002.jpg'></div>")
+        with Window(display, args=[path]) as w:
+            wait_for_preview(w, path, timeout=60)
+            shown = wait_until_in_preview(w, """
+                const p = Array.from(document.images);
+                return p.every((i) => i.complete && i.naturalWidth > 0) ? Object.fromEntries(p.map((i) => {
+                    const r = i.getBoundingClientRect();
+                    return [i.id, [r.left, r.top, r.width, r.height]]; })) : null;""", timeout=120)
+            width, height = PAGE_PHOTO_SIZE
+            self.assertEqual({name: [round(shown[name][2]), round(shown[name][3])] for name in shown},
+                             {"upright": [300, 300 * height // width], "turned": [300 * height // width, 300],
+                              "embedded": [300, 300 * height // width], "unsized": [height, width]}, shown)
+            time.sleep(1)  # painted
+            frame = w.run("const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.left, r.top];", PREVIEW)
+            screen = w.session.get_screenshot_as_png()
+
+            def colour_at(name, across, down):
+                left, top, box_width, box_height = shown[name]
+                x, y = int(frame[0] + left + box_width * across), int(frame[1] + top + box_height * down)
+                r, _, b = region(screen, x, y, x + 1, y + 1)[:3]
+                return "red" if r > 150 and b < 100 else "blue" if b > 150 and r < 100 else (r, b)
+            # Stored with its red half on top; turned a quarter clockwise, that half is on the right.
+            self.assertEqual([colour_at("upright", 0.5, 0.25), colour_at("upright", 0.5, 0.75)], ["red", "blue"])
+            self.assertEqual([colour_at("turned", 0.25, 0.5), colour_at("turned", 0.75, 0.5)], ["blue", "red"])
+            self.assertEqual([colour_at("embedded", 0.5, 0.25), colour_at("embedded", 0.5, 0.75)], ["red", "blue"])
+            self.assertIsNone(w.run("return document.querySelector('[data-pictures-refused]');"))
+            w.screenshot("preview-saved-page-photos.png")
+            memory = w.peak_memory_mb()
+            record_timing("preview of three 50 MP photos", {"peak_web_mib": round(memory["web"])})
+            self.assertLess(memory["web"], PAGE_PHOTOS_WEB_MB, memory)
 
 
 class PreviewSinglePageTests(PreviewTestCase):
