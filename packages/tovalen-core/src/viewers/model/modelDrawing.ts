@@ -4,7 +4,7 @@
 // time each. A pass draws into the renderer's own canvas, which is kept out of the page, from one
 // place of the camera; only a finished pass is copied to the canvas that is shown, so the view
 // never shows a model in part. Moves of the camera during a pass are drawn by the next one.
-import { Line, Mesh, Points, type Material, type Object3D, type PerspectiveCamera, type Scene, type WebGLRenderer } from "three";
+import { InstancedMesh, Line, Mesh, Points, type Material, type Object3D, type PerspectiveCamera, type Scene, type WebGLRenderer } from "three";
 
 import { PIECE_TRIANGLES } from "./modelPieces";
 
@@ -45,9 +45,9 @@ export function framesOf(objects: Drawable[], budget = FRAME_TRIANGLES): number[
 function drawableOf(object: Mesh | Line | Points): Drawable {
   const geometry = object.geometry;
   const vertices = geometry.index ? geometry.index.count : geometry.getAttribute("position")?.count ?? 0;
-  const copies = "count" in object && typeof object.count === "number" ? object.count : 1;
+  const copies = object instanceof InstancedMesh ? object.count : 1;
   const materials: Material[] = Array.isArray(object.material) ? object.material : [object.material];
-  return { cost: ((object instanceof Mesh ? vertices / 3 : vertices) * copies), transparent: materials.some((material) => material.transparent) };
+  return { cost: (object instanceof Mesh ? vertices / 3 : vertices) * copies, transparent: materials.some((material) => material.transparent) };
 }
 
 /** Draws `scene` in passes as the camera asks; `shown` is called with the canvas of each finished
