@@ -21,7 +21,7 @@ const VIEWER_LIBRARIES: Readonly<Record<string, RegExp>> = {
   "@e965/xlsx": /^\.\/viewers\/sheet\/sheet\w+\.ts$/,
   fflate: /^\.\/viewers\/(OfficeOutlineViewer\.tsx|zip\/[^/]+\.ts|word\/wordPackage\.ts|sheet\/sharedStrings\.ts)$/,
   "ag-psd": /^\.\/viewers\/PsdViewer\.tsx$/,
-  three: /^\.\/viewers\/model\/(Model3DView\.tsx|model(Parts|Parse|Looks|Lights)\.ts|gltfParse\.ts|restPose\.ts)$/,
+  three: /^\.\/viewers\/model\/(Model3DView\.tsx|model(Parts|Parse|Looks|Lights|Pieces|Drawing)\.ts|gltfParse\.ts|restPose\.ts)$/,
   "dxf-parser": /^\.\/viewers\/model\/modelParse\.ts$/,
 };
 

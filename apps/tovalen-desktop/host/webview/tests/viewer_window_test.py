@@ -355,7 +355,8 @@ class ViewerModelTests(ViewerTestCase):
 
     def test_a_scan_of_a_million_triangles_is_read_off_the_page_and_shown(self):
         """A 700 × 700 OBJ scan is read in a worker: the page keeps answering (the watchdog never
-        ends it), the scene holds the scan's vertices and the canvas shows the surface."""
+        ends it), the scene holds the scan's vertices, the pass shown drew every one of its
+        triangles (cut into pieces drawn over several frames) and the canvas shows the surface."""
         path = self.folder("scan700.obj")
         fx.write_obj_scan(path, 700)
         with Window(display, args=[path]) as w:
@@ -364,6 +365,7 @@ class ViewerModelTests(ViewerTestCase):
             state = wait_until(w, f"({stopped}) || document.querySelector('[data-model-view]')?.dataset.modelVertices"
                                   " || document.querySelector('[data-viewer-failure]')?.textContent", timeout=300)
             self.assertEqual(state, "490000")
+            self.assertEqual(w.run("return document.querySelector('[data-model-view]').dataset.modelTriangles"), str(699 * 699 * 2))
             self.assertEqual(w.processes()["web"], web, "the web process was ended")
             assert_overlay_over(self, w, "[data-model-view]")
             # The surface fills the middle of the view: no pixel there is the scene's background.

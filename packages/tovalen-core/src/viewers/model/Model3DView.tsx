@@ -1,5 +1,7 @@
 // A 3-D model in a scene the user turns, zooms and pans with the orbit controls; the scene is
-// drawn only when the controls move. three.js is fetched when a model is first shown.
+// drawn only when the controls move, in passes of a bounded share of its triangles a frame
+// (modelDrawing), each finished pass copied to the canvas shown. three.js is fetched when a
+// model is first shown.
 import { useEffect, useState } from "react";
 import type { Box3, Object3D } from "three";
 
@@ -8,6 +10,7 @@ import { singleUnit } from "../util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "../ViewerFailure";
 import { CANVAS_H, CANVAS_W } from "./drawDxf";
 import { FixedViewArea } from "./FixedViewArea";
+import type { PassDrawer } from "./modelDrawing";
 import type { WorkerModel } from "./modelMessages";
 import { readModel, type ModelRead } from "./modelReading";
 
@@ -38,8 +41,8 @@ async function loadObject(extension: string, bytes: ArrayBuffer, three: typeof i
 export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
   const [mount, setMount] = useState<HTMLDivElement | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  // The vertices of the shown model, once it is drawn (null before).
-  const [shown, setShown] = useState<number | null>(null);
+  // The vertices of the shown model and the triangles its first pass drew, once it is drawn (null before).
+  const [shown, setShown] = useState<{ vertices: number; triangles: number } | null>(null);
   const extension = extensionOf(doc.sourcePath);
 
   useEffect(() => {
@@ -58,10 +61,12 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
       const { OrbitControls } = await import("three/examples/jsm/controls/OrbitControls.js");
       if (!current) return;
       const scene = new three.Scene();
-      scene.background = new three.Color(0x1a1a1a);
       const camera = new three.PerspectiveCamera(50, CANVAS_W / CANVAS_H, 0.01, 10000);
-      const renderer = new three.WebGLRenderer({ antialias: true });
+      // Frames of a pass add to the drawing buffer, which therefore outlives each frame; each pass
+      // clears it to the scene's background first.
+      const renderer = new three.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
       renderer.setSize(CANVAS_W, CANVAS_H);
+      renderer.setClearColor(new three.Color(0x1a1a1a), 1);
       // A read ended by the view's moving on never answers: the renderer goes with the view.
       cleanUp = () => renderer.dispose();
       scene.add(new three.AmbientLight(0xffffff, 0.6));
@@ -85,19 +90,37 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
       const maxDim = Math.max(size.x, size.y, size.z) || 1;
       camera.position.set(centre.x + maxDim, centre.y + maxDim, centre.z + maxDim);
       camera.lookAt(centre);
-      const controls = new OrbitControls(camera, renderer.domElement);
+      // The canvas shown, and turned by the pointer; the renderer's own stays out of the page.
+      const view = document.createElement("canvas");
+      view.width = CANVAS_W;
+      view.height = CANVAS_H;
+      view.className = "block";
+      const controls = new OrbitControls(camera, view);
       controls.target.copy(centre);
       controls.update();
-      const draw = () => renderer.render(scene, camera);
-      controls.addEventListener("change", draw);
-      draw();
-      mount.prepend(renderer.domElement);
-      cleanUp = () => {
+      // The shaders are made before the first pass, in parallel where the engine can.
+      await renderer.compileAsync(scene, camera);
+      if (!current) {
         controls.dispose();
         renderer.dispose();
-        renderer.domElement.remove();
+        return;
+      }
+      const { PassDrawer: Drawer } = await import("./modelDrawing");
+      const drawer: PassDrawer = new Drawer(renderer, scene, camera, (drawn, triangles) => {
+        view.getContext("2d")?.drawImage(drawn, 0, 0);
+        if (view.parentElement === null) {
+          mount.prepend(view);
+          setShown({ vertices: loaded.vertices, triangles });
+        }
+      });
+      controls.addEventListener("change", () => drawer.request());
+      drawer.request();
+      cleanUp = () => {
+        drawer.dispose();
+        controls.dispose();
+        renderer.dispose();
+        view.remove();
       };
-      setShown(loaded.vertices);
     };
     build().catch((error: unknown) => {
       if (current) setFailure(failureLine(FAILURE_PREFIXES.model3d, error));
@@ -111,7 +134,7 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
 
   if (failure !== null) return <ViewerFailure text={failure} />;
   return (
-    <FixedViewArea ref={setMount} data-model-view="" data-model-vertices={shown ?? undefined}>
+    <FixedViewArea ref={setMount} data-model-view="" data-model-vertices={shown?.vertices} data-model-triangles={shown?.triangles}>
       {shown !== null && activeUnitId !== "" && <div className="pointer-events-none absolute inset-0">{renderOverlay(activeUnitId, SIZE)}</div>}
     </FixedViewArea>
   );

@@ -25,6 +25,7 @@ import {
 
 import { lightLookOf, lightsOf, type LightLook } from "./modelLights";
 import { imagesOf, LookTaker, materialOf, texturesOf, type MaterialLook, type TextureLook } from "./modelLooks";
+import { piecesOf } from "./modelPieces";
 import { restGeometry } from "./restPose";
 
 export type PartKind = "mesh" | "lines" | "points";
@@ -48,7 +49,7 @@ export interface ModelParts {
   parts: ModelPart[];
   /** The whole scene's bounds, empty (min above max) when nothing was read. */
   box: { min: number[]; max: number[] };
-  /** Vertices over all parts, as drawn. */
+  /** Vertices over all parts as the file gives them (before large meshes are cut into pieces). */
   vertices: number;
   /** The textures the parts' looks name by their place here. */
   textures: TextureLook[];
@@ -112,7 +113,8 @@ export function partsOf(root: Object3D): ModelParts {
   });
   const box = new Box3().setFromObject(root);
   const vertices = parts.reduce((sum, part) => sum + (part.attributes.position?.array.length ?? 0) / 3, 0);
-  return { parts, box: { min: box.min.toArray(), max: box.max.toArray() }, vertices, textures: looks.textures, lights };
+  // Large meshes are handed over cut into pieces, each drawn on its own (modelPieces).
+  return { parts: parts.flatMap((part) => piecesOf(part)), box: { min: box.min.toArray(), max: box.max.toArray() }, vertices, textures: looks.textures, lights };
 }
 
 /** The buffers and pictures of `parts`, to be handed over rather than copied. */
