@@ -28,6 +28,7 @@
 #include "hostile/child_run.h"
 #include "lib/json_text.h"
 #include "lib/sha256.h"
+#include "testing/patience.h"
 
 namespace tovalen::testing {
 
@@ -291,14 +292,16 @@ inline void run_hostile_case(const HostileCase& c) {
       c.standard_input.starts_with("@") ? dir / c.standard_input.substr(1) : c.standard_input;
   const TreeState before = snapshot_tree(folder);
   const std::vector<std::string> environment = c.environment ? c.environment(folder) : std::vector<std::string>{};
-  const ChildRun run = run_child(argv, dir / "cwd", std::chrono::seconds(c.timeout_seconds), input, environment);
+  // The case's time limit only ends a run that hangs: it grows on a small or busy machine.
+  const std::chrono::seconds limit = waited(std::chrono::seconds(c.timeout_seconds));
+  const ChildRun run = run_child(argv, dir / "cwd", limit, input, environment);
   const TreeState after = snapshot_tree(folder);
 
   std::printf("[  hostile ] %-40s exit %3d  peak %6.1f MiB  %5.1f s\n", c.name.c_str(), run.exit_code,
               run.max_rss_kb / 1024.0, run.seconds);
   ::testing::Test::RecordProperty("peak_rss_kb", std::to_string(run.max_rss_kb));
 
-  ASSERT_FALSE(run.timed_out) << "still running after " << c.timeout_seconds << " s";
+  ASSERT_FALSE(run.timed_out) << "still running after " << limit.count() << " s";
   ASSERT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err.substr(0, 4000);
   const std::vector<int> documented{0, 1, 2, 3, 64};
   EXPECT_NE(std::find(documented.begin(), documented.end(), run.exit_code), documented.end()) << run.exit_code;

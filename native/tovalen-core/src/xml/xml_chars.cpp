@@ -10,14 +10,6 @@
 namespace tovalen {
 namespace {
 
-int digit_value(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // True when the digits between "&#" and ";" name a character XML allows. A reference that is
 // not made of digits is not a character reference at all; the scanner and the unescaper judge
 // those.

@@ -18,6 +18,15 @@ bool is_xml_char(char32_t c);
 // The S production: the white space that separates names and attributes in markup.
 inline bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The value of one digit of a character reference ("&#65;", "&#x41;"); -1 for any other byte.
+inline int digit_value(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hex) return -1;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // The first character of UTF-8 text that XML 1.0 does not allow (C0 controls other than tab,
 // line feed and carriage return, U+FFFE, U+FFFF), as its code point; none when the text is
 // clean. Such a character cannot be written even as a character reference.

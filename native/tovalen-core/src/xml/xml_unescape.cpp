@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lib/utf8.h"
+#include "xml/xml_chars.h"
 #include "xml/xml_error.h"
 
 namespace tovalen {
@@ -11,14 +12,6 @@ namespace {
 
 // Longer than any reference that can be valid ("&#x0010FFFF;" and the like stay far below).
 constexpr std::size_t kMaxReferenceBytes = 32;
-
-int digit_value(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The scalar named by the digits of "&#...;" (`body` is the text between "&#" and ";"), or
 // none when the digits are missing, not digits, or name no character XML text may carry.
