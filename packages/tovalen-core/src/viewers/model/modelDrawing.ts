@@ -4,6 +4,10 @@
 // time each. A pass draws into the renderer's own canvas, which is kept out of the page, from one
 // place of the camera; only a finished pass is copied to the canvas that is shown, so the view
 // never shows a model in part. Moves of the camera during a pass are drawn by the next one.
+// Before the first pass, a frame of its own draws one triangle with each of the scene's
+// materials: software GL builds a shader's machine code at its first draw, not when the program
+// is linked, and that build (hundreds of ms) would otherwise fall in the first pass's frame beside
+// a whole piece.
 import { InstancedMesh, Line, Mesh, Points, type Material, type Object3D, type PerspectiveCamera, type Scene, type WebGLRenderer } from "three";
 
 import { PIECE_TRIANGLES } from "./modelPieces";
@@ -42,6 +46,22 @@ export function framesOf(objects: Drawable[], budget = FRAME_TRIANGLES): number[
   return frames;
 }
 
+/** The place of the first object drawn with each of `materials` (an object's material or list of
+ * them, compared as they are): the objects the frame that readies the shaders draws. */
+export function firstOfEach(materials: unknown[]): number[] {
+  const seen = new Set<unknown>();
+  return materials.flatMap((material, at) => {
+    if (seen.has(material)) return [];
+    seen.add(material);
+    return [at];
+  });
+}
+
+// The fewest vertices an object draws with: one triangle, line or point.
+function leastOf(object: Object3D): number {
+  return object instanceof Mesh ? 3 : object instanceof Line ? 2 : 1;
+}
+
 function drawableOf(object: Mesh | Line | Points): Drawable {
   const geometry = object.geometry;
   const vertices = geometry.index ? geometry.index.count : geometry.getAttribute("position")?.count ?? 0;
@@ -53,8 +73,10 @@ function drawableOf(object: Mesh | Line | Points): Drawable {
 /** Draws `scene` in passes as the camera asks; `shown` is called with the canvas of each finished
  * pass (still to be copied in the same turn) and the triangles the pass drew. */
 export class PassDrawer {
-  private readonly objects: Object3D[] = [];
+  private readonly objects: (Mesh | Line | Points)[] = [];
   private readonly frames: Object3D[][];
+  /** The objects whose shaders are still to be readied, each by drawing one triangle of it. */
+  private unready: (Mesh | Line | Points)[];
   private readonly passCamera: PerspectiveCamera;
   private frame = -1;
   private triangles = 0;
@@ -75,6 +97,7 @@ export class PassDrawer {
       }
     });
     this.frames = framesOf(drawables).map((frame) => frame.map((at) => this.objects[at]!));
+    this.unready = firstOfEach(this.objects.map((object) => object.material)).map((at) => this.objects[at]!);
     this.passCamera = camera.clone();
     // Each frame adds to what the pass drew before it; its first frame clears.
     renderer.autoClear = false;
@@ -97,7 +120,28 @@ export class PassDrawer {
     this.frame = -1;
   }
 
+  // Draws one triangle (line, point) of each of `objects` alone, which the pass's first frame
+  // clears. A mesh drawn in groups readies its first group's material here; the others, most often
+  // of the same kind and so of the same program, are readied by the pass if not.
+  private ready(objects: (Mesh | Line | Points)[]): void {
+    const ranges = objects.map((object) => ({ ...object.geometry.drawRange }));
+    for (const object of this.objects) object.visible = false;
+    for (const object of objects) {
+      object.visible = true;
+      object.geometry.setDrawRange(0, leastOf(object));
+    }
+    this.renderer.render(this.scene, this.passCamera);
+    this.renderer.getContext().flush();
+    objects.forEach((object, at) => object.geometry.setDrawRange(ranges[at]!.start, ranges[at]!.count));
+  }
+
   private readonly step = () => {
+    if (this.unready.length > 0) {
+      this.ready(this.unready);
+      this.unready = [];
+      this.waiting = requestAnimationFrame(this.step);
+      return;
+    }
     const drawn = new Set(this.frames[this.frame]);
     for (const object of this.objects) object.visible = drawn.has(object);
     if (this.frame === 0) this.renderer.clear();

@@ -135,10 +135,13 @@ function instancedOf(geometry: BufferGeometry, material: Material | Material[], 
   return mesh;
 }
 
-/** The scene made again from its parts, every bound already set. */
+/** The scene made again from its parts, every bound already set. The pieces of a cut mesh hold
+ * the same list of looks (which the structured clone keeps one list) and share its materials, made
+ * once: the first frame readies each material's shaders once, however many pieces draw with it. */
 export function objectOf({ parts, textures, lights }: ModelParts): Group {
   const group = new Group();
   const made = texturesOf(textures);
+  const materialsOf = new Map<MaterialLook[], Material[]>();
   for (const part of parts) {
     const geometry = new BufferGeometry();
     for (const [name, { array, itemSize }] of Object.entries(part.attributes)) geometry.setAttribute(name, new BufferAttribute(array, itemSize));
@@ -146,7 +149,11 @@ export function objectOf({ parts, textures, lights }: ModelParts): Group {
     for (const { start, count, materialIndex } of part.groups) geometry.addGroup(start, count, materialIndex);
     geometry.boundingBox = new Box3(new Vector3().fromArray(part.box.min), new Vector3().fromArray(part.box.max));
     geometry.boundingSphere = new Sphere(new Vector3().fromArray(part.sphere.center), part.sphere.radius);
-    const materials = part.looks.map((look) => materialOf(look, made));
+    let materials = materialsOf.get(part.looks);
+    if (materials === undefined) {
+      materials = part.looks.map((look) => materialOf(look, made));
+      materialsOf.set(part.looks, materials);
+    }
     const material = materials.length === 1 ? materials[0]! : materials;
     const object = part.instances ? instancedOf(geometry, material, part.instances)
       : part.kind === "mesh" ? new Mesh(geometry, material) : part.kind === "lines" ? new LineSegments(geometry, material) : new Points(geometry, material);

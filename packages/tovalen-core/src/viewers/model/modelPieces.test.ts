@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 
-import type { ModelPart } from "./modelParts";
+import type { Mesh } from "three";
+
+import { buffersOf, objectOf, type ModelPart } from "./modelParts";
 import { parseModel } from "./modelParse";
 import { PIECE_TRIANGLES, piecesOf } from "./modelPieces";
 
@@ -91,5 +93,8 @@ describe("a large mesh cut into pieces", () => {
     expect(model.parts.map(triangles)).toEqual([PIECE_TRIANGLES, 79_202 - PIECE_TRIANGLES]);
     // Normals were worked out over the whole surface: the seam's vertices face +z in both pieces.
     expect(model.parts.every((part) => Array.from(part.attributes.normal!.array).every((value, i) => Math.abs(value - (i % 3 === 2 ? 1 : 0)) < 1e-6))).toBe(true);
+    // Handed to the page, the pieces are drawn with one material, made once, as the whole was.
+    const [first, second] = objectOf(structuredClone(model, { transfer: buffersOf(model) })).children as Mesh[];
+    expect(second!.material).toBe(first!.material);
   }, 30_000);
 });
