@@ -3,8 +3,9 @@
 // (modelDrawing), each finished pass copied to the canvas shown. three.js is fetched when a
 // model is first shown.
 import { useEffect, useState } from "react";
-import type { Box3, Object3D } from "three";
+import type { Box3, Object3D, WebGLRenderer } from "three";
 
+import { nextTask } from "../nextTask";
 import type { ViewerProps } from "../types";
 import { singleUnit } from "../util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "../ViewerFailure";
@@ -60,12 +61,32 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
       const three = await import("three");
       const { OrbitControls } = await import("three/examples/jsm/controls/OrbitControls.js");
       if (!current) return;
+      // The file goes to its worker first, which reads it while the renderer is made. Making the
+      // renderer holds the page for hundreds of ms under software GL, as does copying the file
+      // for the worker: the page answers between the two.
+      const loading = loadObject(extension, bytes, three, (read) => {
+        reading = read;
+      });
+      // A failure is met where the model is awaited, below.
+      loading.catch(() => undefined);
+      await nextTask();
+      if (!current) return;
       const scene = new three.Scene();
       const camera = new three.PerspectiveCamera(50, CANVAS_W / CANVAS_H, 0.01, 10000);
       // Frames of a pass add to the drawing buffer, which therefore outlives each frame; each pass
-      // clears it to the scene's background first.
-      const renderer = new three.WebGLRenderer({ antialias: true, preserveDrawingBuffer: true });
-      renderer.setSize(CANVAS_W, CANVAS_H);
+      // clears it to the scene's background first. The canvas has its size before the context is
+      // made, so its buffers are made once, at that size.
+      const canvas = document.createElement("canvas");
+      canvas.width = CANVAS_W;
+      canvas.height = CANVAS_H;
+      let renderer: WebGLRenderer;
+      try {
+        renderer = new three.WebGLRenderer({ canvas, antialias: true, preserveDrawingBuffer: true });
+      } catch (error) {
+        // Without WebGL the view fails; the read it began is of no use.
+        reading?.cancel();
+        throw error;
+      }
       renderer.setClearColor(new three.Color(0x1a1a1a), 1);
       // A read ended by the view's moving on never answers: the renderer goes with the view.
       cleanUp = () => renderer.dispose();
@@ -75,9 +96,7 @@ export default function Model3DView({ doc, bytes, activeUnitId, onUnitsResolved,
       scene.add(light);
       let loaded: Loaded;
       try {
-        loaded = await loadObject(extension, bytes, three, (read) => {
-          reading = read;
-        });
+        loaded = await loading;
       } catch (error) {
         renderer.dispose();
         throw error;
