@@ -2,7 +2,7 @@ import { configDefaults, defineConfig } from "vitest/config";
 
 // Files that replace a module (vi.mock) get a module graph of their own: a replaced module
 // would otherwise stay replaced for the files after them, or come too late for a module they
-// import that another file has already loaded.
+// import that another file has already loaded. A new file that replaces a module goes here.
 const REPLACING_MODULES = ["src/viewers/ViewerFailure.test.tsx", "src/panel/usePanelDocument.test.ts"];
 
 export default defineConfig({
