@@ -7,7 +7,7 @@ and shown again at once in the other workspace, a report of photographs shown wi
 preview's pixel bound, the pictures past it as placeholders under a notice, photos of up to
 50 megapixels drawn at the size shown while the page answers, a conversion left
 for another file ending with it, a table of 5,000 rows shown whole by the page that opened it
-beside four busy processes, a long document's start shown while the rest converts, and End
+beside busy processes, a long document's start shown while the rest converts, and End
 going to the document's end. Each document's peak memory across the window's processes goes to
 <artifacts>/word-memory.json.
 
@@ -466,6 +466,7 @@ class WordPictureTests(WordTestCase):
 # The product's own patience with a page that stopped answering (window_session raises it for
 # ordinary tests on a shared machine).
 PRODUCT_PATIENCE = {"TOVALEN_PAGE_PATIENCE_SECONDS": "10"}
+BUSY_PROCESSES = min(4, max(1, len(os.sched_getaffinity(0)) // 2))
 SCROLLER = f"{COLUMN}.parentElement"
 
 
@@ -495,8 +496,18 @@ class WordPageTests(WordTestCase):
     def test_a_table_of_5000_rows_is_shown_whole_by_the_page_that_opened_it_beside_busy_processes(self):
         path = self.path("表格 5000 行.docx")
         wx.write_long_table(path, rows=5000)
-        # Four processes keep four cores busy beside the window, as a build does.
-        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(4)]
+        # Busy processes beside the window while the table comes in, as a build runs: half the
+        # cores this test may use, four at most (bench/run measures the bench set beside four
+        # on any machine). They end once the table is shown: on two cores, four of them for the
+        # whole test took more CPU than the window did.
+        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(BUSY_PROCESSES)]
+
+        def stop_busy():
+            for process in busy:
+                process.kill()
+                process.wait()
+            busy.clear()
+
         try:
             with Window(display, args=[path], env=PRODUCT_PATIENCE) as w:
                 pages = set(w.processes()["web"])
@@ -504,6 +515,7 @@ class WordPageTests(WordTestCase):
                 self.assertIsNone(w.run("const f = document.querySelector('[data-viewer-failure]'); return f && f.textContent;"))
                 # The page that opened the file shows it: the watchdog never ended it.
                 self.assertTrue(pages & set(w.processes()["web"]), "the page was ended and loaded again")
+                stop_busy()
                 cells = w.run(f"return Array.from({COLUMN}.querySelectorAll('td'), (td) => td.textContent.trim());")
                 self.assertEqual(len(cells), 5000 * 6)
                 self.assertEqual(cells[:6], [wx.long_table_cell(1, c) for c in range(1, 7)])
@@ -530,9 +542,7 @@ class WordPageTests(WordTestCase):
                 figures = record_memory(w, "table-5000", path)
             self.assertLess(figures["window_peak_mb"] + figures["web_peak_mb"], MEMORY_BOUND_MB, figures)
         finally:
-            for process in busy:
-                process.kill()
-                process.wait()
+            stop_busy()
 
     def test_a_long_handbook_shows_its_start_while_the_rest_converts_and_end_goes_to_its_end(self):
         path = self.path("手册 872 页.docx")
