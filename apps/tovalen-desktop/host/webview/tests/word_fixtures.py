@@ -7,6 +7,7 @@ numbered by their styles, code and listings laid out with spaces and tabs, a rep
 a diagram and an embedded workbook, and pictures whose headers declare gigantic sizes. Written
 with python-docx, the
 standard library and GdkPixbuf (for JPEG photographs); nothing is downloaded."""
+import functools
 import io
 import random
 import re
@@ -298,8 +299,10 @@ def write_markup_docx(path):
 
 # ---- pictures whose headers declare gigantic sizes -------------------------------------
 
+@functools.lru_cache(maxsize=2)
 def giant_png(width=20000, height=20000):
-    """An RGB PNG of one colour: about 1.2 MB at 20000 × 20000, 1.2 GB of pixels once decoded."""
+    """An RGB PNG of one colour: about 1.2 MB at 20000 × 20000, 1.2 GB of pixels once decoded.
+    Made once per size for a test process (some 4 s of CPU each time): several rows use it."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
     row = b"\x00" + bytes((0x4a, 0x90, 0xe2)) * width
