@@ -40,13 +40,14 @@ export async function columnWidths(
   const known = new Map<string, number>();
   const pieces = new Map<string, MeasuredPiece[]>();
   let sliceStart = performance.now();
-  const sliceOver = async () => {
+  // Gives the thread back; false once nobody waits for the widths any more.
+  const giveBack = async () => {
     await yieldTask();
     sliceStart = performance.now();
-    return !isCurrent();
+    return isCurrent();
   };
   for (const row of shown.rows) {
-    if (performance.now() - sliceStart > SLICE_MS && (await sliceOver())) return null;
+    if (performance.now() - sliceStart > SLICE_MS && !(await giveBack())) return null;
     for (const [column, value] of row) {
       const text = cellText(value);
       let width = known.get(text);
@@ -57,7 +58,7 @@ export async function columnWidths(
         else {
           const measured: MeasuredPiece[] = [];
           for (const part of parts) {
-            if (performance.now() - sliceStart > SLICE_MS && (await sliceOver())) return null;
+            if (performance.now() - sliceStart > SLICE_MS && !(await giveBack())) return null;
             measured.push({ text: part, width: measure(part) });
             width += measured[measured.length - 1]!.width;
           }
