@@ -1,8 +1,8 @@
 // A workbook, one sheet at a time: a window of at most 500 rows, 64 columns and 20,000 cells of the active
 // sheet, from the top-left cell of its used range, as a plain table of raw values, never as
-// markup; a notice says how much of a larger sheet is shown. The reader runs in a worker, which
-// checks the package's inflated size before it reads: the page keeps answering while it checks
-// and reads, and only the shown cells (those with a value) come back. The table's columns
+// markup; a notice says how much of a larger sheet is shown. The package's inflated size is
+// checked before the reader sees it, and the reader runs in a worker: the page keeps answering
+// while it reads, and only the shown cells (those with a value) come back. The table's columns
 // are as wide as their widest text in the whole window, measured in slices, and only the rows in
 // view and a margin either side are in the page: laying out 20,000 cells at once held the page's
 // thread for about a second. A long cell's text is put in as pieces of known width that are laid
@@ -17,6 +17,7 @@ import type { ViewerProps } from "./types";
 import { useScrollView } from "./useScrollView";
 import { numberedUnitId, numberedUnitIndex } from "./util";
 import { FAILURE_PREFIXES, failureLine, ViewerFailure } from "./ViewerFailure";
+import { checkOfficePackage } from "./zip/officePackage";
 
 /** A row: one line of 12 px text on a 16 px line, 4 px of padding above and below, a 1 px border. */
 const ROW_HEIGHT = 25;
@@ -44,9 +45,12 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
     setShown(null);
     setFailure(null);
     const parse = async () => {
-      started = new SheetReader();
       // A copy: the reader's worker takes it over, and the file's own buffer stays the panel's.
-      const names = await started.open(bytes.slice(0));
+      const data = new Uint8Array(bytes.slice(0));
+      await checkOfficePackage(data, () => current);
+      if (!current) return;
+      started = new SheetReader();
+      const names = await started.open(data.buffer);
       if (!current) return;
       onUnitsResolved(names.map((name, i) => ({ id: numberedUnitId("sheet", i), kind: "sheet", index: i, label: name })));
       setReader(started);

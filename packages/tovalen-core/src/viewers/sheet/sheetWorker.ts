@@ -1,10 +1,7 @@
 // The workbook reader off the page's thread: SheetJS reads a package of up to 256 MiB inflated in
 // this worker, with its texts first cut to what the viewer shows (see `openWorkbook`), and only
 // what the page shows of a sheet (a bounded, sparse window of cells) goes back. One worker per
-// shown workbook; the viewer ends it when the file goes. The package's bound is checked here too:
-// inflating the 64 MB of markup of a small package to check it held the page's thread for a
-// second and more, in slices that each inflate up to 16 MiB.
-import { checkOfficePackage } from "../zip/officePackage";
+// shown workbook; the viewer ends it when the file goes.
 import { checkSharedStrings } from "./sharedStrings";
 import { openWorkbook, shownSheet, type OpenedWorkbook } from "./sheetRows";
 import type { SheetAnswer, SheetRequest } from "./sheetMessages";
@@ -17,11 +14,10 @@ const scope = self as unknown as Scope;
 
 let opened: OpenedWorkbook | null = null;
 
-scope.onmessage = async ({ data: request }) => {
+scope.onmessage = ({ data: request }) => {
   try {
     if (request.kind === "open") {
       const data = new Uint8Array(request.bytes);
-      await checkOfficePackage(data, () => true);
       checkSharedStrings(data);
       opened = openWorkbook(data);
       scope.postMessage({ id: request.id, kind: "opened", names: opened.book.SheetNames });
