@@ -5,11 +5,12 @@
 // while it reads, and only the shown cells (those with a value) come back. The table's columns
 // are as wide as their widest text in the whole window, measured in slices, and only the rows in
 // view and a margin either side are in the page: laying out 20,000 cells at once held the page's
-// thread for about a second.
+// thread for about a second. A long cell's text is put in as pieces of known width that are laid
+// out only once in view (see `cellPieces`).
 import { useEffect, useState, type ReactNode } from "react";
 
 import type { RenderSize } from "../document-model";
-import { columnWidths, textMeasure } from "./sheet/columnWidths";
+import { columnWidths, textMeasure, type MeasuredPiece, type SheetWidths } from "./sheet/columnWidths";
 import { SheetReader } from "./sheet/sheetMessages";
 import { cellText, sheetNotice, sheetOverlaySize, type ShownSheet, type SheetRow } from "./sheet/sheetRows";
 import type { ViewerProps } from "./types";
@@ -25,10 +26,9 @@ const MARGIN_ROWS = 6;
 /** The view's height assumed while the area has none (not laid out yet). */
 const UNMEASURED_VIEW = 1200;
 
-/** A sheet to show and the widths of its columns. */
-interface Laid {
+/** A sheet to show, the widths of its columns and the pieces of its long texts. */
+interface Laid extends SheetWidths {
   sheet: ShownSheet;
-  widths: number[];
 }
 
 export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, renderOverlay }: ViewerProps) {
@@ -76,7 +76,7 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
       .then(async (sheet) => {
         const widths = current ? await columnWidths(sheet, measure, () => current) : null;
         if (!current || widths === null) return;
-        setShown({ sheet, widths });
+        setShown({ sheet, ...widths });
         setOverlaySize(sheetOverlaySize(sheet));
       })
       .catch(() => {
@@ -117,7 +117,7 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
               <tbody>
                 {shown.sheet.rows.slice(from, to).map((row, k) => (
                   <tr key={from + k} className="h-[25px]" data-sheet-row={from + k}>
-                    {rowCells(row, shown.sheet.columns)}
+                    {rowCells(row, shown.sheet.columns, shown.pieces)}
                   </tr>
                 ))}
               </tbody>
@@ -131,7 +131,7 @@ export default function SheetViewer({ bytes, activeUnitId, onUnitsResolved, rend
 }
 
 /** A row's cells, `columns` of them: the values it carries at their columns, empty cells between. */
-function rowCells(row: SheetRow, columns: number) {
+function rowCells(row: SheetRow, columns: number, pieces: Map<string, MeasuredPiece[]>) {
   const cells = new Array<ReactNode>(columns);
   let next = 0;
   for (let c = 0; c < columns; c++) {
@@ -139,9 +139,28 @@ function rowCells(row: SheetRow, columns: number) {
     const value = entry !== undefined && entry[0] === c ? (next++, entry[1]) : undefined;
     cells[c] = (
       <td key={c} className="overflow-hidden border-r border-b border-gray-300 px-2 py-1 leading-4 whitespace-nowrap">
-        {cellText(value)}
+        {longText(cellText(value), pieces)}
       </td>
     );
   }
   return cells;
+}
+
+/**
+ * A cell's text, a long one as its pieces: each is as wide as measured and one line high until it
+ * comes into view, and only then laid out and drawn.
+ */
+function longText(text: string, pieces: Map<string, MeasuredPiece[]>): ReactNode {
+  const parts = pieces.get(text);
+  if (parts === undefined) return text;
+  return parts.map((part, i) => (
+    <span
+      key={i}
+      className="inline-block align-top"
+      style={{ contentVisibility: "auto", containIntrinsicSize: `${part.width}px 16px` }}
+      data-sheet-piece=""
+    >
+      {part.text}
+    </span>
+  ));
 }

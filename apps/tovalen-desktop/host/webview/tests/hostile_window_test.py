@@ -214,17 +214,22 @@ def sheet_whole(rows, columns):
 
 
 def sheet_cells_cut(rows, columns, note):
-    """The sheet is shown whole, every cell's text cut and ending with `note`."""
+    """The sheet is shown whole, every cell's text cut and ending with `note`: all 32,767 of its
+    characters in the page, in pieces of at most 8,192 that are laid out only once in view."""
     def outcome(test, w):
         sheet_whole(rows, columns)(test, w)
         w.run("let e = document.querySelector('tr[data-sheet-row]'); while (e && e.scrollHeight <= e.clientHeight) e = e.parentElement;"
               " if (e) e.scrollTop = 0;")
         wait_until(w, "document.querySelector('tr[data-sheet-row=\"0\"]')")
-        cells = w.run("return Array.from(document.querySelectorAll('tr[data-sheet-row] td'), (c) => [c.textContent.length, c.textContent.slice(-40)]);")
+        cells = w.run("return Array.from(document.querySelectorAll('tr[data-sheet-row] td'), (c) => ["
+                      " c.textContent.length, c.textContent.slice(-40),"
+                      " Array.from(c.children, (p) => [p.textContent.length, getComputedStyle(p).contentVisibility])]);")
         test.assertTrue(cells)
-        for length, end in cells:
+        for length, end, pieces in cells:
             test.assertTrue(end.endswith(note), end)
-            test.assertLessEqual(length, 32_767 + len(note))
+            test.assertEqual(length, 32_767 + len(note))
+            test.assertEqual([n for n, _ in pieces], [8_192] * (length // 8_192) + [length % 8_192])
+            test.assertEqual({visibility for _, visibility in pieces}, {"auto"})
     return outcome
 
 
