@@ -41,7 +41,7 @@ ZipRecord gigabyte_of_zeros(std::string name) {
 
 // --- generators -------------------------------------------------------------------------------
 
-std::string small_docx() {
+std::string small_archive_docx() {
   return build_zip({deflated_record("[Content_Types].xml", kContentTypes),
                     deflated_record("word/document.xml", word_document("small and honest"))});
 }
@@ -283,8 +283,6 @@ std::string twice_patch() {
 
 // --- checks -----------------------------------------------------------------------------------
 
-void nothing_extracted(const json&, const std::string& folder) { EXPECT_FALSE(fs::exists(folder + "/out")); }
-
 void nothing_extracted_anywhere(const json& env, const std::string& folder) {
   nothing_extracted(env, folder);
   EXPECT_FALSE(fs::exists("/tmp/tovalen-hostile-absolute"));
@@ -424,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {error(1, "package_too_large")}, {}, stopped_at("word/document.xml")),
         hostile_case("DocxMainPartOfAGigabyte_Verify", {{"bomb.docx", zero_bomb_docx}}, {"verify", "@bomb.docx"},
                      {error(1, "package_too_large")}),
-        hostile_case("DocxMainPartOfAGigabyte_Diff", {{"bomb.docx", zero_bomb_docx}, {"small.docx", small_docx}},
+        hostile_case("DocxMainPartOfAGigabyte_Diff", {{"bomb.docx", zero_bomb_docx}, {"small.docx", small_archive_docx}},
                      {"diff", "@small.docx", "@bomb.docx"}, {error(1, "package_too_large")}),
         // A snapshot inflates only the parts it reads: media are counted by name, never
         // inflated, so a bomb among them costs nothing.

@@ -111,6 +111,11 @@ inline CaseCheck on_result(CaseCheck check) {
   };
 }
 
+// For rows whose extraction is refused: the case folder holds no `out`.
+inline void nothing_extracted(const json&, const std::string& folder) {
+  EXPECT_FALSE(std::filesystem::exists(folder + "/out"));
+}
+
 inline Outcome error(int exit_code, std::string code) { return {exit_code, std::move(code)}; }
 
 // The case with its folder prepared by `setup` and, when given, a text standard error must hold.

@@ -79,7 +79,7 @@ HostileCase refusing_copy(HostileCase c) {
 }
 
 // Standard input read from the case folder's `name`.
-HostileCase reading(std::string name, HostileCase c) {
+HostileCase reading_file(std::string name, HostileCase c) {
   c.standard_input = "@" + name;
   return c;
 }
@@ -94,8 +94,6 @@ CaseCheck copy_holds_envelope(std::string name) {
     EXPECT_EQ(*copy, env);
   };
 }
-
-void nothing_extracted(const json&, const std::string& folder) { EXPECT_FALSE(fs::exists(folder + "/out")); }
 
 // The file the call wrote is still the one its answer reports.
 CaseCheck kept_as_answered(std::string name) {
@@ -198,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         with_setup(hostile_case("OutIsALinkToTheParamsFile", {{"notes.md", notes_md}, {"p.json", inspect_notes_params}},
                                 {"call", "document.inspect", "--params=@../p.json", "--out", "@copy.json"}, {kResult}),
                    symlink_at("copy.json", "p.json"), "output_would_overwrite_input"),
-        reading("p.json", refusing_copy(hostile_case("OutIsTheFileOnStandardInput",
+        reading_file("p.json", refusing_copy(hostile_case("OutIsTheFileOnStandardInput",
                                                      {{"notes.md", notes_md}, {"p.json", inspect_notes_params}},
                                                      {"call", "document.inspect", "--params", "-", "--out", "@p.json"},
                                                      {kResult}))),

@@ -40,7 +40,7 @@ const InputFile kDoc = literal_file("doc.txt", "hello\n");
 
 // --- parameters too large ---------------------------------------------------------------------
 
-HostileCase reading(std::string input, HostileCase c) {
+HostileCase with_input(std::string input, HostileCase c) {
   c.standard_input = std::move(input);
   return c;
 }
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Size, HostileParams,
     ::testing::Values(
         saying("超过 64 MiB 上限",
-               reading("/dev/zero", hostile_case("EndlessStandardInput", {},
+               with_input("/dev/zero", hostile_case("EndlessStandardInput", {},
                                                  {"call", "document.formats", "--params", "-"}, {kArgumentError}))),
         saying("超过 64 MiB 上限",
                with_setup(hostile_case("FileOf1GiB", {}, {"call", "document.formats", "--params=@../big.json"},
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         key_kept_out(hostile_case("KeyBrokenByALineFeed_File", {kDoc, {"p.json", key_broken_by_line_feed}},
                                   {"call", "review.check", "--params=@../p.json"}, {kArgumentError})),
-        key_kept_out(reading("@p.json", hostile_case("KeyBrokenByALineFeed_StandardInput",
+        key_kept_out(with_input("@p.json", hostile_case("KeyBrokenByALineFeed_StandardInput",
                                                      {kDoc, {"p.json", key_broken_by_line_feed}},
                                                      {"call", "review.check", "--params", "-"}, {kArgumentError}))),
         key_kept_out(hostile_case("KeyBrokenByALineFeed_Inline", {kDoc},

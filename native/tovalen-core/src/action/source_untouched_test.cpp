@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-std::string fixture(const std::string& relative) {
+std::string source_fixture(const std::string& relative) {
   return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/" + relative;
 }
 
@@ -51,7 +51,7 @@ void PrintTo(const Node& n, std::ostream* os) {
       << " mode " << std::oct << n.mode << std::dec;
 }
 
-using Tree = std::map<std::string, Node>;
+using NodeTree = std::map<std::string, Node>;
 
 Node node_of(const fs::path& path) {
   struct stat st {};
@@ -75,8 +75,8 @@ Node node_of(const fs::path& path) {
 }
 
 // Everything below `root` by relative path, links not followed.
-Tree tree_of(const std::string& root) {
-  Tree tree;
+NodeTree tree_of(const std::string& root) {
+  NodeTree tree;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     tree[item.path().string().substr(root.size() + 1)] = node_of(item.path());
   }
@@ -145,7 +145,7 @@ class Bench {
   std::map<std::string, std::string> issue_id;
 
  private:
-  void copy(const std::string& from, const std::string& name) const { fs::copy_file(fixture(from), src(name)); }
+  void copy(const std::string& from, const std::string& name) const { fs::copy_file(source_fixture(from), src(name)); }
 
   // issues.json: the issues review.check would answer for the Office files and the PDF;
   // memo.review.json: the review of memo.docx they came from, naming this bench's copy.
@@ -169,7 +169,7 @@ class Bench {
     static const ReviewRecords made = [] {
       ReviewRecords r;
       const auto add = [&](const std::string& key, const std::string& file, const apply_testing::IssueSpec& spec) {
-        const Issue issue = apply_testing::issue_on(apply_testing::snapshot_of(fixture(file)), spec);
+        const Issue issue = apply_testing::issue_on(apply_testing::snapshot_of(source_fixture(file)), spec);
         r.ids[key] = issue.id;
         r.issues.push_back(write_issue(issue));
       };
@@ -178,7 +178,7 @@ class Bench {
       add("memo-unconfirmed", memo, {"paragraph:2", "quick", "slow", {}, {}, 0.5});
       add("book", "review/testdata/apply/openpyxl.xlsx", {"sheet:1", "recieve", "receive", "C3"});
       add("deck", "review/testdata/apply/libreoffice.pptx", {"slide:1", "veiwer", "viewer"});
-      const ShadowDoc pdf = apply_testing::snapshot_of(fixture("review/testdata/apply/plain.pdf"));
+      const ShadowDoc pdf = apply_testing::snapshot_of(source_fixture("review/testdata/apply/plain.pdf"));
       if (!pdf.units.empty()) {
         const Unit& unit = pdf.units.front();
         add("pdf", "review/testdata/apply/plain.pdf", {unit.id, unit.text.substr(0, 4), "x", {}, 0});
@@ -187,7 +187,7 @@ class Bench {
       ReviewResult review;
       review.schema = "tovalen.review-result";
       review.schemaVersion = 2;
-      review.source = apply_testing::snapshot_of(fixture(memo)).source;
+      review.source = apply_testing::snapshot_of(source_fixture(memo)).source;
       review.format = "docx";
       review.requirement = "spelling";
       review.provider = "p";
@@ -240,11 +240,11 @@ void run_rows(std::string_view action, const std::vector<Row>& rows) {
     SCOPED_TRACE(row.name);
     Bench bench;
     const json params = row.params(bench);
-    const Tree before = tree_of(bench.root());
+    const NodeTree before = tree_of(bench.root());
 
     const json env = dispatch(action, params);
 
-    const Tree after = tree_of(bench.root());
+    const NodeTree after = tree_of(bench.root());
     expect_answer(env, row.answer);
     // Every source as it was, by every measure.
     std::set<std::string> sources;

@@ -19,12 +19,12 @@ struct ConsoleRun {
   std::vector<std::string> lines;  // carriage returns of the terminal removed
 };
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string in_quotes(const std::string& text) { return "'" + text + "'"; }
 
 // Runs the command line `args` under a pseudo-terminal and collects what it printed.
 ConsoleRun run_on_terminal(const std::vector<std::string>& args, const fs::path& cwd) {
   std::string command;
-  for (const std::string& a : args) command += (command.empty() ? "" : " ") + quoted(a);
+  for (const std::string& a : args) command += (command.empty() ? "" : " ") + in_quotes(a);
   auto started = platform::start_process("/usr/bin/script", {"-qec", command, "/dev/null"}, cwd.string());
   ConsoleRun run;
   if (auto* err = std::get_if<platform::IoError>(&started)) {

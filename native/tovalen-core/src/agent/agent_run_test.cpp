@@ -174,7 +174,7 @@ TEST_F(AgentRun, RelativeOutputIsReportedAbsoluteAndNormalized) {
 
 class FakeAgentOutcome;
 
-struct Outcome {
+struct AgentRunCase {
   const char* name;
   const char* mode;
   const char* agent = "claude";
@@ -199,9 +199,9 @@ struct Outcome {
 };
 
 // Names the row in failure messages instead of dumping its bytes.
-void PrintTo(const Outcome& outcome, std::ostream* os) { *os << outcome.name; }
+void PrintTo(const AgentRunCase& outcome, std::ostream* os) { *os << outcome.name; }
 
-class FakeAgentOutcome : public AgentRun, public ::testing::WithParamInterface<Outcome> {
+class FakeAgentOutcome : public AgentRun, public ::testing::WithParamInterface<AgentRunCase> {
  public:
   using AgentRun::expect_processes_gone;
   using AgentRun::output;
@@ -241,7 +241,7 @@ void expect_written(const json& env, const FakeAgentOutcome& t, const char* args
   EXPECT_EQ(env["stderrTail"], "working\n");
 }
 
-const Outcome kOutcomes[] = {
+const AgentRunCase kOutcomes[] = {
     {.name = "claude_writes_the_output",
      .mode = "write",
      .exit_code = 0,
@@ -403,7 +403,7 @@ const Outcome kOutcomes[] = {
 };
 
 TEST_P(FakeAgentOutcome, ReportOrErrorAndNothingLeftBehind) {
-  const Outcome& c = GetParam();
+  const AgentRunCase& c = GetParam();
   install_fakes(c.fake_perms, c.fake_script ? std::string(c.fake_script) : read_file(testing::fake_agent_script()));
   env_.set("FAKE_AGENT_MODE", c.mode);
   json p = params(c.agent);
@@ -449,7 +449,7 @@ TEST_P(FakeAgentOutcome, ReportOrErrorAndNothingLeftBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeAgents, FakeAgentOutcome, ::testing::ValuesIn(kOutcomes),
-                         [](const ::testing::TestParamInfo<Outcome>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AgentRunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tovalen

@@ -10,14 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "lib/sha256.h"
+#include "testing/temp_dir.h"
 
 namespace tovalen::testing {
 
@@ -55,19 +54,10 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 inline void write_file(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms(0644)) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   fs::permissions(path, perms);
 }
-
-inline std::string file_sha256(const fs::path& path) { return sha256_hex(read_file(path)); }
 
 inline fs::path fake_agent_script() {
   return fs::path(TOVALEN_SOURCE_DIR) / "native/tovalen-core/src/agent/testdata/fake_agent.sh";

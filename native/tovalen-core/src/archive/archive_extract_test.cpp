@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::archive_fixture;
 using testing::folder_tree;
 using testing::TempDir;
-using Tree = std::map<std::string, std::string>;
+using ExtractedTree = std::map<std::string, std::string>;
 
 json extract(const std::string& archive, const std::string& dest, json overwrite = nullptr) {
   json params{{"path", archive}, {"dest", dest}};
@@ -40,7 +40,7 @@ TEST(ArchiveExtract, EqualsWhatUnzipExtractsForEverySafeArchive) {
     ASSERT_EQ(testing::run_program({"unzip", "-q", archive, "-d", dir / "by-unzip"}).exit_code, 0) << name;
     json env = extract(archive, dir / "ours");
     ASSERT_TRUE(env["ok"].get<bool>()) << name << ": " << env.dump();
-    const Tree ours = folder_tree(dir / "ours");
+    const ExtractedTree ours = folder_tree(dir / "ours");
     EXPECT_EQ(ours, folder_tree(dir / "by-unzip")) << name;
     EXPECT_FALSE(ours.empty()) << name;
   }
@@ -89,10 +89,10 @@ TEST(ArchiveExtract, UnsafeNamesRefuseTheWholeArchiveBeforeAnythingIsCreated) {
 TEST(ArchiveExtract, DotComponentsAndBackslashesLandBelowTheRoot) {
   TempDir dir;
   ASSERT_TRUE(extract(archive_fixture("dot_components.zip"), dir / "a")["ok"].get<bool>());
-  EXPECT_EQ(folder_tree(dir / "a"), (Tree{{"a.txt", "a\n"}, {"a", "<dir>"}, {"a/b.txt", "b\n"}}));
+  EXPECT_EQ(folder_tree(dir / "a"), (ExtractedTree{{"a.txt", "a\n"}, {"a", "<dir>"}, {"a/b.txt", "b\n"}}));
 
   ASSERT_TRUE(extract(archive_fixture("backslash_names.zip"), dir / "b")["ok"].get<bool>());
-  EXPECT_EQ(folder_tree(dir / "b"), (Tree{{"dir", "<dir>"}, {"dir/sub", "<dir>"}, {"dir/sub/file.txt", "deep\n"}}));
+  EXPECT_EQ(folder_tree(dir / "b"), (ExtractedTree{{"dir", "<dir>"}, {"dir/sub", "<dir>"}, {"dir/sub/file.txt", "deep\n"}}));
 }
 
 TEST(ArchiveExtract, ExistingTargetsAreReplacedOnlyWithOverwrite) {
@@ -156,7 +156,7 @@ TEST(ArchiveExtract, AFolderStoredTwiceIsOneFolder) {
   const json env = extract(archive_fixture("folder_twice.zip"), dir / "out");
   ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
   EXPECT_EQ(env["files"], json({dir / "out/d/x.txt"}));
-  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"d", "<dir>"}, {"d/x.txt", "x\n"}}));
+  EXPECT_EQ(folder_tree(dir / "out"), (ExtractedTree{{"d", "<dir>"}, {"d/x.txt", "x\n"}}));
 }
 
 // A destination that takes names differing in case or Unicode form for one file, as a USB stick,
@@ -263,14 +263,14 @@ TEST_P(FoldingFolder, TwoEntriesLeadingToOneExistingFileAreRefused) {
   if (HasFatalFailure()) return;
   EXPECT_EQ(env["error"]["details"]["conflictsWith"], "Readme.txt");
   EXPECT_EQ(env["error"]["details"]["entry"], "README.TXT");
-  EXPECT_EQ(folder_tree(out), (Tree{{"readme.TXT", GetParam() == Inodes::PerFile ? "mine\n" : "first\n"}}));
+  EXPECT_EQ(folder_tree(out), (ExtractedTree{{"readme.TXT", GetParam() == Inodes::PerFile ? "mine\n" : "first\n"}}));
 }
 
 // Also over files of those names that were there before, with overwrite: each is replaced by
 // its own entry, though its name folds to one the run wrote.
 TEST(ArchiveExtract, NamesAFoldingFolderTakesForOneAreDistinctFilesOnLinux) {
   TempDir dir;
-  const Tree extracted{{"Readme.txt", "first\n"}, {"README.TXT", "second\n"}, {"after.txt", "after\n"}};
+  const ExtractedTree extracted{{"Readme.txt", "first\n"}, {"README.TXT", "second\n"}, {"after.txt", "after\n"}};
   const json env = extract(archive_fixture("folded_names.zip"), dir / "out");
   ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
   EXPECT_EQ(folder_tree(dir / "out"), extracted);
@@ -318,7 +318,7 @@ TEST(ArchiveExtract, NeverWritesThroughALinkInTheDestination) {
   ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
   EXPECT_FALSE(fs::is_symlink(out + "/empty.json"));
   EXPECT_EQ(testing::read_file(out + "/empty.json"), "");
-  EXPECT_EQ(folder_tree(outside), (Tree{{"kept.txt", "outside\n"}}));
+  EXPECT_EQ(folder_tree(outside), (ExtractedTree{{"kept.txt", "outside\n"}}));
 }
 
 TEST(ArchiveExtract, TheWritePassStillRefusesALinkThatAppearedAfterTheCheck) {
@@ -381,13 +381,13 @@ TEST(ArchiveExtract, StoredLinksBecomePlainFilesOfTheirText) {
   TempDir dir;
   json env = extract(archive_fixture("symlink_entry.zip"), dir / "out");
   ASSERT_TRUE(env["ok"].get<bool>()) << env.dump();
-  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"target.txt", "the target\n"}, {"link", "../../../etc/passwd"}}));
+  EXPECT_EQ(folder_tree(dir / "out"), (ExtractedTree{{"target.txt", "the target\n"}, {"link", "../../../etc/passwd"}}));
 }
 
 TEST(ArchiveExtract, NamesAreWrittenAsDecoded) {
   TempDir dir;
   ASSERT_TRUE(extract(archive_fixture("cp437_name.zip"), dir / "out")["ok"].get<bool>());
-  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"café.txt", "cp437\n"}, {"报告.txt", "utf-8\n"}}));
+  EXPECT_EQ(folder_tree(dir / "out"), (ExtractedTree{{"café.txt", "cp437\n"}, {"报告.txt", "utf-8\n"}}));
 }
 
 TEST(ArchiveExtract, DestinationIsResolvedAgainstTheCurrentFolderAndNormalised) {
@@ -426,14 +426,14 @@ TEST(ArchiveExtract, AChecksumFailureKeepsEarlierFilesAndLeavesNoPartialFile) {
   TempDir dir;
   json env = extract(archive_fixture("bad_crc.zip"), dir / "out");
   expect_error(env, "io_error", "internal", "bad crc");
-  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"good.txt", "intact\n"}}));
+  EXPECT_EQ(folder_tree(dir / "out"), (ExtractedTree{{"good.txt", "intact\n"}}));
 }
 
 TEST(ArchiveExtract, ANameTheFileSystemRefusesFailsInTheWritePassKeepingEarlierFiles) {
   TempDir dir;
   json env = extract(archive_fixture("long_name.zip"), dir / "out");
   expect_error(env, "io_error", "internal", "long name");
-  EXPECT_EQ(folder_tree(dir / "out"), (Tree{{"first.txt", "1\n"}}));
+  EXPECT_EQ(folder_tree(dir / "out"), (ExtractedTree{{"first.txt", "1\n"}}));
 }
 
 TEST(ArchiveExtract, ParametersAreReadInOrder) {

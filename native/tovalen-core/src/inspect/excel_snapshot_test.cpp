@@ -14,7 +14,7 @@
 namespace tovalen {
 namespace {
 
-std::string fixture(std::string_view name) { return testing::office_fixture(name); }
+using testing::office_fixture;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -29,7 +29,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 TEST(ExcelSnapshot, OneUnitPerWorkbookSheetWithItsCellLines) {
-  auto doc = inspect_document(fixture("cells.xlsx"));
+  auto doc = inspect_document(office_fixture("cells.xlsx"));
   ASSERT_TRUE(doc) << doc.error().message;
   EXPECT_EQ(doc->format, "xlsx");
   EXPECT_EQ(doc->shadow.granularity, "sheet");
@@ -72,7 +72,7 @@ TEST(ExcelSnapshot, OneUnitPerWorkbookSheetWithItsCellLines) {
 
 TEST(ExcelSnapshot, EachSheetShowsThePartItsRelationshipNames) {
   // Public was dragged in front of Payroll: it is listed first and stored as sheet2.xml.
-  auto reordered = inspect_document(fixture("reordered-sheets.xlsx"));
+  auto reordered = inspect_document(office_fixture("reordered-sheets.xlsx"));
   ASSERT_TRUE(reordered) << reordered.error().message;
   ASSERT_EQ(reordered->units.size(), 2u);
   EXPECT_EQ(reordered->units[0].id, "sheet:1");
@@ -127,7 +127,7 @@ TEST(ExcelSnapshot, ReadsWhatRealWorkbooksHold) {
       {"line-ends.xlsx", {"工作表 Data"}, {"A1=first\nsecond\nB1=up\ndown\rkept"}},
   };
   for (const Case& c : cases) {
-    auto doc = inspect_document(fixture(c.file));
+    auto doc = inspect_document(office_fixture(c.file));
     ASSERT_TRUE(doc) << c.file << ": " << doc.error().message;
     std::vector<std::string> labels;
     for (const Unit& unit : doc->units) {
@@ -173,12 +173,12 @@ TEST(ExcelSnapshot, CellWalkRules) {
 }
 
 TEST(ExcelSnapshot, WorkbooksWithoutSharedStringsOrSheets) {
-  auto plain = inspect_document(fixture("no-shared-strings.xlsx"));
+  auto plain = inspect_document(office_fixture("no-shared-strings.xlsx"));
   ASSERT_TRUE(plain) << plain.error().message;
   ASSERT_EQ(plain->units.size(), 1u);
   EXPECT_EQ(plain->units[0].text, "A1=0");
 
-  auto none = inspect_document(fixture("no-sheets.xlsx"));
+  auto none = inspect_document(office_fixture("no-sheets.xlsx"));
   ASSERT_TRUE(none) << none.error().message;
   EXPECT_TRUE(none->units.empty());
   EXPECT_EQ(none->summary, json({{"sheets", 0}}));
@@ -193,16 +193,16 @@ TEST(ExcelSnapshot, BadPackagesAndPartsGiveTheirClassedErrorAndNoSnapshot) {
     std::string message;
   } cases[] = {
       {dir.write("text.xlsx", "Name,Count\n"), "bad_archive", ErrorClass::Input, ""},
-      {fixture("missing-workbook.xlsx"), "missing_ooxml_part", ErrorClass::Input, "缺少 OOXML 部件：xl/workbook.xml"},
-      {fixture("bad-sheet-attribute.xlsx"), "bad_xml_attribute", ErrorClass::Internal, ""},
-      {fixture("bad-cell-attribute.xlsx"), "bad_xml_attribute", ErrorClass::Internal, ""},
-      {fixture("undefined-entity-sheet.xlsx"), "bad_xml", ErrorClass::Internal,
+      {office_fixture("missing-workbook.xlsx"), "missing_ooxml_part", ErrorClass::Input, "缺少 OOXML 部件：xl/workbook.xml"},
+      {office_fixture("bad-sheet-attribute.xlsx"), "bad_xml_attribute", ErrorClass::Internal, ""},
+      {office_fixture("bad-cell-attribute.xlsx"), "bad_xml_attribute", ErrorClass::Internal, ""},
+      {office_fixture("undefined-entity-sheet.xlsx"), "bad_xml", ErrorClass::Internal,
        "XML 解析失败：未定义的实体引用 &nbsp;"},
-      {fixture("unclosed-shared-strings.xlsx"), "bad_xml", ErrorClass::Internal, ""},
+      {office_fixture("unclosed-shared-strings.xlsx"), "bad_xml", ErrorClass::Internal, ""},
       // A part that is not UTF-8 would otherwise show as an empty sheet, or as bare indexes.
-      {fixture("latin1-sheet.xlsx"), "bad_encoding", ErrorClass::Internal,
+      {office_fixture("latin1-sheet.xlsx"), "bad_encoding", ErrorClass::Internal,
        "部件 xl/worksheets/sheet1.xml 不是合法 UTF-8"},
-      {fixture("latin1-shared-strings.xlsx"), "bad_encoding", ErrorClass::Internal,
+      {office_fixture("latin1-shared-strings.xlsx"), "bad_encoding", ErrorClass::Internal,
        "部件 xl/sharedStrings.xml 不是合法 UTF-8"},
   };
   for (const Case& c : cases) {
@@ -248,9 +248,9 @@ TEST(ExcelSnapshot, AgreesWithWhatOpenpyxlReadsFromRealProducers) {
                                  // parts found only through relationships, phonetic guides, CDATA
                                  "shared-strings-elsewhere.xlsx", "workbook-elsewhere.xlsx", "phonetic-guide.xlsx",
                                  "cdata-cells.xlsx"}) {
-    auto expected = parse_json(testing::read_file(fixture(file + ".expected.json")));
+    auto expected = parse_json(testing::read_file(office_fixture(file + ".expected.json")));
     ASSERT_TRUE(expected) << file;
-    auto doc = inspect_document(fixture(file));
+    auto doc = inspect_document(office_fixture(file));
     ASSERT_TRUE(doc) << file << ": " << doc.error().message;
     const json& sheets = expected->at("sheets");
     ASSERT_EQ(doc->units.size(), sheets.size()) << file;

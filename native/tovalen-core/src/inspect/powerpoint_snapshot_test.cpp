@@ -12,9 +12,8 @@ namespace tovalen {
 namespace {
 
 using testing::Texts;
+using testing::office_fixture;
 using testing::texts_of;
-
-std::string fixture(std::string_view name) { return testing::office_fixture(name); }
 
 TEST(PowerPointSnapshot, SlidePartNumbers) {
   struct Case {
@@ -44,7 +43,7 @@ TEST(PowerPointSnapshot, SlidePartNumbers) {
 }
 
 TEST(PowerPointSnapshot, SlidesFollowTheirPartNumbersAndJoinTheirRunsWithSpaces) {
-  auto doc = inspect_document(fixture("outline.pptx"));
+  auto doc = inspect_document(office_fixture("outline.pptx"));
   ASSERT_TRUE(doc) << doc.error().message;
   EXPECT_EQ(doc->format, "pptx-outline");
   EXPECT_EQ(doc->shadow.granularity, "slide");
@@ -60,14 +59,14 @@ TEST(PowerPointSnapshot, SlidesFollowTheirPartNumbersAndJoinTheirRunsWithSpaces)
     EXPECT_EQ(u.textSha256, sha256_hex(u.text));
   }
 
-  auto none = inspect_document(fixture("no-slides.pptx"));
+  auto none = inspect_document(office_fixture("no-slides.pptx"));
   ASSERT_TRUE(none) << none.error().message;
   EXPECT_TRUE(none->units.empty());
   EXPECT_EQ(none->summary, json({{"slides", 0}}));
 }
 
 TEST(PowerPointSnapshot, AShapeWrittenTwiceCountsOnceAndCdataIsText) {
-  auto doc = inspect_document(fixture("alternate-content.pptx"));
+  auto doc = inspect_document(office_fixture("alternate-content.pptx"));
   ASSERT_TRUE(doc) << doc.error().message;
   EXPECT_EQ(texts_of(*doc), (Texts{"Title Sales by region", "Plain & more"}));
 }
@@ -103,8 +102,8 @@ TEST(PowerPointSnapshot, BadPackagesAndPartsGiveTheirClassedErrorAndNoSnapshot) 
     std::string message;
   } cases[] = {
       {dir.write("empty.pptx", ""), "bad_archive", ErrorClass::Input, ""},
-      {fixture("bad-slide-xml.pptx"), "bad_xml", ErrorClass::Internal, ""},
-      {fixture("latin1-slide.pptx"), "bad_encoding", ErrorClass::Internal, "部件 ppt/slides/slide1.xml 不是合法 UTF-8"},
+      {office_fixture("bad-slide-xml.pptx"), "bad_xml", ErrorClass::Internal, ""},
+      {office_fixture("latin1-slide.pptx"), "bad_encoding", ErrorClass::Internal, "部件 ppt/slides/slide1.xml 不是合法 UTF-8"},
   };
   for (const Case& c : cases) {
     auto doc = inspect_document(c.path);
@@ -119,9 +118,9 @@ TEST(PowerPointSnapshot, BadPackagesAndPartsGiveTheirClassedErrorAndNoSnapshot) 
 
 TEST(PowerPointSnapshot, AgreesWithTheTextOfALibreOfficeDeck) {
   const std::string file = "producer-libreoffice.pptx";
-  auto expected = parse_json(testing::read_file(fixture(file + ".expected.json")));
+  auto expected = parse_json(testing::read_file(office_fixture(file + ".expected.json")));
   ASSERT_TRUE(expected);
-  auto doc = inspect_document(fixture(file));
+  auto doc = inspect_document(office_fixture(file));
   ASSERT_TRUE(doc) << doc.error().message;
   EXPECT_EQ(texts_of(*doc), expected->at("slides").get<Texts>());
 }

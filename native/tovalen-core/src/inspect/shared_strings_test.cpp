@@ -5,13 +5,13 @@
 namespace tovalen {
 namespace {
 
-using Texts = std::vector<std::string>;
+using SharedTexts = std::vector<std::string>;
 
 TEST(SharedStrings, OneUntrimmedEntryPerElementWithoutPhoneticGuides) {
   struct Case {
     std::string name;
     std::string sst;
-    Texts table;
+    SharedTexts table;
   } cases[] = {
       {"empty entries count, runs join, white space kept",
        "<sst xmlns=\"x\"><si><t></t></si><si/><si><t>two</t></si>"

@@ -86,19 +86,19 @@ std::string package_bytes(const Package& package) {
   return testing::read_file(path);
 }
 
-std::string repeat(std::string_view piece, int n) {
+std::string repeat_piece(std::string_view piece, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += piece;
   return out;
 }
 
-std::string one_letter_blocks() { return repeat("a\n\n", 1000); }
+std::string one_letter_blocks() { return repeat_piece("a\n\n", 1000); }
 
 // One block of one line, cut into pieces as it is read.
 std::string one_long_line() { return std::string(300'000, 'x'); }
 
 std::string one_letter_paragraphs() {
-  return package_bytes({{"word/document.xml", "<document><body>" + repeat("<p><r><t>a</t></r></p>", 1000) + "</body></document>"}});
+  return package_bytes({{"word/document.xml", "<document><body>" + repeat_piece("<p><r><t>a</t></r></p>", 1000) + "</body></document>"}});
 }
 
 // One shared string of 10 KB in 20 cells: 200 KB of cell lines from a part of 10 KB.
@@ -111,7 +111,7 @@ std::string repeated_shared_string() {
 }
 
 std::string wordy_slide() {
-  return package_bytes({{"ppt/slides/slide1.xml", "<sld>" + repeat("<a:t>" + std::string(100, 'w') + "</a:t>", 2000) + "</sld>"}});
+  return package_bytes({{"ppt/slides/slide1.xml", "<sld>" + repeat_piece("<a:t>" + std::string(100, 'w') + "</a:t>", 2000) + "</sld>"}});
 }
 
 TEST(SnapshotBudget, EveryBuilderStopsWithTheBudgetsError) {

@@ -16,7 +16,7 @@ BuiltUnits build(const std::string& bytes) {
   return std::move(r).value();
 }
 
-std::string repeat(const std::string& s, std::size_t n) {
+std::string repeat_text(const std::string& s, std::size_t n) {
   std::string out;
   for (std::size_t i = 0; i < n; ++i) out += s;
   return out;
@@ -62,31 +62,31 @@ TEST(TextSnapshot, BlocksLabelsAndSummaries) {
 }
 
 TEST(TextSnapshot, LongBlocksAreCutAt4000Characters) {
-  const BuiltUnits nine_thousand = build(repeat("中", 9000));
+  const BuiltUnits nine_thousand = build(repeat_text("中", 9000));
   ASSERT_EQ(nine_thousand.units.size(), 3u);
   EXPECT_EQ(utf8::count_scalars(nine_thousand.units[0].text), 4000u);
   EXPECT_EQ(utf8::count_scalars(nine_thousand.units[1].text), 4000u);
   EXPECT_EQ(utf8::count_scalars(nine_thousand.units[2].text), 1000u);
   EXPECT_EQ(nine_thousand.units[2].id, "document:3");
 
-  EXPECT_EQ(build(repeat("x", 4000)).units.size(), 1u);
+  EXPECT_EQ(build(repeat_text("x", 4000)).units.size(), 1u);
 
   // The line feed that joins two lines belongs to the piece after a full one.
-  const BuiltUnits joined = build(repeat("x", 4000) + "\ny\n\n" + repeat("z", 3999) + "\nw");
+  const BuiltUnits joined = build(repeat_text("x", 4000) + "\ny\n\n" + repeat_text("z", 3999) + "\nw");
   ASSERT_EQ(joined.units.size(), 4u);
   EXPECT_EQ(joined.units[1].text, "\ny");
-  EXPECT_EQ(joined.units[2].text, repeat("z", 3999) + "\n");
+  EXPECT_EQ(joined.units[2].text, repeat_text("z", 3999) + "\n");
   EXPECT_EQ(joined.units[3].text, "w");
 
   // A piece that continues a long block gets a heading only when its rest begins with "#".
-  const BuiltUnits continued = build(repeat("a", 4000) + "#Next part\nmore");
+  const BuiltUnits continued = build(repeat_text("a", 4000) + "#Next part\nmore");
   ASSERT_EQ(continued.units.size(), 2u);
   EXPECT_EQ(continued.units[1].label, "文本块 2 · Next part");
 }
 
 TEST(TextSnapshot, ABudgetJustLargeEnoughIsEnoughAndOneByteLessRefuses) {
   const std::string path = "/x/a.txt";
-  const std::string texts[] = {"# 标题\n正文\n\n第二块", repeat("长", 9000) + "\n\n# h\nx", repeat("x\n\n", 50),
+  const std::string texts[] = {"# 标题\n正文\n\n第二块", repeat_text("长", 9000) + "\n\n# h\nx", repeat_text("x\n\n", 50),
                                "a\r\nb\xFF\n\n\n## 尾"};
   for (const std::string& bytes : texts) {
     MemoryBudget roomy(1 << 30, input_error("spent", "spent"));
@@ -101,8 +101,8 @@ TEST(TextSnapshot, ABudgetJustLargeEnoughIsEnoughAndOneByteLessRefuses) {
 }
 
 TEST(TextSnapshot, HeadingIsCutTo48Characters) {
-  const BuiltUnits built = build("# " + repeat("h", 60));
-  EXPECT_EQ(built.units[0].label, "文本块 1 · " + repeat("h", 48));
+  const BuiltUnits built = build("# " + repeat_text("h", 60));
+  EXPECT_EQ(built.units[0].label, "文本块 1 · " + repeat_text("h", 48));
 }
 
 // A large text is checked for valid UTF-8 a megabyte at a time. Whatever sequence, valid or

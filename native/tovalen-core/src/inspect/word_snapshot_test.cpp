@@ -14,9 +14,8 @@ namespace tovalen {
 namespace {
 
 using testing::Texts;
+using testing::office_fixture;
 using testing::texts_of;
-
-std::string fixture(std::string_view name) { return testing::office_fixture(name); }
 
 TEST(WordSnapshot, UnitsAreTheNonEmptyOutermostParagraphs) {
   struct Case {
@@ -53,7 +52,7 @@ TEST(WordSnapshot, UnitsAreTheNonEmptyOutermostParagraphs) {
        {{"paragraphs", 0}, {"tables", 1}, {"images", 0}, {"trackedInsertions", 0}, {"trackedDeletions", 0}}},
   };
   for (const Case& c : cases) {
-    auto doc = inspect_document(fixture(c.file));
+    auto doc = inspect_document(office_fixture(c.file));
     ASSERT_TRUE(doc) << c.file << ": " << doc.error().message;
     EXPECT_EQ(doc->format, "docx") << c.file;
     EXPECT_EQ(doc->shadow.granularity, "paragraph") << c.file;
@@ -98,7 +97,7 @@ TEST(WordSnapshot, BadPackagesAndPartsGiveTheirClassedErrorAndNoSnapshot) {
       {"deep-nesting.docx", "bad_xml", ErrorClass::Internal, ""},
   };
   for (const Case& c : cases) {
-    auto doc = inspect_document(fixture(c.file));
+    auto doc = inspect_document(office_fixture(c.file));
     ASSERT_FALSE(doc) << c.file;
     EXPECT_EQ(doc.error().code, c.code) << c.file << ": " << doc.error().message;
     EXPECT_EQ(doc.error().cls, c.cls) << c.file;
@@ -112,7 +111,7 @@ TEST(WordSnapshot, BadPackagesAndPartsGiveTheirClassedErrorAndNoSnapshot) {
 TEST(WordSnapshot, ParsesTheBytesItIsGivenNeverThePathAgain) {
   // The path names nothing: a builder that opened it again would fail, or worse, read a file
   // other than the one whose hash the snapshot carries.
-  const std::string bytes = testing::read_file(fixture("tracked-changes.docx"));
+  const std::string bytes = testing::read_file(office_fixture("tracked-changes.docx"));
   const std::string path = "/nonexistent/elsewhere.docx";
   MemoryBudget budget = snapshot_budget(bytes.size());
   auto built = build_word_snapshot(BuildInput{path, bytes, *format_for_extension("docx"), budget});
@@ -123,9 +122,9 @@ TEST(WordSnapshot, ParsesTheBytesItIsGivenNeverThePathAgain) {
 
 TEST(WordSnapshot, AgreesWithWhatPythonDocxReadsFromRealProducers) {
   for (const std::string file : {"producer-python-docx.docx", "producer-libreoffice.docx"}) {
-    auto expected = parse_json(testing::read_file(fixture(file + ".expected.json")));
+    auto expected = parse_json(testing::read_file(office_fixture(file + ".expected.json")));
     ASSERT_TRUE(expected) << file;
-    auto doc = inspect_document(fixture(file));
+    auto doc = inspect_document(office_fixture(file));
     ASSERT_TRUE(doc) << file << ": " << doc.error().message;
     EXPECT_EQ(texts_of(*doc), expected->at("paragraphs").get<Texts>()) << file;
     EXPECT_EQ(doc->summary.at("paragraphs"), expected->at("paragraphs").size()) << file;

@@ -12,12 +12,12 @@ namespace {
 
 using testing::TempDir;
 
-struct Outcome {
+struct PathOutcome {
   std::string code;  // empty on success
   std::string value; // path on success, message on failure
 };
 
-Outcome check(const std::string& in, const std::string& out) {
+PathOutcome check(const std::string& in, const std::string& out) {
   auto r = check_output_path(in, out);
   if (r) return {"", *r};
   return {std::string(r.error().code), r.error().message};

@@ -7,12 +7,12 @@
 namespace tovalen {
 namespace {
 
-std::string fixture(const std::string& name) {
+std::string package_fixture(const std::string& name) {
   return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/package/testdata/" + name;
 }
 
 TEST(ReadPackage, ListsEntriesInCentralDirectoryOrderWithDirectories) {
-  const auto package = read_package_entries(fixture("office_parts.zip"));
+  const auto package = read_package_entries(package_fixture("office_parts.zip"));
   ASSERT_TRUE(package.ok()) << package.error().message;
 
   struct Expected {
@@ -43,7 +43,7 @@ TEST(ReadPackage, ListsEntriesInCentralDirectoryOrderWithDirectories) {
 }
 
 TEST(ReadPackage, DecodesNamesByTheirEncodingFlag) {
-  const auto package = read_package_entries(fixture("entry_names.zip"));
+  const auto package = read_package_entries(package_fixture("entry_names.zip"));
   ASSERT_TRUE(package.ok()) << package.error().message;
   ASSERT_EQ(package->size(), 4u);
   EXPECT_EQ((*package)[0].name, "café ╔═╗.txt");     // no flag: code page 437
@@ -58,9 +58,9 @@ TEST(ReadPackage, DecodesNamesByTheirEncodingFlag) {
 }
 
 TEST(ReadPackage, ParsesBytesAlreadyInMemory) {
-  const std::string bytes = testing::read_file(fixture("office_parts.zip"));
+  const std::string bytes = testing::read_file(package_fixture("office_parts.zip"));
   const auto from_bytes = read_package_bytes(bytes);
-  const auto from_path = read_package_entries(fixture("office_parts.zip"));
+  const auto from_path = read_package_entries(package_fixture("office_parts.zip"));
   ASSERT_TRUE(from_bytes.ok() && from_path.ok());
   ASSERT_EQ(from_bytes->size(), from_path->size());
   for (std::size_t i = 0; i < from_bytes->size(); ++i) {
@@ -85,7 +85,7 @@ TEST(ReadPackage, RefusesDamagedAndUnreadableArchives) {
       {"bad_crc.zip", "io_error", ErrorClass::Internal, "CRC error"},
   };
   for (const Case& c : cases) {
-    const auto package = read_package_entries(fixture(c.file));
+    const auto package = read_package_entries(package_fixture(c.file));
     ASSERT_FALSE(package.ok()) << c.file;
     EXPECT_EQ(package.error().code, c.code) << c.file;
     EXPECT_EQ(package.error().cls, c.cls) << c.file;
@@ -97,7 +97,7 @@ TEST(ReadPackage, RefusesDamagedAndUnreadableArchives) {
 
 TEST(ReadPackage, DeclaredSizeDoesNotDecideWhatIsRead) {
   // The directory claims almost 4 GiB for a 13-byte entry: the data is what the stream holds.
-  const auto package = read_package_entries(fixture("lying_size.zip"));
+  const auto package = read_package_entries(package_fixture("lying_size.zip"));
   ASSERT_TRUE(package.ok()) << package.error().message;
   ASSERT_EQ(package->size(), 1u);
   EXPECT_EQ((*package)[0].data, "<w:document/>");

@@ -19,7 +19,7 @@ namespace {
 
 using testing::TempDir;
 
-std::string fixture(const std::string& name) {
+std::string input_package(const std::string& name) {
   return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/package/testdata/" + name;
 }
 
@@ -83,7 +83,7 @@ struct Command {
   std::string out;
 };
 
-Command run(const std::string& command) {
+Command run_shell(const std::string& command) {
   Command result{-1, ""};
   FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return result;
@@ -104,7 +104,7 @@ void expect_same_entries(const Package& a, const Package& b) {
 
 TEST(WritePackage, RoundTripKeepsNamesOrderAndBytesWithFixedRecordFields) {
   TempDir dir;
-  const auto source = read_package_entries(fixture("office_parts.zip"));
+  const auto source = read_package_entries(input_package("office_parts.zip"));
   ASSERT_TRUE(source.ok()) << source.error().message;
   const std::string out = dir / "copy.docx";
   ASSERT_TRUE(write_package(*source, out).ok());
@@ -143,19 +143,19 @@ TEST(WritePackage, RoundTripKeepsNamesOrderAndBytesWithFixedRecordFields) {
 
 TEST(WritePackage, ExternalToolsAcceptTheArchive) {
   TempDir dir;
-  const auto source = read_package_entries(fixture("office_parts.zip"));
+  const auto source = read_package_entries(input_package("office_parts.zip"));
   ASSERT_TRUE(source.ok());
   Package package = *source;
   package_set_entry(package, "docProps/标题.xml", "<title>报告</title>");
   const std::string out = dir / "copy.docx";
   ASSERT_TRUE(write_package(package, out).ok());
 
-  const Command test = run("unzip -t '" + out + "'");
+  const Command test = run_shell("unzip -t '" + out + "'");
   EXPECT_EQ(test.status, 0) << test.out;
   EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out;
 
   // zipinfo -T: permissions, version and host, size, type, method, yyyymmdd.hhmmss, name.
-  const Command info = run("zipinfo -T '" + out + "'");
+  const Command info = run_shell("zipinfo -T '" + out + "'");
   ASSERT_EQ(info.status, 0) << info.out;
   std::istringstream lines(info.out);
   std::string line;

@@ -22,11 +22,11 @@
 namespace tovalen {
 namespace {
 
-std::string fixture(const std::string& name) {
+std::string pdf_fixture(const std::string& name) {
   return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/pdf/testdata/" + name;
 }
 
-std::string quoted(const std::string& s) {
+std::string shell_quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
@@ -38,7 +38,7 @@ struct CommandRun {
 };
 
 // Runs a shell command line and collects its standard output.
-CommandRun run(const std::string& command) {
+CommandRun run_command_line(const std::string& command) {
   CommandRun result;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -64,13 +64,13 @@ TEST(PdfCommandLine, EachPageMatchesPdftotext) {
       {"cjk-collections.pdf", 5, true},
   };
   for (const Case& c : cases) {
-    const std::string file = fixture(c.name);
+    const std::string file = pdf_fixture(c.name);
     auto doc = inspect_document(file);
     ASSERT_TRUE(doc) << c.name << ": " << doc.error().message;
     ASSERT_EQ(doc->units.size(), c.pages) << c.name;
     for (std::size_t n = 1; n <= c.pages; ++n) {
       const std::string page = std::to_string(n);
-      CommandRun ref = run("pdftotext -q -f " + page + " -l " + page + " " + quoted(file) + " -");
+      CommandRun ref = run_command_line("pdftotext -q -f " + page + " -l " + page + " " + shell_quoted(file) + " -");
       ASSERT_EQ(ref.exit_code, 0) << "pdftotext is part of the test packages (poppler-utils)";
       std::erase(ref.out, '\0');
       const Unit& unit = doc->units[n - 1];
@@ -86,10 +86,10 @@ TEST(PdfCommandLine, EachPageMatchesPdftotext) {
 
 TEST(PdfCommandLine, InspectPrintsTheSnapshotAndLeavesTheFolderAlone) {
   testing::TempDir dir;
-  const std::string file = dir.write("scan.pdf", testing::read_file(fixture("five-pages.pdf")));
+  const std::string file = dir.write("scan.pdf", testing::read_file(pdf_fixture("five-pages.pdf")));
   const std::string err = dir / "stderr.txt";
 
-  CommandRun r = run(quoted(TOVALEN_BINARY) + " inspect " + quoted(file) + " --json 2>" + quoted(err));
+  CommandRun r = run_command_line(shell_quoted(TOVALEN_BINARY) + " inspect " + shell_quoted(file) + " --json 2>" + shell_quoted(err));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(testing::read_file(err), "");
   const json envelope = json::parse(r.out);
@@ -107,14 +107,14 @@ TEST(PdfCommandLine, InspectPrintsTheSnapshotAndLeavesTheFolderAlone) {
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"scan.pdf"});
-  EXPECT_EQ(testing::read_file(file), testing::read_file(fixture("five-pages.pdf")));
+  EXPECT_EQ(testing::read_file(file), testing::read_file(pdf_fixture("five-pages.pdf")));
 }
 
 TEST(PdfCommandLine, BadPdfsExitAsInputErrorsWithNothingOnStandardError) {
   testing::TempDir dir;
   for (const char* name : {"plain-text.pdf", "corrupt.pdf", "truncated.pdf", "locked.pdf"}) {
     const std::string err = dir / "stderr.txt";
-    CommandRun r = run(quoted(TOVALEN_BINARY) + " inspect " + quoted(fixture(name)) + " --json 2>" + quoted(err));
+    CommandRun r = run_command_line(shell_quoted(TOVALEN_BINARY) + " inspect " + shell_quoted(pdf_fixture(name)) + " --json 2>" + shell_quoted(err));
     EXPECT_EQ(r.exit_code, 1) << name;
     EXPECT_EQ(testing::read_file(err), "") << name;
     const json envelope = json::parse(r.out);
@@ -132,7 +132,7 @@ std::string mapped_libraries(pid_t pid) { return testing::read_file("/proc/" + s
 // the parser, which the console never does, holds nothing of the console but its streams and
 // its answer pipe, and dies with the console.
 TEST(PdfCommandLine, OnlyTheParsingProgramLoadsTheParserAndItHoldsNothingOfTheConsole) {
-  CommandRun ldd = run("ldd " + quoted(TOVALEN_BINARY));
+  CommandRun ldd = run_command_line("ldd " + shell_quoted(TOVALEN_BINARY));
   ASSERT_EQ(ldd.exit_code, 0);
   EXPECT_EQ(ldd.out.find("poppler"), std::string::npos) << ldd.out;
   EXPECT_EQ(ldd.out.find("tovalen_pdf"), std::string::npos) << ldd.out;
@@ -180,8 +180,8 @@ TEST(PdfCommandLine, ATextFileStartsNoReaderAndLoadsNoParser) {
   const std::string text = dir.write("notes.txt", "plain\n");
   const std::string logs = dir / "ld";
   std::filesystem::create_directories(logs);
-  CommandRun r = run("LD_DEBUG=files LD_DEBUG_OUTPUT=" + quoted(logs + "/run") + " " + quoted(TOVALEN_BINARY) +
-                     " inspect " + quoted(text) + " --json 2>/dev/null");
+  CommandRun r = run_command_line("LD_DEBUG=files LD_DEBUG_OUTPUT=" + shell_quoted(logs + "/run") + " " + shell_quoted(TOVALEN_BINARY) +
+                     " inspect " + shell_quoted(text) + " --json 2>/dev/null");
   EXPECT_EQ(r.exit_code, 0);
   std::vector<std::string> opened;
   for (const auto& e : std::filesystem::directory_iterator(logs)) opened.push_back(testing::read_file(e.path()));

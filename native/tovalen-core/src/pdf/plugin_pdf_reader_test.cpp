@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fixture(const std::string& name) {
+std::string reader_pdf(const std::string& name) {
   return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/pdf/testdata/" + name;
 }
 
@@ -54,26 +54,26 @@ void expect_five_pages(const std::vector<Unit>& units, const json& summary) {
 
 TEST(PluginPdfReader, FivePagesWithTwoImageOnlyPages) {
   ::testing::internal::CaptureStderr();
-  auto doc = inspect_document(fixture("five-pages.pdf"));
+  auto doc = inspect_document(reader_pdf("five-pages.pdf"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(doc) << doc.error().message;
   EXPECT_EQ(doc->format, "pdf");
   EXPECT_EQ(doc->shadow.granularity, "page");
-  EXPECT_EQ(doc->source.sha256, sha256_hex(testing::read_file(fixture("five-pages.pdf"))));
+  EXPECT_EQ(doc->source.sha256, sha256_hex(testing::read_file(reader_pdf("five-pages.pdf"))));
   expect_five_pages(doc->units, doc->summary);
   EXPECT_EQ(doc->units[2].note, std::string(kNoTextLayerNote));
 }
 
 TEST(PluginPdfReader, OwnerPasswordAloneDoesNotLockTheText) {
-  auto doc = inspect_document(fixture("owner-password.pdf"));
+  auto doc = inspect_document(reader_pdf("owner-password.pdf"));
   ASSERT_TRUE(doc) << doc.error().message;
   expect_five_pages(doc->units, doc->summary);
 }
 
 TEST(PluginPdfReader, ParsesTheBytesItIsGivenNeverThePath) {
   // The path names a text file; the bytes are a PDF: the bytes decide, as they were hashed.
-  const std::string bytes = testing::read_file(fixture("five-pages.pdf"));
-  const std::string path = fixture("plain-text.pdf");
+  const std::string bytes = testing::read_file(reader_pdf("five-pages.pdf"));
+  const std::string path = reader_pdf("plain-text.pdf");
   MemoryBudget budget = snapshot_budget(bytes.size());
   auto built = build_pdf_snapshot(BuildInput{path, bytes, *format_for_extension("pdf"), budget});
   ASSERT_TRUE(built) << built.error().message;
@@ -91,7 +91,7 @@ TEST(PluginPdfReader, BadFilesAreBadPdfQuietlyAndWriteNothing) {
       {"locked.pdf", "PDF 解析失败：文件设有打开密码"},
   };
   testing::TempDir dir;
-  for (const Case& c : cases) fs::copy_file(fixture(c.file), dir / c.file);
+  for (const Case& c : cases) fs::copy_file(reader_pdf(c.file), dir / c.file);
   const auto before = folder_state(dir.path());
 
   for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST(PluginPdfReader, APageTheReaderCannotReachIsEmptyWithTheNote) {
   // Three pages announced; the middle kid points at nothing. The parser closes the gap, so the
   // last page is the one it cannot read.
   ::testing::internal::CaptureStderr();
-  auto doc = inspect_document(fixture("broken-page-tree.pdf"));
+  auto doc = inspect_document(reader_pdf("broken-page-tree.pdf"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(doc) << doc.error().message;
   ASSERT_EQ(doc->units.size(), 3u);
@@ -123,7 +123,7 @@ TEST(PluginPdfReader, APageTheReaderCannotReachIsEmptyWithTheNote) {
 }
 
 TEST(PluginPdfReader, TextOutsideTheCropBoxIsKept) {
-  auto doc = inspect_document(fixture("crop-boxes.pdf"));
+  auto doc = inspect_document(reader_pdf("crop-boxes.pdf"));
   ASSERT_TRUE(doc) << doc.error().message;
   std::vector<std::string> texts;
   for (const Unit& unit : doc->units) texts.push_back(unit.text);
@@ -133,7 +133,7 @@ TEST(PluginPdfReader, TextOutsideTheCropBoxIsKept) {
 
 TEST(PluginPdfReader, AnEmptyPageTreeIsBadPdf) {
   ::testing::internal::CaptureStderr();
-  auto doc = inspect_document(fixture("empty-page-tree.pdf"));
+  auto doc = inspect_document(reader_pdf("empty-page-tree.pdf"));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_FALSE(doc);
   EXPECT_EQ(doc.error().code, "bad_pdf");
@@ -143,9 +143,9 @@ TEST(PluginPdfReader, AnEmptyPageTreeIsBadPdf) {
 TEST(PluginPdfReader, ConcurrentLoadsKeepTheirOwnParserMessages) {
   auto reader = load_plugin_pdf_reader(TOVALEN_PDF_PLUGIN_FILE);
   ASSERT_TRUE(reader) << reader.error().message;
-  const std::string inputs[] = {testing::read_file(fixture("five-pages.pdf")),
-                                testing::read_file(fixture("plain-text.pdf")),
-                                testing::read_file(fixture("corrupt.pdf"))};
+  const std::string inputs[] = {testing::read_file(reader_pdf("five-pages.pdf")),
+                                testing::read_file(reader_pdf("plain-text.pdf")),
+                                testing::read_file(reader_pdf("corrupt.pdf"))};
   std::string expected[3];
   for (int k = 1; k < 3; ++k) expected[k] = build_pdf_units(**reader, inputs[k]).error().message;
   ASSERT_NE(expected[1], expected[2]);  // the text file is also "not a PDF file"

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using tovalen::testing::read_file;
 using tovalen::testing::TempDir;
 
-std::set<std::string> names_in(const std::string& dir) {
+std::set<std::string> folder_entries(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
   return names;
@@ -52,14 +52,14 @@ TEST(PendingFile, AppearsUnderItsNameOnlyWhenPublishedWithEverythingWritten) {
       EXPECT_EQ(back, head + tail);
 
       // Until published, only the temporary file stands in the folder.
-      const auto names = names_in(dir.path());
+      const auto names = folder_entries(dir.path());
       ASSERT_EQ(names.size(), 1u);
       EXPECT_TRUE(names.begin()->starts_with(".tovalen-")) << *names.begin();
       EXPECT_TRUE(names.begin()->ends_with(".tmp")) << *names.begin();
 
       ASSERT_FALSE(file.publish(replace));
       EXPECT_EQ(file.fd(), -1);
-      EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.txt"});
+      EXPECT_EQ(folder_entries(dir.path()), std::set<std::string>{"out.txt"});
       EXPECT_EQ(read_file(dir / "out.txt"), head + tail);
     }
   }
@@ -196,7 +196,7 @@ TEST(PendingFile, APublishedFileIsNoLongerItsToRemove) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->code, EBADF);
   }
-  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.txt"});
+  EXPECT_EQ(folder_entries(dir.path()), std::set<std::string>{"out.txt"});
   EXPECT_EQ(read_file(dir / "out.txt"), "kept");
 }
 
@@ -247,7 +247,7 @@ TEST(PendingFile, AProtectedFileIsNeverReplacedByAnyOfItsNames) {
       ASSERT_FALSE(file.write("new"));
       const std::optional<IoError> err = file.publish(replace);
       EXPECT_EQ(read_file(input), "the input");
-      EXPECT_EQ(names_in(dir / "src"), (std::set<std::string>{"hard.txt", "input.txt", "link.txt", "other.txt"}));
+      EXPECT_EQ(folder_entries(dir / "src"), (std::set<std::string>{"hard.txt", "input.txt", "link.txt", "other.txt"}));
       if (c.refused) {
         ASSERT_TRUE(err);
         EXPECT_TRUE(is_protected_file(*err)) << err->message();
@@ -312,7 +312,7 @@ TEST(PendingFile, CreationRefusesATargetThatCannotBeAFileAndCreatesNothing) {
     ASSERT_TRUE(err);
     EXPECT_EQ(err->code, EINVAL);
   }
-  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"sub"});
+  EXPECT_EQ(folder_entries(dir.path()), std::set<std::string>{"sub"});
   EXPECT_TRUE(fs::is_empty(dir / "sub"));
 }
 

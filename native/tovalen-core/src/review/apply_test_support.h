@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "inspect/inspect_document.h"
-#include "lib/sha256.h"
 #include "review/issue_validation.h"
 #include "testing/temp_dir.h"
 
@@ -24,6 +23,7 @@ extern char** environ;
 
 namespace tovalen::apply_testing {
 
+using testing::file_sha256;
 using testing::read_file;
 using testing::TempDir;
 using testing::with_current_dir;
@@ -38,8 +38,6 @@ inline std::string copy_fixture(const TempDir& dir, const std::string& name, con
   std::filesystem::copy_file(apply_fixture(name), target);
   return target;
 }
-
-inline std::string file_sha256(const std::string& path) { return sha256_hex(read_file(path)); }
 
 inline ShadowDoc snapshot_of(const std::string& path) {
   Result<ShadowDoc> doc = inspect_document(path);

@@ -24,7 +24,7 @@ ShadowDoc batch() {
   return doc;
 }
 
-ServiceConfig config() {
+ServiceConfig exchange_config() {
   ServiceConfig c;
   c.provider = "p";
   c.model = "m";
@@ -40,7 +40,7 @@ struct Exchanged {
   std::size_t clients = 0;
 };
 
-Exchanged exchange(FakeTransport& transport, const ServiceConfig& c = config()) {
+Exchanged exchange(FakeTransport& transport, const ServiceConfig& c = exchange_config()) {
   std::vector<std::chrono::seconds> sleeps;
   ExchangeServices services{transport, [&](std::chrono::seconds s) { sleeps.push_back(s); }};
   Result<std::vector<Issue>> result = review_send_batch(batch(), "查错", c, services);
@@ -60,7 +60,7 @@ TEST(ChatExchange, OnePostWithTheRequestHeadersAndBody) {
   EXPECT_EQ(run.posts[0].url, "http://localhost:8080/v1/chat/completions");
   EXPECT_EQ(run.posts[0].headers,
             (std::vector<std::string>{"Authorization: Bearer " + kKey, "Content-Type: application/json"}));
-  EXPECT_EQ(run.posts[0].body, *build_review_request(batch(), "查错", config()));
+  EXPECT_EQ(run.posts[0].body, *build_review_request(batch(), "查错", exchange_config()));
   EXPECT_TRUE(run.posts[0].bypass_proxy);  // plain http on this machine
   EXPECT_EQ(t.timeouts(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(120)}));
 }
@@ -205,7 +205,7 @@ TEST(ChatExchange, ErrorsReturnedAtOnce) {
 }
 
 TEST(ChatExchange, TimeOutSettingAndClientSetupFailure) {
-  ServiceConfig c = config();
+  ServiceConfig c = exchange_config();
   c.timeoutSecs = 7;
   FakeTransport t;
   t.script = {TransportError{TransportFailure::Timeout, "late"}};
@@ -242,7 +242,7 @@ TEST(ChatExchange, TheErrorBodyIsMaskedBeforeItIsCut) {
 }
 
 TEST(ChatExchange, HttpsAndRemoteEndpointsUseTheEnvironmentsProxy) {
-  ServiceConfig c = config();
+  ServiceConfig c = exchange_config();
   c.endpoint = "https://api.example.com/v1/chat/completions/";
   FakeTransport t;
   t.script = {issues_answer(json::array())};

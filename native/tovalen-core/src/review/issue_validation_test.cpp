@@ -34,12 +34,12 @@ AiIssue ai(std::string unit, std::uint64_t start, std::uint64_t end, std::string
   return i;
 }
 
-struct Outcome {
+struct ValidationOutcome {
   std::string code;     // "" when accepted
   std::string message;
 };
 
-Outcome run(const std::vector<AiIssue>& issues, const ShadowDoc& batch) {
+ValidationOutcome validated(const std::vector<AiIssue>& issues, const ShadowDoc& batch) {
   const Result<std::vector<Issue>> r = validate_ai_issues(issues, batch);
   if (r) return {};
   EXPECT_EQ(r.error().cls, ErrorClass::Input);
@@ -116,15 +116,15 @@ TEST(IssueValidation, FieldsAndConfidence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome o = run({c.issue}, kDocx);
+    const ValidationOutcome o = validated({c.issue}, kDocx);
     EXPECT_EQ(o.code, c.code);
     if (o.code == "ai_response_schema_error") {
       EXPECT_EQ(o.message, blank);
     }
   }
-  EXPECT_EQ(run({with([](AiIssue& i) { i.cell = "A1"; })}, kDocx).message, "issues[0] 非 Excel 问题不应包含 cell");
+  EXPECT_EQ(validated({with([](AiIssue& i) { i.cell = "A1"; })}, kDocx).message, "issues[0] 非 Excel 问题不应包含 cell");
   // A unit check comes before the field check.
-  EXPECT_EQ(run({with([](AiIssue& i) { i.unitId = "x"; i.reason = ""; })}, kDocx).code, "ai_location_invalid");
+  EXPECT_EQ(validated({with([](AiIssue& i) { i.unitId = "x"; i.reason = ""; })}, kDocx).code, "ai_location_invalid");
 }
 
 TEST(IssueValidation, RecordTrimsKeepsTextsAndRaisesConfirmation) {
@@ -170,7 +170,7 @@ TEST(IssueValidation, IdHashesSixFieldsJoinedByNul) {
   AiIssue again = ai("paragraph:1", 0, 2, "ab");
   again.reason = "another reason";
   again.issueType = "style";
-  const Outcome dup = run({ai("paragraph:1", 0, 2, "ab"), again}, kDocx);
+  const ValidationOutcome dup = validated({ai("paragraph:1", 0, 2, "ab"), again}, kDocx);
   EXPECT_EQ(dup.code, "ai_response_schema_error");
   EXPECT_EQ(dup.message, "issues[1] 与其他问题重复");
   // A relocated span gives the id of the final span.
@@ -219,7 +219,7 @@ TEST(IssueValidation, ExcelCells) {
     }
   }
   // The line test: the span starts on the line B1=..., but that line does not hold all of original.
-  EXPECT_EQ(run({cell_issue("B1", "Total\nB12")}, xlsx).message, "Excel 定位 B1 与原文所在行不一致");
+  EXPECT_EQ(validated({cell_issue("B1", "Total\nB12")}, xlsx).message, "Excel 定位 B1 与原文所在行不一致");
   // Large columns and rows have no upper bound.
   EXPECT_TRUE(is_a1_cell("XFDZZ99999999999"));
   EXPECT_FALSE(is_a1_cell("A1\n"));
@@ -227,7 +227,7 @@ TEST(IssueValidation, ExcelCells) {
 
 TEST(IssueValidation, UnitsOfOtherBatchesAndEmptyBatches) {
   const ShadowDoc empty = batch_of("text", {});
-  EXPECT_EQ(run({ai("document:1", 0, 1, "a")}, empty).code, "ai_location_invalid");
+  EXPECT_EQ(validated({ai("document:1", 0, 1, "a")}, empty).code, "ai_location_invalid");
   EXPECT_TRUE(validate_ai_issues({}, empty)->empty());
 }
 

@@ -14,7 +14,7 @@ using apply_testing::copy_fixture;
 using apply_testing::read_file;
 using testing::TempDir;
 
-std::set<std::string> names_in(const std::string& folder) {
+std::set<std::string> published_names(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
   return names;
@@ -49,7 +49,7 @@ TEST(PublishOfficeCopy, ACopyThatIsRefusedNeverTakesTheOutputsNameNorTouchesTheS
     ASSERT_FALSE(published);
     EXPECT_EQ(published.error().code, c.code) << published.error().message;
     EXPECT_EQ(read_file(source), original);
-    EXPECT_EQ(names_in(dir / "src"), std::set<std::string>{"memo.docx"});
+    EXPECT_EQ(published_names(dir / "src"), std::set<std::string>{"memo.docx"});
   }
 }
 

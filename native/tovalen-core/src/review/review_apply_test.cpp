@@ -56,7 +56,7 @@ class ReviewApply : public ::testing::Test {
   ShadowDoc doc_;
 };
 
-struct Refusal {
+struct ApplyRefusal {
   std::string name;
   ApplyRequest request;
   std::string code;
@@ -108,7 +108,7 @@ TEST_F(ReviewApply, RefusesInOrderAndWritesNothing) {
     return r;
   };
 
-  const Refusal cases[] = {
+  const ApplyRefusal cases[] = {
       {"no accepted id", request({typo}, {}), "no_accepted_issues", ErrorClass::Input, "没有选择要采用的问题"},
       {"source missing", with_paths(request({typo}, {typo.id}), missing, output_), "file_not_found",
        ErrorClass::Input, "文件不存在：" + missing},
@@ -150,7 +150,7 @@ TEST_F(ReviewApply, RefusesInOrderAndWritesNothing) {
       {"staleness is asked before the suggestion", request({unsafe_and_stale}, {typo.id}), "stale_issue",
        ErrorClass::Refused, "问题 " + typo.id + " 的源文件或定位已变化，请重新检查。"},
   };
-  for (const Refusal& c : cases) {
+  for (const ApplyRefusal& c : cases) {
     SCOPED_TRACE(c.name);
     const Result<ApplyResult> r = review_apply(c.request);
     ASSERT_FALSE(r);

@@ -12,6 +12,7 @@
 
 #include "action/dispatch.h"
 #include "inspect/inspect_document.h"
+#include "inspect/office_snapshot_test_support.h"
 #include "package/office_package.h"
 #include "review/answer_schema.h"
 #include "review/fake_http_test_util.h"
@@ -25,7 +26,7 @@ using testing::ai_issue;
 using testing::FakeTransport;
 using testing::issues_answer;
 
-const json kService = {{"provider", " Local "},
+const json kCheckService = {{"provider", " Local "},
                        {"model", "m1"},
                        {"endpoint", "http://127.0.0.1:9/v1"},
                        {"apiKey", "sk-test"},
@@ -51,7 +52,7 @@ struct Harness {
   }
 };
 
-json params_for(const std::string& path, json service = kService) {
+json params_for(const std::string& path, json service = kCheckService) {
   return {{"service", std::move(service)}, {"path", path}, {"requirement", "  查错别字\n"}, {"consentToCloud", true}};
 }
 
@@ -76,7 +77,7 @@ TEST(ReviewCheck, ParameterErrorsInOrderBeforeAnythingIsSent) {
   const std::string big = dir.write("big.txt", std::string(9 * 1024 * 1024, 'x'));
 
   auto service_with = [](json changes) {
-    json s = kService;
+    json s = kCheckService;
     s.update(changes);
     return s;
   };
@@ -179,7 +180,7 @@ TEST(ReviewCheck, AcceptedBoundariesOfTheSettings) {
                               json{{"endpoint", "http://LOCALHOST:8080/v1"}}, json{{"endpoint", "http://[::1]/v1"}},
                               json{{"endpoint", "https://10.0.0.1/v1"}}, json{{"structuredMode", "json_object"}}}) {
     SCOPED_TRACE(changes.dump());
-    json service = kService;
+    json service = kCheckService;
     service.update(changes);
     Harness h;
     h.transport.script = {issues_answer(json::array())};
@@ -223,7 +224,7 @@ TEST(ReviewCheck, TheKeyLeavesInNoTextOfTheAnswer) {
   testing::TempDir dir;
   const std::string doc = dir.write("doc.txt", "Hello wrold\n");
   const std::string key = "sk-live/Key+9";
-  json service = kService;
+  json service = kCheckService;
   service["apiKey"] = key;
   const std::string escaped = "sk-live\\/Key+9";
   json extra_field = ai_issue("document:1", 6, 11, "wrold");
@@ -293,12 +294,8 @@ TEST(ReviewCheck, ShortTokensStayInTheReadersDescription) {
   EXPECT_NE(r.error().message.find("last read: '<'"), std::string::npos) << r.error().message;
 }
 
-std::string office_fixture(const std::string& name) {
-  return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/inspect/testdata/office/" + name;
-}
-
 TEST(ReviewCheck, ExcelIssuesCarryTheirCell) {
-  const std::string book = office_fixture("cells.xlsx");
+  const std::string book = testing::office_fixture("cells.xlsx");
   const Result<ShadowDoc> doc = inspect_document(book);
   ASSERT_TRUE(doc) << doc.error().message;
   const std::string& sheet = doc->units.at(0).text;
@@ -337,7 +334,7 @@ TEST(ReviewCheck, ExcelIssuesCarryTheirCell) {
 }
 
 TEST(ReviewCheck, AnInternalInspectionFailureIsFileParseFailed) {
-  const std::string book = office_fixture("bad-sheet-attribute.xlsx");
+  const std::string book = testing::office_fixture("bad-sheet-attribute.xlsx");
   const Result<ShadowDoc> direct = inspect_document(book);
   ASSERT_FALSE(direct);
   ASSERT_EQ(direct.error().cls, ErrorClass::Internal);
@@ -396,7 +393,7 @@ ShadowDoc five_batch_doc() {
   return doc;
 }
 
-ServiceConfig config() { return std::get<ServiceConfig>(read_service_config(kService)); }
+ServiceConfig check_config() { return std::get<ServiceConfig>(read_service_config(kCheckService)); }
 
 // Records the order in which batches start and end; the two batches of a wave wait for each
 // other, so each wave is seen with both of its requests in flight.
@@ -443,7 +440,7 @@ TEST(ReviewWaves, AtMostTwoInFlightAndEachWaveAfterTheLast) {
       return issues_answer(json::array({ai_issue(id, 0, 3, std::string(3, 'a' + batch))}));
     });
   };
-  const Result<ReviewResult> r = review_document(five_batch_doc(), "r", config(), h.services(), {});
+  const Result<ReviewResult> r = review_document(five_batch_doc(), "r", check_config(), h.services(), {});
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->batchCount, 5u);
   ASSERT_EQ(r->issues.size(), 5u);
@@ -485,7 +482,7 @@ TEST(ReviewWaves, AFailingBatchStopsTheReviewAfterItsWave) {
     Harness h;
     WaveRecorder rec;
     h.transport.handler = [&](const testing::RecordedPost& post) { return rec.handle(post, c.reply); };
-    const Result<ReviewResult> r = review_document(five_batch_doc(), "r", config(), h.services(), {});
+    const Result<ReviewResult> r = review_document(five_batch_doc(), "r", check_config(), h.services(), {});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, c.code);
     if (c.status != 0) {
@@ -510,7 +507,7 @@ TEST(ReviewWaves, RepeatedIdsAcrossBatchesAreKeptOnceAtTheirFirstPlace) {
     const char letter = id == "document:2" ? 'c' : 'b';
     return issues_answer(json::array({ai_issue(id, 0, 2, std::string(2, letter))}));
   };
-  const Result<ReviewResult> r = review_document(doc, "r", config(), h.services(), {});
+  const Result<ReviewResult> r = review_document(doc, "r", check_config(), h.services(), {});
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->batchCount, 3u);
   ASSERT_EQ(r->issues.size(), 2u);
@@ -523,7 +520,7 @@ TEST(ReviewWaves, ADocumentWithoutUnitsSendsOneEmptyBatch) {
   doc.format = "archive";
   Harness h;
   h.transport.script = {issues_answer(json::array())};
-  const Result<ReviewResult> r = review_document(doc, "r", config(), h.services(), {});
+  const Result<ReviewResult> r = review_document(doc, "r", check_config(), h.services(), {});
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->batchCount, 1u);
   ASSERT_EQ(h.transport.posts().size(), 1u);

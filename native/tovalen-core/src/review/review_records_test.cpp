@@ -17,7 +17,7 @@ const T& value_of(const Read<T>& read) {
   return std::get<T>(read);
 }
 
-const json kService = {{"provider", "p"}, {"model", "m"}, {"endpoint", "https://e/v1"}, {"apiKey", "k"}};
+const json kRecordService = {{"provider", "p"}, {"model", "m"}, {"endpoint", "https://e/v1"}, {"apiKey", "k"}};
 
 json ai_issue_json() {
   return {{"issueType", "typo"},   {"severity", "high"},   {"unitId", "paragraph:1"}, {"startUtf8", 0},
@@ -39,12 +39,12 @@ json issue_json() {
 }
 
 TEST(ServiceConfigReader, DefaultsNullsAndExtraKeys) {
-  const ServiceConfig plain = value_of(read_service_config(kService));
+  const ServiceConfig plain = value_of(read_service_config(kRecordService));
   EXPECT_EQ(plain.timeoutSecs, 0u);
   EXPECT_EQ(plain.structuredMode, "json_schema");
   EXPECT_FALSE(plain.temperature);
 
-  json with = kService;
+  json with = kRecordService;
   with["temperature"] = nullptr;
   with["extra"] = {1, 2};
   with["timeoutSecs"] = 30;
@@ -66,11 +66,11 @@ TEST(ServiceConfigReader, DefaultsNullsAndExtraKeys) {
 
 TEST(ServiceConfigReader, RefusalsNameTheProblem) {
   auto with = [](const char* key, json value) {
-    json c = kService;
+    json c = kRecordService;
     c[key] = std::move(value);
     return c;
   };
-  json without_key = kService;
+  json without_key = kRecordService;
   without_key.erase("apiKey");
   without_key.erase("model");
   const struct {

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "lib/sha256.h"
+
 namespace tovalen::testing {
 
 class TempDir {
@@ -46,6 +48,8 @@ inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+inline std::string file_sha256(const std::string& path) { return sha256_hex(read_file(path)); }
 
 // Runs `body` with the current directory set to `dir`, then restores it.
 template <class Fn>

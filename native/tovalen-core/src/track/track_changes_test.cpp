@@ -84,7 +84,7 @@ TEST(ApplyTrackChanges, ReadsItsParametersInOrder) {
 // ---------------------------------------------------------------- refusals
 
 // Each case runs in a fresh folder holding in.docx (the edge-runs fixture) and taken.docx.
-struct Refusal {
+struct PatchRefusal {
   std::string what;
   std::function<json(const TempDir&)> params;
   const char* code;
@@ -106,12 +106,12 @@ TEST(ApplyTrackChanges, RefusesInTheOrderOfItsChecksAndLeavesEverythingAsItWas) 
   const std::string kSameFile = "安全限制：输出路径不能等于输入路径。请保留原件并指定新文件。";
   const json good = patch_file("edge-runs.patch.json");
   const auto same_file = [&](const std::string& output) {
-    return Refusal{"output " + output,
+    return PatchRefusal{"output " + output,
                    [output, good](const TempDir& d) { return edge_params(d, good, output, true); },
                    "output_would_overwrite_input", ErrorClass::Refused,
                    [kSameFile](const TempDir&) { return kSameFile; }, {}};
   };
-  const std::vector<Refusal> cases = {
+  const std::vector<PatchRefusal> cases = {
       {"missing input",
        [&](const TempDir& d) { return json{{"patch", good}, {"input", d / "nothing.docx"}, {"output", d / "o.docx"}}; },
        "file_not_found", ErrorClass::Input, {}, [](const TempDir& d) { return json{{"path", d / "nothing.docx"}}; }},
@@ -239,7 +239,7 @@ TEST(ApplyTrackChanges, RefusesInTheOrderOfItsChecksAndLeavesEverythingAsItWas) 
        "missing_ooxml_part", ErrorClass::Input, [](const TempDir&) { return "缺少 OOXML 部件：word/document.xml"; }, {}},
   };
 
-  for (const Refusal& c : cases) {
+  for (const PatchRefusal& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     copy_in(dir, track_fixture("edge-runs.docx"), "in.docx");

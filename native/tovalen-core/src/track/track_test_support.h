@@ -6,17 +6,13 @@
 #include <set>
 #include <string>
 
-#include "lib/sha256.h"
+#include "inspect/office_snapshot_test_support.h"
 #include "testing/temp_dir.h"
 
 namespace tovalen::testing {
 
 inline std::string track_fixture(const std::string& name) {
   return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/track/testdata/" + name;
-}
-
-inline std::string office_fixture(const std::string& name) {
-  return std::string(TOVALEN_SOURCE_DIR) + "/native/tovalen-core/src/inspect/testdata/office/" + name;
 }
 
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
@@ -42,7 +38,6 @@ inline CommandRun pandoc(const std::string& docx, const std::string& track_chang
   return run_command("pandoc --wrap=none --track-changes=" + track_changes + " -f docx -t " + to + " " + quoted(docx));
 }
 
-inline std::string file_sha256(const std::string& path) { return sha256_hex(read_file(path)); }
 
 // The names in a folder, to show that nothing was left behind.
 inline std::set<std::string> folder_names(const std::string& dir) {

@@ -21,7 +21,7 @@ std::string doc(std::string_view body) { return "<w:body>" + std::string(body) +
 // Every change rescans the whole current text for runs and rebuilds it, exactly as the byte
 // rules read; the indexed TrackedDocument must give the same bytes and the same refusals.
 
-struct Outcome {
+struct ChangeOutcome {
   bool ok = true;
   std::string code;
   std::size_t index = 0;
@@ -89,7 +89,7 @@ std::optional<std::string> read_node(std::string_view stored) {
   return *text;
 }
 
-Outcome reference_apply(std::string text, const std::vector<std::pair<std::string, std::string>>& changes,
+ChangeOutcome reference_apply(std::string text, const std::vector<std::pair<std::string, std::string>>& changes,
                         std::uint32_t first_id) {
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const std::string new_stored = escape_xml(changes[i].second);
@@ -115,7 +115,7 @@ Outcome reference_apply(std::string text, const std::vector<std::pair<std::strin
         if (read_node(nodes[k].text) == changes[i].first) hits.push_back({s, e, k});
       }
     }
-    if (hits.size() != 1) return Outcome{false, "ambiguous_replacement", i, hits.size(), {}};
+    if (hits.size() != 1) return ChangeOutcome{false, "ambiguous_replacement", i, hits.size(), {}};
     const auto [s, e, k] = hits[0];
     const std::string run = text.substr(s, e - s);
     const auto nodes = reference_nodes(run);
@@ -128,7 +128,7 @@ Outcome reference_apply(std::string text, const std::vector<std::pair<std::strin
     const std::string after = split ? run.substr(node_end, run.size() - 6 - node_end) : "";
     std::string deleted, inserted, before_run, after_run;
     if (!split || (blank(before) && blank(after))) {
-      if (nodes.size() != 1) return Outcome{false, "multi_text_run", i, 0, {}};
+      if (nodes.size() != 1) return ChangeOutcome{false, "multi_text_run", i, 0, {}};
       deleted = run.substr(0, node.tag) + "<w:delText" + node.attributes + ">" + old_stored + "</w:delText>" +
                 run.substr(node_end);
       inserted = run.substr(0, node.tag) + "<w:t" + node.attributes + ">" + new_stored + "</w:t>" + run.substr(node_end);
@@ -143,10 +143,10 @@ Outcome reference_apply(std::string text, const std::vector<std::pair<std::strin
     text = text.substr(0, s) + before_run + "<w:del" + attrs + ">" + deleted + "</w:del><w:ins" + attrs + ">" + inserted +
            "</w:ins>" + after_run + text.substr(e);
   }
-  return Outcome{true, {}, 0, 0, text};
+  return ChangeOutcome{true, {}, 0, 0, text};
 }
 
-Outcome fast_apply(const std::string& text, const std::vector<std::pair<std::string, std::string>>& changes,
+ChangeOutcome fast_apply(const std::string& text, const std::vector<std::pair<std::string, std::string>>& changes,
                    std::uint32_t first_id) {
   TrackedDocument document(text);
   for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -154,12 +154,12 @@ Outcome fast_apply(const std::string& text, const std::vector<std::pair<std::str
     Status done = document.replace(i, changes[i].first, changes[i].second, attrs);
     if (!done) {
       const CoreError& e = done.error();
-      Outcome out{false, std::string(e.code), e.details->at("change_index").get<std::size_t>(), 0, {}};
+      ChangeOutcome out{false, std::string(e.code), e.details->at("change_index").get<std::size_t>(), 0, {}};
       if (e.details->contains("matches")) out.matches = e.details->at("matches").get<std::size_t>();
       return out;
     }
   }
-  return Outcome{true, {}, 0, 0, document.text()};
+  return ChangeOutcome{true, {}, 0, 0, document.text()};
 }
 
 bool scans_whole(std::string_view xml) {
@@ -286,13 +286,13 @@ TEST(TrackedDocument, GivesTheBytesAndRefusalsOfRescanningBeforeEveryChange) {
     RandomCase random(seed);
     const std::string text = random.document();
     const auto changes = random.patch();
-    const Outcome fast = fast_apply(text, changes, 5);
-    const Outcome slow = reference_apply(text, changes, 5);
+    const ChangeOutcome fast = fast_apply(text, changes, 5);
+    const ChangeOutcome slow = reference_apply(text, changes, 5);
     if (!fast.ok && fast.code == "unsafe_run_rewrite") {
       // Only where the rewrite would have broken the markup, and never before the same point.
       ++unsafe;
       std::vector<std::pair<std::string, std::string>> upto(changes.begin(), changes.begin() + fast.index + 1);
-      const Outcome broken = reference_apply(text, upto, 5);
+      const ChangeOutcome broken = reference_apply(text, upto, 5);
       ASSERT_TRUE(broken.ok) << seed;
       EXPECT_FALSE(scans_whole(broken.text)) << seed << "\n" << broken.text;
       continue;

@@ -7,7 +7,7 @@
 namespace tovalen {
 namespace {
 
-using Texts = std::vector<std::string>;
+using PassTexts = std::vector<std::string>;
 
 std::string body(std::string_view inner) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -30,7 +30,7 @@ TEST(CollectElementTexts, ParagraphsOfWordBodies) {
   struct Case {
     std::string name;
     std::string inner;
-    Texts texts;
+    PassTexts texts;
   } cases[] = {
       {"runs joined, outer space trimmed",
        "<w:p><w:r><w:t>Hello</w:t></w:r><w:r><w:t xml:space=\"preserve\"> world </w:t></w:r></w:p>",
@@ -97,7 +97,7 @@ TEST(CollectElementTexts, LegacyCheckBoxesShowTheirState) {
   struct Case {
     std::string name;
     std::string inner;
-    Texts texts;
+    PassTexts texts;
   } cases[] = {
       {"checked", legacy("<w:default w:val=\"0\"/><w:checked/>", "已领取工牌"), {"☒ 已领取工牌"}},
       {"not checked", legacy("<w:default w:val=\"0\"/>", "已开通邮箱"), {"☐ 已开通邮箱"}},
@@ -131,10 +131,10 @@ TEST(CollectElementTexts, SharedStringsKeepOneEntryPerElement) {
       "<si><r><rPr><b/></rPr><t>Hel</t></r><r><t>lo</t></r><rPh><t>ph</t></rPh></si><si><t> </t></si></sst>";
   auto keep = collect_element_texts(sst, "si", EmptyTargets::Keep);
   ASSERT_TRUE(keep) << keep.error().message;
-  EXPECT_EQ(*keep, (Texts{"", "", "two", "Helloph", ""}));
+  EXPECT_EQ(*keep, (PassTexts{"", "", "two", "Helloph", ""}));
   auto drop = collect_element_texts(sst, "si");
   ASSERT_TRUE(drop);
-  EXPECT_EQ(*drop, (Texts{"two", "Helloph"}));
+  EXPECT_EQ(*drop, (PassTexts{"two", "Helloph"}));
 }
 
 TEST(CollectElementTexts, FailsWithoutPartialResults) {

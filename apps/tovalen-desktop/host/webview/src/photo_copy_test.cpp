@@ -5,7 +5,7 @@
 namespace tovalen::webview {
 namespace {
 
-PictureHeader jpeg(std::uint64_t width, std::uint64_t height) {
+PictureHeader jpeg_header(std::uint64_t width, std::uint64_t height) {
   PictureHeader header;
   header.format = "JPEG";
   header.measured = true;
@@ -15,25 +15,25 @@ PictureHeader jpeg(std::uint64_t width, std::uint64_t height) {
 }
 
 TEST(PhotoCopy, OnlyAMeasuredStillJpegOfTwiceTheScreensPixelsIsCopied) {
-  PictureHeader png = jpeg(8000, 6000);
+  PictureHeader png = jpeg_header(8000, 6000);
   png.format = "PNG";
-  PictureHeader unmeasured = jpeg(8000, 6000);
+  PictureHeader unmeasured = jpeg_header(8000, 6000);
   unmeasured.measured = false;
   struct Case {
     PictureHeader picture;
     std::uint64_t screen;
     bool copied;
   } cases[] = {
-      {jpeg(4000, 3000), 1920, true},   // a phone photo: its copy 1920 × 1440, 23% of it
-      {jpeg(3000, 4000), 1920, true},   // upright: the copy 1920 × 2560
-      {jpeg(2715, 2715), 1920, false},  // a copy of more than half its pixels
-      {jpeg(2716, 2716), 1920, true},
-      {jpeg(12000, 1000), 1920, false},  // a panorama: turned, the copy would be no smaller
-      {jpeg(8160, 6120), 3840, true},
-      {jpeg(4000, 3000), 3840, false},
+      {jpeg_header(4000, 3000), 1920, true},   // a phone photo: its copy 1920 × 1440, 23% of it
+      {jpeg_header(3000, 4000), 1920, true},   // upright: the copy 1920 × 2560
+      {jpeg_header(2715, 2715), 1920, false},  // a copy of more than half its pixels
+      {jpeg_header(2716, 2716), 1920, true},
+      {jpeg_header(12000, 1000), 1920, false},  // a panorama: turned, the copy would be no smaller
+      {jpeg_header(8160, 6120), 3840, true},
+      {jpeg_header(4000, 3000), 3840, false},
       {png, 1920, false},
       {unmeasured, 1920, false},
-      {jpeg(4000, 3000), 0, false},  // no screen yet
+      {jpeg_header(4000, 3000), 0, false},  // no screen yet
   };
   for (const Case& c : cases) {
     EXPECT_EQ(served_as_copy(c.picture, c.screen), c.copied)

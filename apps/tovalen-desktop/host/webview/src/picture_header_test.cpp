@@ -24,7 +24,7 @@ std::string jpeg_segment(unsigned char marker, const std::string& payload) {
   return "\xFF"s + char(marker) + be16(static_cast<std::uint32_t>(payload.size() + 2)) + payload;
 }
 
-std::string jpeg(unsigned char frame, std::uint32_t width, std::uint32_t height, std::string before = "") {
+std::string jpeg_bytes(unsigned char frame, std::uint32_t width, std::uint32_t height, std::string before = "") {
   return "\xFF\xD8"s + jpeg_segment(0xE0, "JFIF\0\1\1\0\0\1\0\1\0\0"s) + before +
          jpeg_segment(frame, "\x08"s + be16(height) + be16(width) + "\x03\x01\x22\0\x02\x11\x01\x03\x11\x01"s) +
          jpeg_segment(0xDA, "\x03\x01\0\x02\x11\x03\x11\0\x3f\0"s) + "\x12\x34";
@@ -136,17 +136,17 @@ TEST(PictureHeader, EachFormatIsMeasuredFromItsHeader) {
   } cases[] = {
       {"png", png(20000, 20000), "PNG", 20000, 20000},
       {"png, the largest size a PNG may give", png(0x7FFFFFFF, 3), "PNG", 0x7FFFFFFF, 3},
-      {"baseline jpeg", jpeg(0xC0, 4000, 3000), "JPEG", 4000, 3000},
+      {"baseline jpeg", jpeg_bytes(0xC0, 4000, 3000), "JPEG", 4000, 3000},
       {"progressive jpeg after large metadata and fill bytes",
-       jpeg(0xC2, 65535, 65535, big_exif + big_exif + "\xFF\xFF"s), "JPEG", 65535, 65535},
-      {"jpeg after a restart marker and an arithmetic table", jpeg(0xC9, 17, 9, "\xFF\xD0"s + jpeg_segment(0xCC, "\x01\x02")),
+       jpeg_bytes(0xC2, 65535, 65535, big_exif + big_exif + "\xFF\xFF"s), "JPEG", 65535, 65535},
+      {"jpeg after a restart marker and an arithmetic table", jpeg_bytes(0xC9, 17, 9, "\xFF\xD0"s + jpeg_segment(0xCC, "\x01\x02")),
        "JPEG", 17, 9},
       {"gif", gif(640, 480, "\x21\xF9\x04\0\0\0\0\0"s + gif_frame(0, 0, 640, 480)), "GIF", 640, 480},
       {"gif whose first frame outgrows its canvas",
        gif(1, 1, "\x21\xFE\x03" "abc" "\x02" "zz\0"s + gif_frame(100, 0, 30000, 20000)), "GIF", 30100, 20000},
       {"gif without a frame", gif(300, 200, "\x3B"), "GIF", 300, 200},
       // Followed where the decoders are lenient: libjpeg skips stray bytes before a marker.
-      {"jpeg with two stray bytes between segments", jpeg(0xC0, 4000, 3000, jpeg_segment(0xE1, "x") + "\x00\x7F"s), "JPEG",
+      {"jpeg with two stray bytes between segments", jpeg_bytes(0xC0, 4000, 3000, jpeg_segment(0xE1, "x") + "\x00\x7F"s), "JPEG",
        4000, 3000},
       {"gif with 70 KB of comment before its first frame", gif(640, 480, gif_comment(70'000) + gif_frame(0, 0, 640, 480)),
        "GIF", 640, 480},
@@ -198,8 +198,8 @@ TEST(PictureHeader, CutOrLyingHeadersAreAPictureOfUnknownSize) {
       {"jpeg without a frame before its scan", jpeg_without_frame, "JPEG"},
       {"jpeg whose segment claims a length of 0", "\xFF\xD8\xFF\xE0\0\0"s + std::string(40, '\0'), "JPEG"},
       {"jpeg whose segments run past the file", "\xFF\xD8"s + jpeg_segment(0xE1, "x").substr(0, 3) + "\x7F", "JPEG"},
-      {"jpeg of more segments than a header holds", endless_jpeg + jpeg(0xC0, 1, 1).substr(2), "JPEG"},
-      {"jpeg whose height comes later", jpeg(0xC0, 100, 0), "JPEG"},
+      {"jpeg of more segments than a header holds", endless_jpeg + jpeg_bytes(0xC0, 1, 1).substr(2), "JPEG"},
+      {"jpeg whose height comes later", jpeg_bytes(0xC0, 100, 0), "JPEG"},
       {"jpeg of fill bytes only", "\xFF\xD8"s + std::string(100, '\xFF'), "JPEG"},
       {"gif cut before its first frame", gif(10, 10, "\x21\xFE\x40" + std::string(20, 'c')), "GIF"},
       {"gif whose comment runs to the end of the file", gif(10, 10, "\x21\xFE" + std::string(70000, '\x01')), "GIF"},
@@ -266,9 +266,9 @@ TEST(PictureHeader, AnAnimationCountsEveryFrameAndAProgressivePictureItsCoeffici
       {"animated webp", animated_webp(5), 5, false, 500'000'000},
       {"webp with the animation flag and no frames", animated_webp(0), 1, false, 100'000'000},
       {"still webp", riff("VP8X", "\x10\0\0\0"s + le16(99) + '\0' + le16(99) + '\0'), 1, false, 10'000},
-      {"progressive jpeg", jpeg(0xC2, 10000, 10000), 1, true, 300'000'000},
-      {"arithmetic progressive jpeg", jpeg(0xCA, 100, 100), 1, true, 30'000},
-      {"baseline jpeg", jpeg(0xC0, 10000, 10000), 1, false, 100'000'000},
+      {"progressive jpeg", jpeg_bytes(0xC2, 10000, 10000), 1, true, 300'000'000},
+      {"arithmetic progressive jpeg", jpeg_bytes(0xCA, 100, 100), 1, true, 30'000},
+      {"baseline jpeg", jpeg_bytes(0xC0, 10000, 10000), 1, false, 100'000'000},
   };
   for (const Case& c : cases) {
     const PictureHeader found = header_of(c.bytes);

@@ -45,7 +45,7 @@ Inspection start(InspectionTurns& turns, const std::string& file) {
 TEST(InspectionTurns, AnotherFileOpenedLaterEndsTheParseOfTheFileLeftAndStartsAtOnce) {
   InspectionTurns turns(100ms);
   Inspection left = start(turns, "/docs/slow.pdf");
-  ASSERT_TRUE(testing::wait_for_child(::getpid(), "sleep"));
+  ASSERT_TRUE(tovalen::testing::wait_for_child(::getpid(), "sleep"));
   std::this_thread::sleep_for(150ms);
 
   bool ran = false;

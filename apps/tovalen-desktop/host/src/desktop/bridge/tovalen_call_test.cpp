@@ -61,7 +61,7 @@ class ActionBridge : public ::testing::Test {
 };
 
 const json kSettings = {{"provider", "p"}, {"model", "m"}, {"endpoint", "https://e/v1"}};
-const std::string kNoKey = R"({"error":{"class":"input","code":"ai_settings_invalid","message":"尚未保存 API 密钥，请先打开 AI 设置"},"ok":false})";
+const std::string kNoKeyAnswer = R"({"error":{"class":"input","code":"ai_settings_invalid","message":"尚未保存 API 密钥，请先打开 AI 设置"},"ok":false})";
 
 TEST_F(ActionBridge, ManyCallsRunAtOnceBesideASlowOneAndNeverOnTheCallersThread) {
   tovalen::testing::ScopedEnv env;
@@ -163,7 +163,7 @@ TEST_F(ActionBridge, ReviewCheckIsCompletedFromTheStoreSettingsAndKeyFirst) {
                             {"service", {{"apiKey", "from the page"}}}};
   // Without a stored key nothing else is looked at, not even the shape of the parameters.
   for (const json& params : {json::object(), json::array(), page_params}) {
-    EXPECT_EQ(call("review.check", params).text, kNoKey) << params.dump();
+    EXPECT_EQ(call("review.check", params).text, kNoKeyAnswer) << params.dump();
   }
   EXPECT_TRUE(seen_params().empty());
 

@@ -29,7 +29,7 @@ std::string bytes_of(const Outcome<platform::ByteBuffer>& got) {
 }
 
 TEST(ReadFileBytes, AnswersTheBytesOfRegularFiles) {
-  testing::TempDir dir;
+  tovalen::testing::TempDir dir;
   std::string binary(300000, '\0');
   for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 7);
   const struct {
@@ -46,7 +46,7 @@ TEST(ReadFileBytes, AnswersTheBytesOfRegularFiles) {
 }
 
 TEST(ReadFileBytes, TheLimitItselfIsAnsweredOneByteMoreIsNot) {
-  testing::TempDir dir;
+  tovalen::testing::TempDir dir;
   EXPECT_EQ(bytes_of(read_file_bytes(dir.write("at", "0123456789"), 10)), "0123456789");
   EXPECT_EQ(rejection_of(read_file_bytes(dir.write("over", "0123456789A"), 10)),
             "文件过大（0 MB），内置预览上限为 512 MB；请使用系统程序打开。");
@@ -70,7 +70,7 @@ TEST(ReadFileBytes, AFileThatGrowsPastTheLimitWhileReadIsRefused) {
 }
 
 TEST(ReadFileBytes, OnlyRegularFilesAreRead) {
-  testing::TempDir dir;
+  tovalen::testing::TempDir dir;
   const std::string fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // no writer: an ordinary open would wait forever
   const std::string socket_path = dir / "sock";
@@ -119,7 +119,7 @@ std::pair<std::string, std::uint64_t> head_of(const Outcome<platform::ByteBuffer
 }
 
 TEST(ReadFileHead, AnswersTheFirstBytesAndTheWholeSize) {
-  testing::TempDir dir;
+  tovalen::testing::TempDir dir;
   std::string text(300000, 'a');
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
   const std::string large = dir.write("large.txt", text);
@@ -152,7 +152,7 @@ TEST(ReadFileHead, AnswersTheFirstBytesAndTheWholeSize) {
 }
 
 TEST(ReadFileHead, RefusesWhatAWholeReadRefuses) {
-  testing::TempDir dir;
+  tovalen::testing::TempDir dir;
   EXPECT_EQ(rejection_of(read_file_head(dir.write("over", "0123456789A"), 4, 10)),
             "文件过大（0 MB），内置预览上限为 512 MB；请使用系统程序打开。");
   EXPECT_EQ(head_of(read_file_head(dir.write("at", "0123456789"), 4, 10)), std::make_pair(std::string("0123"), std::uint64_t{10}));
@@ -163,7 +163,7 @@ TEST(ReadFileHead, RefusesWhatAWholeReadRefuses) {
 
 TEST(ReadFileBytes, AnUnreadableFileNamesTheSystemError) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  testing::TempDir dir;
+  tovalen::testing::TempDir dir;
   const std::string locked = dir.write("locked.txt", "secret");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   EXPECT_EQ(rejection_of(read_file_bytes(locked)), "读不到 " + locked + "：Permission denied (os error 13)");

@@ -79,7 +79,7 @@ TEST(NextAvailableOutput, GivesUpAfterV9999WithoutTryingFurther) {
 }
 
 TEST(NextAvailableOutput, LooksAtTheRealFileSystem) {
-  testing::TempDir dir;
+  tovalen::testing::TempDir dir;
   const std::string taken = dir.write("report.docx", "x");
   dir.write("report-v2.docx", "x");
   ::symlink((dir / "nowhere").c_str(), (dir / "report-v3.docx").c_str());  // dangling: counts as free

@@ -32,7 +32,7 @@ Received receive(int fd) {
 constexpr int kAllSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
 
 TEST(ByteBuffer, TextAndFileBytesEndInOneSealedMemoryFile) {
-  testing::TempDir dir;
+  tovalen::testing::TempDir dir;
   std::string large(3 << 20, 'x');
   large[12345] = '\0';
   const std::string path = dir.write("part.bin", large);
@@ -84,7 +84,7 @@ TEST(ByteBuffer, APseudoFileIsReadToItsEnd) {
 }
 
 TEST(ByteBuffer, AReadErrorEmptiesTheBuffer) {
-  testing::TempDir dir;
+  tovalen::testing::TempDir dir;
   const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ByteBuffer buffer;

@@ -20,20 +20,20 @@ std::string unprotected(KeyProtector& p, std::string_view blob, int* error = nul
   return std::string(plain.view());
 }
 
-mode_t mode_of(const std::string& path) {
+mode_t key_file_mode(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
 
 TEST(MasterKeyProtector, RoundTripsAndCreatesAPrivateMasterKeyOnFirstUse) {
-  testing::TempDir data;
+  tovalen::testing::TempDir data;
   const std::string folder = data / "share/app.tovalen.desktop/key-protector";
   auto protector = master_key_protector(folder);
 
   // Unprotecting never creates the master key.
   EXPECT_EQ(unprotected(*protector, std::string(40, 'x')), "(failed: No such file or directory (os error 2))");
-  EXPECT_FALSE(testing::read_file(folder + "/master.key").size());
+  EXPECT_FALSE(tovalen::testing::read_file(folder + "/master.key").size());
 
   for (std::string key : {std::string("sk-测试 key "), std::string(1, 'k'), std::string(4096, 'z')}) {
     std::string blob;
@@ -44,10 +44,10 @@ TEST(MasterKeyProtector, RoundTripsAndCreatesAPrivateMasterKeyOnFirstUse) {
     if (key.size() >= 8) EXPECT_EQ(blob.find(key), std::string::npos);
     EXPECT_EQ(unprotected(*protector, blob), key);
   }
-  EXPECT_EQ(mode_of(folder + "/master.key"), 0600u);
-  EXPECT_EQ(mode_of(folder), 0700u);
-  EXPECT_EQ(mode_of(data / "share/app.tovalen.desktop"), 0700u);
-  EXPECT_EQ(testing::read_file(folder + "/master.key").size(), 32u);
+  EXPECT_EQ(key_file_mode(folder + "/master.key"), 0600u);
+  EXPECT_EQ(key_file_mode(folder), 0700u);
+  EXPECT_EQ(key_file_mode(data / "share/app.tovalen.desktop"), 0700u);
+  EXPECT_EQ(tovalen::testing::read_file(folder + "/master.key").size(), 32u);
 
   // The same text twice gives two different blobs (a fresh nonce each time).
   std::string a, b;
@@ -57,7 +57,7 @@ TEST(MasterKeyProtector, RoundTripsAndCreatesAPrivateMasterKeyOnFirstUse) {
 }
 
 TEST(MasterKeyProtector, ABlobOpensOnlyUnderItsOwnMasterKeyAndUnchanged) {
-  testing::TempDir data;
+  tovalen::testing::TempDir data;
   auto mine = master_key_protector(data / "mine");
   auto other = master_key_protector(data / "other");
   std::string blob;
@@ -84,7 +84,7 @@ TEST(MasterKeyProtector, ABlobOpensOnlyUnderItsOwnMasterKeyAndUnchanged) {
 }
 
 TEST(MasterKeyProtector, ADamagedMasterKeyFailsAndNoFolderMeansNoProtection) {
-  testing::TempDir data;
+  tovalen::testing::TempDir data;
   auto protector = master_key_protector(data / "keys");
   std::string blob;
   ASSERT_FALSE(protector->protect("sk", blob));

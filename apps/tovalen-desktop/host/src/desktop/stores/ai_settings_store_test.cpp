@@ -46,13 +46,13 @@ class AiSettingsStoreTest : public ::testing::Test {
   std::shared_ptr<platform::KeyProtector> protector_ = platform::master_key_protector(dir_ / "data/key-protector");
 };
 
-const std::string kNoKey = "尚未保存 API 密钥，请先打开 AI 设置";
+const std::string kNoKeyMessage = "尚未保存 API 密钥，请先打开 AI 设置";
 
 TEST_F(AiSettingsStoreTest, AFirstStartShowsTheDefaultsAndHasNoKey) {
   EXPECT_EQ(store().view(), ai_settings_view_json(default_ai_settings(), false));
-  EXPECT_EQ(key_text(), kNoKey);
+  EXPECT_EQ(key_text(), kNoKeyMessage);
   json service;
-  EXPECT_EQ(store().fill_service(service), kNoKey);
+  EXPECT_EQ(store().fill_service(service), kNoKeyMessage);
   EXPECT_FALSE(fs::exists(dir_ / "config"));
 }
 
@@ -85,7 +85,7 @@ TEST_F(AiSettingsStoreTest, SavesSettingsAndKeyAndAnswersTheViewFromDisk) {
   const Outcome<json> cleared = store().save(input("sk-3", true));
   ASSERT_EQ(rejection(cleared), "");
   EXPECT_EQ(std::get<json>(cleared)["hasApiKey"], false);
-  EXPECT_EQ(key_text(), kNoKey);
+  EXPECT_EQ(key_text(), kNoKeyMessage);
   ASSERT_EQ(rejection(store().save(input(std::nullopt, true))), "");  // nothing to clear
 }
 
@@ -110,7 +110,7 @@ TEST_F(AiSettingsStoreTest, RefusalsAndWhatTheyLeave) {
   // replace it (after the settings were stored).
   fs::create_directories(key_path_);
   EXPECT_EQ(store().view()["hasApiKey"], false);
-  EXPECT_EQ(key_text(), kNoKey);
+  EXPECT_EQ(key_text(), kNoKeyMessage);
   EXPECT_EQ(rejection(store().save(input("sk", false, "stored first"))), "替换旧配置失败：Is a directory (os error 21)");
   EXPECT_EQ(store().view()["model"], "stored first");
   EXPECT_TRUE(fs::exists(dir_ / "config/app.tovalen.desktop/ai-key.tmp"));

@@ -23,7 +23,7 @@ using tovalen::desktop::testing::set_aside_files;
 using tovalen::testing::read_file;
 using tovalen::testing::TempDir;
 
-mode_t mode_of(const std::string& path) {
+mode_t set_aside_mode(const std::string& path) {
   struct stat st {};
   ::lstat(path.c_str(), &st);
   return st.st_mode & 07777;
@@ -83,7 +83,7 @@ TEST(AnnotationStoreDamagedFile, TheFirstSaveMovesItAsideAndTellsOnce) {
     const std::vector<std::string> asides = set_aside_files(path);
     ASSERT_EQ(asides.size(), 1u);
     EXPECT_EQ(read_file(asides[0]), c.main);
-    EXPECT_EQ(mode_of(asides[0]), 0640u);
+    EXPECT_EQ(set_aside_mode(asides[0]), 0640u);
     EXPECT_EQ(store.take_notice(), "标注存储文件已损坏，无法读取，原文件已保留为 " + asides[0] + "；其中的标注未能载入");
     EXPECT_FALSE(store.take_notice());
 
@@ -174,7 +174,7 @@ TEST(AiSettingsStoreDamagedFile, TheSaveMovesItAsideAndItsViewSaysSo) {
     EXPECT_EQ(expected["model"], "m");
     if (c.moved) {
       EXPECT_EQ(read_file(asides[0]), *c.file);
-      EXPECT_EQ(mode_of(asides[0]), 0600u);
+      EXPECT_EQ(set_aside_mode(asides[0]), 0600u);
       expected["notice"] = "AI 配置文件已损坏，无法读取，原文件已保留为 " + asides[0];
     }
     EXPECT_EQ(std::get<json>(saved), expected);
