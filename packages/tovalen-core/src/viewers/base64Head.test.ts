@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { base64Head, HEAD_CHARS } from "./base64Head";
 
-const base64Of = (bytes: number[]) => Buffer.from(bytes).toString("base64");
+const base64Of = (bytes: number[]) => btoa(String.fromCharCode(...bytes));
 
 describe("base64Head", () => {
   const all = Array.from({ length: 256 }, (_, i) => i);
@@ -16,7 +16,7 @@ describe("base64Head", () => {
   });
 
   it("reads no more than its head of a long picture", () => {
-    const long = Buffer.alloc(HEAD_CHARS, 7).toString("base64");
+    const long = btoa("\x07".repeat(HEAD_CHARS));
     const head = base64Head(long)!;
     expect(head.length).toBe((HEAD_CHARS / 4) * 3);
     expect(head.every((byte) => byte === 7)).toBe(true);
