@@ -47,3 +47,15 @@ describe("postAnswer", () => {
     expect(gathered.at(-1)).toEqual(new Uint8Array(buffer));
   });
 });
+
+describe("AnswerGathering", () => {
+  it("keeps no answer once it is handed out: the next slices make a new one", () => {
+    const gathering = new AnswerGathering();
+    const slicesOf = (buffer: ArrayBuffer) =>
+      [0, 4, 8].map((at) => ({ bytes: buffer.slice(at, at + 4), total: buffer.byteLength, last: at + 4 >= buffer.byteLength }));
+    const first = answerOf(10);
+    const second = Uint8Array.from({ length: 10 }, (_, i) => 200 - i).buffer;
+    expect(slicesOf(first).map((slice) => gathering.add(slice)).at(-1)).toEqual(new Uint8Array(first));
+    expect(slicesOf(second).map((slice) => gathering.add(slice)).at(-1)).toEqual(new Uint8Array(second));
+  });
+});

@@ -38,7 +38,11 @@ export async function postAnswer(port: Port, buffer: ArrayBuffer, sliceBytes = S
   }
 }
 
-/** The worker's side: the slices put back together into the answer's bytes. */
+/**
+ * The worker's side: the slices put back together into the answer's bytes. The whole answer is
+ * handed out with its last slice and no longer held here, so that its bytes (as large as the
+ * answer) can go as soon as the caller has decoded them; the next slice starts a new answer.
+ */
 export class AnswerGathering {
   private bytes: Uint8Array | null = null;
   private filled = 0;
@@ -48,6 +52,10 @@ export class AnswerGathering {
     if (this.bytes === null) this.bytes = last && bytes.byteLength === total ? new Uint8Array(bytes) : new Uint8Array(total);
     if (this.bytes.buffer !== bytes) this.bytes.set(new Uint8Array(bytes), this.filled);
     this.filled += bytes.byteLength;
-    return last ? this.bytes.subarray(0, this.filled) : null;
+    if (!last) return null;
+    const whole = this.bytes.subarray(0, this.filled);
+    this.bytes = null;
+    this.filled = 0;
+    return whole;
   }
 }

@@ -1,11 +1,14 @@
 // Decodes large JSON answers off the page's thread: the answer's bytes come whole or in slices
 // (answerSlices), UTF-8 and JSON.parse here, then the answer goes back in pieces (see
-// jsonPieces), the last one marked, or the failure as text. One answer per worker: the page
+// jsonPieces), the last one marked, or the failure as text. A piece goes once the page asks for
+// the next one: posted all at once, every piece's copy waited in the page's queue beside the
+// decoded answer here and what the page had already taken in. One answer per worker: the page
 // ends it once the answer is back.
 import { AnswerGathering, type AnswerSlice } from "./answerSlices";
 import { pieces, type Piece } from "./jsonPieces";
 
-export type JsonRequest = AnswerSlice;
+/** To the worker: a slice of the answer's bytes, or the page's request for the next piece. */
+export type JsonRequest = AnswerSlice | { kind: "next" };
 export type JsonAnswerMessage = { kind: "piece"; piece: Piece; last: boolean } | { kind: "failed"; name: string; message: string };
 
 interface Scope {
@@ -16,21 +19,51 @@ const scope = self as unknown as Scope;
 
 const gathering = new AnswerGathering();
 
-scope.onmessage = ({ data }) => {
-  const bytes = gathering.add(data);
-  if (bytes === null) return;
-  let value: unknown;
+type Decoded = { value: unknown } | { failure: Error };
+
+/** The answer's text once its last slice is in, else null; its bytes are not kept past this. */
+function textOf(slice: AnswerSlice): string | null {
+  const bytes = gathering.add(slice);
+  return bytes === null ? null : new TextDecoder().decode(bytes);
+}
+
+/**
+ * The answer decoded once its last slice is in, else null. Its bytes and its text (each as large
+ * as the answer, the text up to twice) are held only in here, the bytes not past the decoding of
+ * the text, so that neither is kept while the decoded answer goes back in pieces.
+ */
+function decoded(slice: AnswerSlice): Decoded | null {
   try {
-    value = JSON.parse(new TextDecoder().decode(bytes));
+    const text = textOf(slice);
+    return text === null ? null : { value: JSON.parse(text) };
   } catch (error: unknown) {
-    const failure = error instanceof Error ? error : new Error(String(error));
-    scope.postMessage({ kind: "failed", name: failure.name, message: failure.message });
+    return { failure: error instanceof Error ? error : new Error(String(error)) };
+  }
+}
+
+/** The pieces not yet sent, and the one to send next (the last is marked as it goes). */
+let left: Iterator<Piece> | null = null;
+let ahead: IteratorResult<Piece> | null = null;
+
+function sendNext() {
+  if (left === null || ahead === null || ahead.done) return;
+  const piece = ahead.value;
+  ahead = left.next();
+  scope.postMessage({ kind: "piece", piece, last: ahead.done === true });
+}
+
+scope.onmessage = ({ data }) => {
+  if ("kind" in data) {
+    sendNext();
     return;
   }
-  let previous: Piece | null = null;
-  for (const piece of pieces(value)) {
-    if (previous !== null) scope.postMessage({ kind: "piece", piece: previous, last: false });
-    previous = piece;
+  const answer = decoded(data);
+  if (answer === null) return;
+  if ("failure" in answer) {
+    scope.postMessage({ kind: "failed", name: answer.failure.name, message: answer.failure.message });
+    return;
   }
-  if (previous !== null) scope.postMessage({ kind: "piece", piece: previous, last: true });
+  left = pieces(answer.value);
+  ahead = left.next();
+  sendNext();
 };

@@ -39,4 +39,16 @@ describe("an answer in pieces", () => {
     expect(slices.some((items) => items.length === 1 && (items[0] as { id: string }).id === "long")).toBe(true);
     expect(slices.flat()).toEqual(answer.units);
   });
+
+  it("lets go of each slice's items as it is given out", () => {
+    const answer = { ok: true, units: units(LONG_LIST + 5) };
+    const given = pieces(answer);
+    given.next();
+    const first = given.next().value as Piece & { kind: "slice" };
+    expect(first.items).toHaveLength(SLICE_ITEMS);
+    expect(answer.units.slice(0, SLICE_ITEMS).every((item) => item === undefined)).toBe(true);
+    expect(answer.units.slice(SLICE_ITEMS).every((item) => item !== undefined)).toBe(true);
+    for (const _ of given);
+    expect(answer.units.every((item) => item === undefined)).toBe(true);
+  });
 });

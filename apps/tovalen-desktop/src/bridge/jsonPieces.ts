@@ -33,7 +33,11 @@ function itemChars(item: unknown): number {
   return chars;
 }
 
-/** The answer's pieces: its head first (long lists emptied), then the slices of each list in order. */
+/**
+ * The answer's pieces: its head first (long lists emptied), then the slices of each list in order.
+ * The answer's long lists are emptied as their slices are given out (their places left
+ * undefined), so that a large answer given out piece by piece is not held twice over.
+ */
 export function* pieces(answer: unknown): Generator<Piece> {
   if (!isRecord(answer)) {
     yield { kind: "head", value: answer, lists: [] };
@@ -68,7 +72,11 @@ export function* pieces(answer: unknown): Generator<Piece> {
         chars += itemChars(items[end]);
         end++;
       }
-      yield { kind: "slice", list, items: items.slice(start, end) };
+      const slice = items.slice(start, end);
+      // The answer's list no longer holds what the slice took: once the slice has gone, its
+      // items are held nowhere here.
+      items.fill(undefined, start, end);
+      yield { kind: "slice", list, items: slice };
       start = end;
     }
   }

@@ -7,11 +7,12 @@ const { runInNewContext } = (await import(/* @vite-ignore */ node("vm"))) as { r
 const { process } = globalThis as unknown as { process: { memoryUsage(): { heapUsed: number } } };
 
 setFlagsFromString("--expose-gc");
-const collect = runInNewContext("gc") as () => void;
+/** One full collection: whatever is unreachable is gone afterwards (a WeakRef to it is empty). */
+export const collectGarbage = runInNewContext("gc") as () => void;
 
 /** Bytes of the heap still reachable after two full collections. */
 export function liveHeapBytes(): number {
-  collect();
-  collect();
+  collectGarbage();
+  collectGarbage();
   return process.memoryUsage().heapUsed;
 }

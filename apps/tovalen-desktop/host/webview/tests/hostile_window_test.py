@@ -39,9 +39,12 @@ from window_session import Window, memory_mb, module_display, peak_resident_mb, 
 MEMORY_BOUND_MB = 1536
 # Rows that pass MEMORY_BOUND_MB today, held to this figure so that they get no worse: a text of
 # 100 MiB whose snapshot is an answer of over 100 MB, which the window makes (its inspection
-# holds the text and its units) and the page decodes, costs 1.5 to 1.65 GB in the sanitizer build.
+# holds the text and its units) and the page decodes, costs 1.37 to 1.54 GiB in the sanitizer
+# build (1,403 to 1,580 MiB in sixteen runs of its two rows): the window some 740 MiB, its
+# inspection's peak and the answer's memory file; the web process some 800 MiB, the answer's
+# bytes in the page and in the decoding worker beside its decoded text and units.
 # The page reads only the 256 KiB the text viewer shows of it.
-SNAPSHOT_ANSWER_MB = 1792
+SNAPSHOT_ANSWER_MB = 1664
 # A workbook of 20,000 distinct shared texts of 3,200 characters, held to this figure likewise:
 # the sheet reader is given only the 1,002 texts its first 500 rows use, yet the web process's
 # peak varies from about 570 to over 1,000 MiB from run to run on a busy machine, beside some
