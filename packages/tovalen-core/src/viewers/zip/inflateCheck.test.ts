@@ -18,29 +18,19 @@ const TYPES = 8;
 const sheetPackage = (sheet: Uint8Array, level: 6 | 9 = 9) =>
   zipSync({ "[Content_Types].xml": text("<Types/>"), "xl/worksheets/sheet1.xml": [sheet, { level }] } satisfies Zippable);
 
-// Sets the size the central record of `name` gives for its inflated part.
-function recordSize(bytes: Uint8Array, name: string, size: number): Uint8Array {
+// Sets a 32-bit field of the central record of `name`: at 20 the compressed size (the stream is
+// cut short), at 24 the size its part inflates to.
+function patchRecord(bytes: Uint8Array, name: string, field: 20 | 24, value: number): Uint8Array {
   const copy = bytes.slice();
   const view = new DataView(copy.buffer);
   let at = view.getUint32(copy.byteLength - 22 + 16, true);
   for (const entry of readZipDirectory(bytes)) {
-    if (entry.name === name) view.setUint32(at + 24, size, true);
+    if (entry.name === name) view.setUint32(at + field, value, true);
     at += 46 + text(entry.name).byteLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
   }
   return copy;
 }
-
-// Sets the size the central record of `name` gives for its compressed data: the stream is cut.
-function cutStream(bytes: Uint8Array, name: string, keep: number): Uint8Array {
-  const copy = bytes.slice();
-  const view = new DataView(copy.buffer);
-  let at = view.getUint32(copy.byteLength - 22 + 16, true);
-  for (const entry of readZipDirectory(bytes)) {
-    if (entry.name === name) view.setUint32(at + 20, keep, true);
-    at += 46 + text(entry.name).byteLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
-  }
-  return copy;
-}
+const recordSize = (bytes: Uint8Array, name: string, size: number) => patchRecord(bytes, name, 24, size);
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -67,14 +57,14 @@ describe("checkEntries in steps", () => {
       }
     });
     const pausedAt: number[] = [];
-    const archive = sheetPackage(longCell(16 * MiB));
+    const archive = sheetPackage(longCell(8 * MiB));
     const check = await checkEntries(archive, readZipDirectory(archive), {
       limit: 64 * MiB,
       pauseEvery: MiB,
       isCurrent: () => pausedAt.push(made) > 0,
     });
 
-    expect(check).toEqual({ state: "complete", inflated: 16 * MiB + MARKUP + TYPES });
+    expect(check).toEqual({ state: "complete", inflated: 8 * MiB + MARKUP + TYPES });
     expect(Math.max(...steps)).toBeLessThanOrEqual(1.1 * MiB);
     // Between two pauses: the pause's share of output, plus the one step that passed it.
     const between = pausedAt.map((at, k) => at - (pausedAt[k - 1] ?? 0));
@@ -104,7 +94,7 @@ describe("checkOfficePackage verdicts", () => {
     ["records far less than its part inflates to", recordSize(long, sheet, MiB), "ZipFormatError", `条目 ${sheet} 解压后比目录记录的 1048576 字节大`],
     ["records one byte less than its part inflates to", recordSize(long, sheet, 3 * MiB + MARKUP - 1), "ZipFormatError", `条目 ${sheet} 解压后比目录记录的 ${3 * MiB + MARKUP - 1} 字节大`],
     ["records one byte more than its part inflates to", recordSize(long, sheet, 3 * MiB + MARKUP + 1), "ZipFormatError", `条目 ${sheet} 解压后为 ${3 * MiB + MARKUP} 字节，目录记录为 ${3 * MiB + MARKUP + 1} 字节`],
-    ["has a part whose stream is cut", cutStream(long, sheet, 2000), "ZipFormatError", `条目 ${sheet} 无法解压（unexpected EOF）`],
+    ["has a part whose stream is cut", patchRecord(long, sheet, 20, 2000), "ZipFormatError", `条目 ${sheet} 无法解压（unexpected EOF）`],
   ])("refuses a package that %s, with the same message", async (_, bytes, kind, message) => {
     const refused = checkOfficePackage(bytes, current, limit);
     await expect(refused).rejects.toThrow(message);
