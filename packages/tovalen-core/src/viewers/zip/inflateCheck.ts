@@ -30,8 +30,11 @@ export interface InflateCheckOptions {
 }
 
 // Input handed to the inflater at a time: deflate expands at most about 1,032 to 1, so one
-// slice never makes more than about 16 MiB of output at once.
-const SLICE = 16 * 1024;
+// slice never makes more than about 1 MiB of output at once. The inflater's step cannot be cut
+// short, so this bounds how long the thread is held between two looks at the clock: a 16 KiB
+// slice of a part of long runs (a cell of a million letters) made 16 MiB in one step and held
+// the page for over a second.
+const SLICE = 1024;
 const DEFAULT_PAUSE = 32 * 1024 * 1024;
 // Archives of many small entries give the thread back by time as well.
 const PAUSE_AFTER_MS = 50;
