@@ -38,7 +38,6 @@ inline CommandRun pandoc(const std::string& docx, const std::string& track_chang
   return run_command("pandoc --wrap=none --track-changes=" + track_changes + " -f docx -t " + to + " " + quoted(docx));
 }
 
-
 // The names in a folder, to show that nothing was left behind.
 inline std::set<std::string> folder_names(const std::string& dir) {
   std::set<std::string> names;

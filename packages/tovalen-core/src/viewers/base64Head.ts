@@ -15,7 +15,8 @@ export function base64Head(base64: string): Uint8Array | null {
   }
   // Copied in a plain loop: Uint8Array.from with a mapping function walks the string's iterator
   // and calls the function once a byte, which in the web view's engine took tens of
-  // milliseconds for each photo of a Word document on the page's thread (a loop, one or two).
+  // milliseconds for each photo of a Word document on the page's thread (the loop takes one or
+  // two).
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
   return bytes;

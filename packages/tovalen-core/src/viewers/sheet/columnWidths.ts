@@ -53,14 +53,15 @@ export async function columnWidths(
       let width = known.get(text);
       if (width === undefined) {
         const parts = cellPieces(text);
-        width = 0;
         if (parts.length === 1) width = measure(text);
         else {
           const measured: MeasuredPiece[] = [];
+          width = 0;
           for (const part of parts) {
             if (performance.now() - sliceStart > SLICE_MS && !(await giveBack())) return null;
-            measured.push({ text: part, width: measure(part) });
-            width += measured[measured.length - 1]!.width;
+            const piece = { text: part, width: measure(part) };
+            measured.push(piece);
+            width += piece.width;
           }
           pieces.set(text, measured);
         }
