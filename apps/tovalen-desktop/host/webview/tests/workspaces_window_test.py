@@ -383,9 +383,14 @@ class ReviewWorkspaceTests(unittest.TestCase):
         service = FakeChatService()
         key = "sk-window-memory-" + os.urandom(24).hex()
         # An allocator overwrites the first bytes of a block given back: a copy is recognised by
-        # the key's last 32 characters, and told apart by what stands around it.
+        # the key's last 32 characters, and told apart by what stands around it. A body's block
+        # given back is reused in turn, and a later call's body may have overwritten its start
+        # (seen in the release build, whose allocator reuses such a block at once): what ends as
+        # the body ends, the key and then the close of its two objects, is that body. The
+        # window's own copy of a body is wiped once read, and the key it takes out of it is a
+        # value of its own, which ends with the key.
         tail = key[-32:].encode()
-        in_body = b'"apiKey":"' + key[:-32].encode() + tail + b'"}}'
+        in_body = tail + b'"}}'
         home = tempfile.mkdtemp(prefix="tovalen-key-memory-")
 
         def copies(pid):
