@@ -16,15 +16,26 @@ namespace {
 
 constexpr std::string_view kFormulaOpen = " [公式:";
 
-// The table a workbook's relationships name; a workbook without one has no shared strings.
-Result<std::vector<std::string>> shared_strings_of(PackageParts& package, const WorkbookParts& workbook,
+// The table a workbook's relationships name; a workbook without one has no shared strings. The
+// part's markup is let go once its table is read: it is as large as the table's texts, which the
+// sheets' lines then copy.
+Result<std::vector<std::string>> shared_strings_of(InflatingPackage& package, const WorkbookParts& workbook,
                                                    MemoryBudget& budget) {
   if (!workbook.shared_strings) return std::vector<std::string>{};
   const auto index = find_part_exactly(package, *workbook.shared_strings);
   if (!index) return std::vector<std::string>{};
   auto xml = entry_text(package, *index);
   if (!xml) return std::move(xml).error();
-  return read_shared_strings(*xml, &budget);
+  auto table = read_shared_strings(*xml, &budget);
+  package.release(*index);
+  return table;
+}
+
+// The bytes of one cell's line (without the line feed before it), or 0 for a cell that gives none.
+std::size_t line_bytes(const SheetCell& cell, std::string_view shown) {
+  if (shown.empty() && cell.formula.empty()) return 0;
+  const std::size_t ref = cell.ref ? cell.ref->size() : 1;
+  return ref + 1 + shown.size() + (cell.formula.empty() ? 0 : kFormulaOpen.size() + cell.formula.size() + 1);
 }
 
 // The value a cell shows: a shared string by its index (trimmed), an inline string's runs, or
@@ -43,19 +54,25 @@ std::string_view shown_value(const SheetCell& cell, const std::vector<std::strin
 
 Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings,
                                      MemoryBudget* budget) {
+  // A shared string is stored once but shown in every cell that names it: the lines, not the
+  // part, are what can grow far beyond the file. A first walk charges each line and sums their
+  // bytes, so that the text is made once at its size: grown step by step, a sheet of 64 MB of
+  // shared texts allocated and copied about twice that on its way.
+  std::size_t total = 0;
+  auto measured = for_each_sheet_cell(sheet_xml, [&](const SheetCell& cell) -> Status {
+    const std::size_t bytes = line_bytes(cell, shown_value(cell, shared_strings));
+    if (bytes == 0) return ok_status();
+    if (budget != nullptr) TOVALEN_TRY(budget->charge(1 + bytes));
+    total += (total == 0 ? 0 : 1) + bytes;
+    return ok_status();
+  });
+  if (!measured) return std::move(measured).error();
   std::string lines;
-  // The lines take about as many bytes as the part's markup: room made once (only what is
-  // written is ever touched) rather than the text grown and copied step by step.
-  lines.reserve(sheet_xml.size());
+  lines.reserve(total);
   auto walked = for_each_sheet_cell(sheet_xml, [&](const SheetCell& cell) -> Status {
     const std::string_view shown = shown_value(cell, shared_strings);
-    if (shown.empty() && cell.formula.empty()) return ok_status();
+    if (line_bytes(cell, shown) == 0) return ok_status();
     const std::string_view ref = cell.ref ? std::string_view(*cell.ref) : std::string_view("?");
-    // A shared string is stored once but shown in every cell that names it: the lines, not
-    // the part, are what can grow far beyond the file.
-    const std::size_t line_bytes = 1 + ref.size() + 1 + shown.size() +
-                                   (cell.formula.empty() ? 0 : kFormulaOpen.size() + cell.formula.size() + 1);
-    if (budget != nullptr) TOVALEN_TRY(budget->charge(line_bytes));
     if (!lines.empty()) lines.push_back('\n');
     lines.append(ref).append("=").append(shown);
     if (!cell.formula.empty()) lines.append(kFormulaOpen).append(cell.formula).append("]");

@@ -172,6 +172,33 @@ TEST(ExcelSnapshot, CellWalkRules) {
   }
 }
 
+// The lines are made once at their size, however far the shared texts take them beyond the
+// part (grown step by step, a sheet of 64 MB of texts cost about twice that on its way), and
+// each is charged to the budget as before: its bytes and its line feed.
+TEST(ExcelSnapshot, SheetLinesAreMadeAtTheirSize) {
+  const std::vector<std::string> shared{std::string(3000, 'x'), "短"};
+  std::string cells;
+  std::string expected;
+  for (int row = 1; row <= 40; ++row) {
+    const std::string ref = "A" + std::to_string(row);
+    cells += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(row % 2) + "</v>" + (row == 7 ? "<f>B1</f>" : "") + "</c>";
+    cells += "<c r=\"B" + std::to_string(row) + "\"/>";
+    expected += (row == 1 ? "" : "\n") + ref + "=" + shared[row % 2] + (row == 7 ? " [公式:B1]" : "");
+  }
+  MemoryBudget budget(std::uint64_t{1} << 30, input_error("test_budget_spent", "spent"));
+  auto text = sheet_cell_lines("<worksheet><sheetData>" + cells + "</sheetData></worksheet>", shared, &budget);
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text, expected);
+  EXPECT_EQ(text->capacity(), text->size());
+  EXPECT_EQ(budget.used(), expected.size() + 1);
+
+  // A budget short of the lines refuses them.
+  MemoryBudget short_budget(expected.size(), input_error("test_budget_spent", "spent"));
+  auto refused = sheet_cell_lines("<worksheet><sheetData>" + cells + "</sheetData></worksheet>", shared, &short_budget);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "test_budget_spent");
+}
+
 TEST(ExcelSnapshot, WorkbooksWithoutSharedStringsOrSheets) {
   auto plain = inspect_document(office_fixture("no-shared-strings.xlsx"));
   ASSERT_TRUE(plain) << plain.error().message;
