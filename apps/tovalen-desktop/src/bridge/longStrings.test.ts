@@ -27,6 +27,7 @@ describe("parseAnswer", () => {
     ["a byte-order mark inside", '{"text": "\ufeffstarts with a byte-order mark, long"}'],
     ["the answer itself a long string", '"an answer that is only a long string\\n"'],
     ["nothing long", '{"ok": true, "units": ["short", "strings"]}'],
+    ["a long string under the key __proto__", '{"__proto__": "a long string under a key of its own", "a": 1}'],
     ["several long, nested", JSON.stringify({ a: [{ b: "x".repeat(40) }, "y".repeat(30)], c: { d: "z\n".repeat(20) } })],
   ];
   it.each(cases)("gives what JSON.parse gives: %s", (_name, text) => {

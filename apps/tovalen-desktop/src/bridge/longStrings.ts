@@ -152,8 +152,10 @@ function restore(value: unknown, standIns: Map<string, string>): unknown {
     const holder = pending.pop() as Record<string, unknown> | unknown[];
     for (const key of Object.keys(holder)) {
       const field = (holder as Record<string, unknown>)[key];
-      if (typeof field === "string") (holder as Record<string, unknown>)[key] = take(field);
-      else if (typeof field === "object" && field !== null) pending.push(field);
+      if (typeof field === "object" && field !== null) pending.push(field);
+      if (typeof field !== "string" || !standIns.has(field)) continue;
+      // Defined, not assigned: a key "__proto__" is an own field of a parsed object too.
+      Object.defineProperty(holder, key, { value: take(field), writable: true, enumerable: true, configurable: true });
     }
   }
   return top;
