@@ -1,11 +1,12 @@
 // Decodes large JSON answers off the page's thread: the answer's bytes come whole or in slices
-// (answerSlices), UTF-8 and JSON.parse here, then the answer goes back in pieces (see
-// jsonPieces), the last one marked, or the failure as text. A piece goes once the page asks for
-// the next one: posted all at once, every piece's copy waited in the page's queue beside the
-// decoded answer here and what the page had already taken in. One answer per worker: the page
-// ends it once the answer is back.
+// (answerSlices), UTF-8 and JSON.parse here (long strings on their own, see longStrings), then
+// the answer goes back in pieces (see jsonPieces), the last one marked, or the failure as text.
+// A piece goes once the page asks for the next one: posted all at once, every piece's copy
+// waited in the page's queue beside the decoded answer here and what the page had already taken
+// in. One answer per worker: the page ends it once the answer is back.
 import { AnswerGathering, type AnswerSlice } from "./answerSlices";
 import { pieces, type Piece } from "./jsonPieces";
+import { parseAnswer } from "./longStrings";
 
 /** To the worker: a slice of the answer's bytes, or the page's request for the next piece. */
 export type JsonRequest = AnswerSlice | { kind: "next" };
@@ -21,21 +22,15 @@ const gathering = new AnswerGathering();
 
 type Decoded = { value: unknown } | { failure: Error };
 
-/** The answer's text once its last slice is in, else null; its bytes are not kept past this. */
-function textOf(slice: AnswerSlice): string | null {
-  const bytes = gathering.add(slice);
-  return bytes === null ? null : new TextDecoder().decode(bytes);
-}
-
 /**
- * The answer decoded once its last slice is in, else null. Its bytes and its text (each as large
- * as the answer, the text up to twice) are held only in here, the bytes not past the decoding of
- * the text, so that neither is kept while the decoded answer goes back in pieces.
+ * The answer decoded once its last slice is in, else null. Its bytes (as large as the answer) are
+ * held only in here, so that they are not kept while the decoded answer goes back in pieces;
+ * its long strings are read from their own bytes (see parseAnswer).
  */
 function decoded(slice: AnswerSlice): Decoded | null {
   try {
-    const text = textOf(slice);
-    return text === null ? null : { value: JSON.parse(text) };
+    const bytes = gathering.add(slice);
+    return bytes === null ? null : { value: parseAnswer(bytes) };
   } catch (error: unknown) {
     return { failure: error instanceof Error ? error : new Error(String(error)) };
   }

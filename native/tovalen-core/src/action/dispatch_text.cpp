@@ -15,14 +15,16 @@ namespace {
 constexpr std::string_view kUnitsKey = "units";
 
 // One unit as an object of the envelope's units array (depth 2), keys in ascending order
-// as the JSON value of a unit would have them.
+// as the JSON value of a unit would have them. Its strings go on in pieces as they are written
+// (a sheet's text can be tens of MB): units are written with a sink only once every string in
+// them is known to be writable.
 bool write_unit(PrettyJsonOut& out, const Unit& u) {
   const auto member = [&](std::string_view key, std::string_view value, bool last) {
     out.indent(3);
     out.raw("\"");
     out.raw(key);
     out.raw("\": ");
-    if (!out.string(value)) return false;
+    if (!out.string(value, true)) return false;
     out.raw(last ? "\n" : ",\n");
     return true;
   };

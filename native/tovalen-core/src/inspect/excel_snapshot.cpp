@@ -16,20 +16,27 @@ namespace {
 
 constexpr std::string_view kFormulaOpen = " [公式:";
 
-// The table a workbook's relationships name; a workbook without one has no shared strings.
-Result<std::vector<std::string>> shared_strings_of(PackageParts& package, const WorkbookParts& workbook,
-                                                   MemoryBudget& budget) {
-  if (!workbook.shared_strings) return std::vector<std::string>{};
-  const auto index = find_part_exactly(package, *workbook.shared_strings);
-  if (!index) return std::vector<std::string>{};
+// The table in the shared-texts part at `index` (none: a workbook without one has no shared
+// strings), its texts seen in the part's markup where they stand there as they are: the part
+// must stay inflated while the table is used.
+Result<SharedStringViews> shared_strings_of(PackageParts& package, std::optional<std::size_t> index,
+                                            MemoryBudget& budget) {
+  if (!index) return SharedStringViews{};
   auto xml = entry_text(package, *index);
   if (!xml) return std::move(xml).error();
-  return read_shared_strings(*xml, &budget);
+  return read_shared_string_views(*xml, &budget);
+}
+
+// The bytes of one cell's line (without the line feed before it), or 0 for a cell that gives none.
+std::size_t line_bytes(const SheetCell& cell, std::string_view shown) {
+  if (shown.empty() && cell.formula.empty()) return 0;
+  const std::size_t ref = cell.ref ? cell.ref->size() : 1;
+  return ref + 1 + shown.size() + (cell.formula.empty() ? 0 : kFormulaOpen.size() + cell.formula.size() + 1);
 }
 
 // The value a cell shows: a shared string by its index (trimmed), an inline string's runs, or
 // the stored value as it stands.
-std::string_view shown_value(const SheetCell& cell, const std::vector<std::string>& shared) {
+std::string_view shown_value(const SheetCell& cell, const std::vector<std::string_view>& shared) {
   if (cell.type == "s") {
     const auto index = parse_unsigned_decimal(utf8::trim(cell.value));
     if (index && *index < shared.size()) return utf8::trim(shared[*index]);
@@ -41,21 +48,27 @@ std::string_view shown_value(const SheetCell& cell, const std::vector<std::strin
 
 }  // namespace
 
-Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings,
+Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string_view>& shared_strings,
                                      MemoryBudget* budget) {
+  // A shared string is stored once but shown in every cell that names it: the lines, not the
+  // part, are what can grow far beyond the file. A first walk charges each line and sums their
+  // bytes, so that the text is made once at its size: grown step by step, a sheet of 64 MB of
+  // shared texts allocated and copied about twice that on its way.
+  std::size_t total = 0;
+  auto measured = for_each_sheet_cell(sheet_xml, [&](const SheetCell& cell) -> Status {
+    const std::size_t bytes = line_bytes(cell, shown_value(cell, shared_strings));
+    if (bytes == 0) return ok_status();
+    if (budget != nullptr) TOVALEN_TRY(budget->charge(1 + bytes));
+    total += (total == 0 ? 0 : 1) + bytes;
+    return ok_status();
+  });
+  if (!measured) return std::move(measured).error();
   std::string lines;
-  // The lines take about as many bytes as the part's markup: room made once (only what is
-  // written is ever touched) rather than the text grown and copied step by step.
-  lines.reserve(sheet_xml.size());
+  lines.reserve(total);
   auto walked = for_each_sheet_cell(sheet_xml, [&](const SheetCell& cell) -> Status {
     const std::string_view shown = shown_value(cell, shared_strings);
-    if (shown.empty() && cell.formula.empty()) return ok_status();
+    if (line_bytes(cell, shown) == 0) return ok_status();
     const std::string_view ref = cell.ref ? std::string_view(*cell.ref) : std::string_view("?");
-    // A shared string is stored once but shown in every cell that names it: the lines, not
-    // the part, are what can grow far beyond the file.
-    const std::size_t line_bytes = 1 + ref.size() + 1 + shown.size() +
-                                   (cell.formula.empty() ? 0 : kFormulaOpen.size() + cell.formula.size() + 1);
-    if (budget != nullptr) TOVALEN_TRY(budget->charge(line_bytes));
     if (!lines.empty()) lines.push_back('\n');
     lines.append(ref).append("=").append(shown);
     if (!cell.formula.empty()) lines.append(kFormulaOpen).append(cell.formula).append("]");
@@ -71,7 +84,9 @@ Result<BuiltUnits> build_excel_snapshot(const BuildInput& input) {
   InflatingPackage& parts = **package;
   auto workbook = read_workbook_parts(parts);
   if (!workbook) return std::move(workbook).error();
-  auto shared = shared_strings_of(parts, *workbook, input.budget);
+  const std::optional<std::size_t> shared_part =
+      workbook->shared_strings ? find_part_exactly(parts, *workbook->shared_strings) : std::nullopt;
+  auto shared = shared_strings_of(parts, shared_part, input.budget);
   if (!shared) return std::move(shared).error();
   for (const WorkbookSheet& sheet : workbook->sheets) TOVALEN_TRY(input.budget.charge_text(sheet.name));
 
@@ -91,13 +106,15 @@ Result<BuiltUnits> build_excel_snapshot(const BuildInput& input) {
     }
     auto xml = entry_text(parts, *index);
     if (!xml) return std::move(xml).error();
-    auto lines = sheet_cell_lines(*xml, *shared, &input.budget);
+    auto lines = sheet_cell_lines(*xml, shared->texts, &input.budget);
     if (!lines) return std::move(lines).error();
-    parts.release(*index);
+    // The table's texts are seen in the shared-texts part, which a sheet may name as its own.
+    if (index != shared_part) parts.release(*index);
     Unit unit = make_unit(std::move(id), std::move(label), std::move(*lines));
     TOVALEN_TRY(charge_unit_record(input.budget, unit));
     built.units.push_back(std::move(unit));
   }
+  if (shared_part) parts.release(*shared_part);
   built.summary = json{{"sheets", built.units.size()}};
   return built;
 }

@@ -24,7 +24,7 @@ Result<BuiltUnits> build_excel_snapshot(const BuildInput& input);
 // as the stored number). With
 // `budget`, each line is charged to it before it is added; the walk stops with the budget's
 // error once it is spent.
-Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string>& shared_strings,
+Result<std::string> sheet_cell_lines(std::string_view sheet_xml, const std::vector<std::string_view>& shared_strings,
                                      MemoryBudget* budget = nullptr);
 
 }  // namespace tovalen

@@ -109,6 +109,26 @@ TEST(ExcelSnapshot, EachSheetShowsThePartItsRelationshipNames) {
   }
 }
 
+// The table's texts are seen in the shared-texts part while the sheets are read: a sheet that
+// names that part as its own leaves it to the sheets after it.
+TEST(ExcelSnapshot, ASheetNamingTheSharedTextsPartLeavesTheTableToTheOthers) {
+  testing::TempDir dir;
+  const std::string path = dir / "sheet-is-table.xlsx";
+  ASSERT_TRUE(write_package(
+      {{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"Texts\" r:id=\"rId1\"/>"
+                           "<sheet name=\"Data\" r:id=\"rId2\"/></sheets></workbook>"},
+       {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Target=\"sharedStrings.xml\"/>"
+                                      "<Relationship Id=\"rId2\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+       {"xl/sharedStrings.xml", "<sst><si><t>a text as it stands</t></si><si><t>R&amp;D</t></si></sst>"},
+       {"xl/worksheets/sheet1.xml",
+        "<worksheet><sheetData><row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+        "</sheetData></worksheet>"}},
+      path));
+  auto doc = inspect_document(path);
+  ASSERT_TRUE(doc) << doc.error().message;
+  EXPECT_EQ(testing::texts_of(*doc), (testing::Texts{"", "A1=a text as it stands\nB1=R&D"}));
+}
+
 TEST(ExcelSnapshot, ReadsWhatRealWorkbooksHold) {
   struct Case {
     std::string file;
@@ -140,7 +160,7 @@ TEST(ExcelSnapshot, ReadsWhatRealWorkbooksHold) {
 }
 
 TEST(ExcelSnapshot, CellWalkRules) {
-  const std::vector<std::string> shared{"zero", "one"};
+  const std::vector<std::string_view> shared{"zero", "one"};
   struct Case {
     std::string name;
     std::string cells;
@@ -170,6 +190,34 @@ TEST(ExcelSnapshot, CellWalkRules) {
     ASSERT_TRUE(text) << c.name << ": " << text.error().message;
     EXPECT_EQ(*text, c.text) << c.name;
   }
+}
+
+// The lines are made once at their size, however far the shared texts take them beyond the
+// part (grown step by step, a sheet of 64 MB of texts cost about twice that on its way), and
+// each is charged to the budget as before: its bytes and its line feed.
+TEST(ExcelSnapshot, SheetLinesAreMadeAtTheirSize) {
+  const std::string long_text(3000, 'x');
+  const std::vector<std::string_view> shared{long_text, "短"};
+  std::string cells;
+  std::string expected;
+  for (int row = 1; row <= 40; ++row) {
+    const std::string ref = "A" + std::to_string(row);
+    cells += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(row % 2) + "</v>" + (row == 7 ? "<f>B1</f>" : "") + "</c>";
+    cells += "<c r=\"B" + std::to_string(row) + "\"/>";
+    expected += (row == 1 ? "" : "\n") + ref + "=" + std::string(shared[row % 2]) + (row == 7 ? " [公式:B1]" : "");
+  }
+  MemoryBudget budget(std::uint64_t{1} << 30, input_error("test_budget_spent", "spent"));
+  auto text = sheet_cell_lines("<worksheet><sheetData>" + cells + "</sheetData></worksheet>", shared, &budget);
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text, expected);
+  EXPECT_EQ(text->capacity(), text->size());
+  EXPECT_EQ(budget.used(), expected.size() + 1);
+
+  // A budget short of the lines refuses them.
+  MemoryBudget short_budget(expected.size(), input_error("test_budget_spent", "spent"));
+  auto refused = sheet_cell_lines("<worksheet><sheetData>" + cells + "</sheetData></worksheet>", shared, &short_budget);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "test_budget_spent");
 }
 
 TEST(ExcelSnapshot, WorkbooksWithoutSharedStringsOrSheets) {

@@ -1,5 +1,7 @@
 #include "inspect/shared_strings.h"
 
+#include <functional>
+
 #include "xml/alternate_content.h"
 #include "xml/character_data.h"
 #include "xml/xml_name.h"
@@ -18,18 +20,15 @@ std::size_t likely_entries(std::string_view xml) {
   return marks / 2 + 1;
 }
 
-}  // namespace
-
-Result<std::vector<std::string>> read_shared_strings(std::string_view xml, MemoryBudget* budget) {
+// Calls `keep` with each entry's text in order: a view into `xml` itself (`in_xml`) when the
+// entry's character data is one run of plain text there (no reference, no carriage return: the
+// text is its bytes as they stand), else a view of a buffer that holds only until the next call.
+using KeepEntry = std::function<Status(std::string_view text, bool in_xml)>;
+Status walk_shared_strings(std::string_view xml, const KeepEntry& keep) {
   FirstBranchEvents events(xml);
-  std::vector<std::string> table;
-  table.reserve(likely_entries(xml));
-  const auto keep = [&](std::string text) -> Status {
-    if (budget != nullptr) TOVALEN_TRY(budget->charge_text(text));
-    table.push_back(std::move(text));
-    return ok_status();
-  };
   std::string buffer;
+  std::string_view run;     // the entry's one run of plain text, while it has no other
+  std::size_t runs = 0;     // runs of character data in the entry
   std::size_t depth = 0;     // open si elements
   std::size_t phonetic = 0;  // open rPh elements inside an si
   bool in_t = false;
@@ -50,8 +49,11 @@ Result<std::vector<std::string>> read_shared_strings(std::string_view xml, Memor
       case XmlEventKind::EndTag:
         if (local == "si" && depth > 0) {
           if (--depth == 0) {
-            TOVALEN_TRY(keep(std::move(buffer)));
+            const bool in_xml = runs == 1 && !run.empty();
+            TOVALEN_TRY(keep(in_xml ? run : std::string_view(buffer), in_xml));
             buffer.clear();
+            run = {};
+            runs = 0;
             phonetic = 0;
           }
         } else if (local == "rPh" && phonetic > 0) {
@@ -61,18 +63,49 @@ Result<std::vector<std::string>> read_shared_strings(std::string_view xml, Memor
         }
         break;
       case XmlEventKind::EmptyTag:
-        if (depth == 0 && local == "si") TOVALEN_TRY(keep({}));
+        if (depth == 0 && local == "si") TOVALEN_TRY(keep({}, false));
         break;
       case XmlEventKind::Text:
       case XmlEventKind::Cdata:
-        if (in_t) TOVALEN_TRY(append_character_data(buffer, *event));
+        if (in_t) {
+          ++runs;
+          const std::string_view content = event->content;
+          const bool plain = content.find('\r') == std::string_view::npos &&
+                             (event->kind == XmlEventKind::Cdata || content.find('&') == std::string_view::npos);
+          run = plain ? content : std::string_view();
+          TOVALEN_TRY(append_character_data(buffer, *event));
+        }
         break;
       case XmlEventKind::EndOfInput:
-        return table;
+        return ok_status();
       default:
         break;
     }
   }
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> read_shared_strings(std::string_view xml, MemoryBudget* budget) {
+  std::vector<std::string> table;
+  table.reserve(likely_entries(xml));
+  TOVALEN_TRY(walk_shared_strings(xml, [&](std::string_view text, bool) -> Status {
+    if (budget != nullptr) TOVALEN_TRY(budget->charge_text(text));
+    table.emplace_back(text);
+    return ok_status();
+  }));
+  return table;
+}
+
+Result<SharedStringViews> read_shared_string_views(std::string_view xml, MemoryBudget* budget) {
+  SharedStringViews table;
+  table.texts.reserve(likely_entries(xml));
+  TOVALEN_TRY(walk_shared_strings(xml, [&](std::string_view text, bool in_xml) -> Status {
+    if (budget != nullptr) TOVALEN_TRY(budget->charge_text(text));
+    table.texts.push_back(in_xml || text.empty() ? text : std::string_view(table.decoded.emplace_back(text)));
+    return ok_status();
+  }));
+  return table;
 }
 
 }  // namespace tovalen

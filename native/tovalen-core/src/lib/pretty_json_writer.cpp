@@ -117,9 +117,10 @@ bool PrettyJsonOut::scalar(const J& v) {
   }
 }
 
-bool PrettyJsonOut::string(std::string_view s) {
-  if (!utf8::is_valid(s)) return false;
-  out_ += '"';
+namespace {
+
+// The characters of `s` escaped onto `out`, without quotes.
+void escape_json_onto(std::string& out, std::string_view s) {
   std::size_t run = 0;  // start of the bytes not yet copied
   for (std::size_t i = 0; i < s.size(); ++i) {
     // Skip eight plain bytes at a time.
@@ -132,24 +133,38 @@ bool PrettyJsonOut::string(std::string_view s) {
     if (i >= s.size()) break;
     const auto c = static_cast<unsigned char>(s[i]);
     if (!needs_escape(c)) continue;
-    out_.append(s.data() + run, i - run);
+    out.append(s.data() + run, i - run);
     run = i + 1;
     switch (c) {
-      case '"': out_ += "\\\""; break;
-      case '\\': out_ += "\\\\"; break;
-      case '\b': out_ += "\\b"; break;
-      case '\f': out_ += "\\f"; break;
-      case '\n': out_ += "\\n"; break;
-      case '\r': out_ += "\\r"; break;
-      case '\t': out_ += "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
       default: {
         static constexpr char kHex[] = "0123456789abcdef";
         const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0x0F]};
-        out_.append(escaped, sizeof escaped);
+        out.append(escaped, sizeof escaped);
       }
     }
   }
-  out_.append(s.data() + run, s.size() - run);
+  out.append(s.data() + run, s.size() - run);
+}
+
+}  // namespace
+
+bool PrettyJsonOut::string(std::string_view s, bool in_pieces) {
+  if (!utf8::is_valid(s)) return false;
+  out_ += '"';
+  // Escaping works byte by byte (a character of several bytes is copied as it is), so the
+  // string may be cut anywhere: a long one goes on in pieces of about kPassOnBytes.
+  const std::size_t step = in_pieces && sink_ != nullptr ? kPassOnBytes : s.size();
+  for (std::size_t at = 0; at < s.size(); at += step) {
+    escape_json_onto(out_, s.substr(at, step));
+    if (in_pieces) pass_on_if_large();
+  }
   out_ += '"';
   return true;
 }

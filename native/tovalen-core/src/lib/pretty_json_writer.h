@@ -33,8 +33,10 @@ class PrettyJsonOut {
   // written without recursion.
   template <class J>
   bool value(const J& v, std::size_t depth);
-  // A quoted, escaped string; false (nothing written) when it is not valid UTF-8.
-  bool string(std::string_view s);
+  // A quoted, escaped string; false (nothing written) when it is not valid UTF-8. `in_pieces`:
+  // with a sink, a string longer than 1 MiB is handed on in pieces of about that size as it is
+  // escaped (see pass_on_if_large), so that a text of tens of MB is never held whole twice.
+  bool string(std::string_view s, bool in_pieces = false);
   void raw(std::string_view text) { out_ += text; }
   void indent(std::size_t depth) { out_.append(depth * 2, ' '); }
 
@@ -42,7 +44,8 @@ class PrettyJsonOut {
   bool unusual() const { return unusual_; }
 
   // With a sink, hands it the text written so far once that passes 1 MiB, and starts again
-  // empty. Call it where the text may be cut (between two array elements).
+  // empty. Call it where the text may be cut: between two array elements, or inside a string
+  // (`string` with `in_pieces`) once nothing that follows can fail.
   void pass_on_if_large() {
     if (sink_ != nullptr && out_.size() >= kPassOnBytes) {
       (*sink_)(out_);

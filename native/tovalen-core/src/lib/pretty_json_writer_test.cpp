@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "testing/stack_of.h"
 
@@ -43,6 +46,49 @@ TEST(PrettyJsonWriter, RefusesInvalidUtf8InValuesAndKeys) {
     EXPECT_EQ(write_pretty_json(json{{"k", bad}}), std::nullopt);
     EXPECT_EQ(write_pretty_json(json{{bad, 1}}), std::nullopt);
     EXPECT_EQ(write_pretty_json(json::array({json::array({bad})})), std::nullopt);
+  }
+}
+
+// A long string written in pieces leaves through the sink as it is escaped, never whole, and
+// the pieces make the same text as the string written whole; without a sink, or not asked to,
+// it stays in the text. Cuts fall anywhere: inside a character of three bytes, beside escapes.
+TEST(PrettyJsonWriter, ALongStringGoesToTheSinkInPieces) {
+  std::string line = "段落 with \"quotes\", a tab\t and \x01 a control character\n";
+  std::string text;
+  while (text.size() < (5u << 20)) text += line;
+  const json object{{"a", 1}, {"text", nullptr}, {"z", "end"}};
+  const json whole_value{{"a", 1}, {"text", text}, {"z", "end"}};
+  const std::string whole = *write_pretty_json(whole_value);
+  struct Case {
+    std::string name;
+    bool sink;
+    bool in_pieces;
+  } cases[] = {{"in pieces through a sink", true, true},
+               {"through a sink, not asked to", true, false},
+               {"in pieces without a sink", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> pieces;
+    const TextSink sink = [&](std::string_view piece) { pieces.emplace_back(piece); };
+    const auto rest = write_pretty_json(
+        object, "text", [&](PrettyJsonOut& out, std::size_t) { return out.string(text, c.in_pieces); },
+        c.sink ? &sink : nullptr);
+    ASSERT_TRUE(rest);
+    std::string joined;
+    std::size_t largest = 0;
+    for (const std::string& piece : pieces) {
+      joined += piece;
+      largest = std::max(largest, piece.size());
+    }
+    EXPECT_EQ(joined + *rest, whole);
+    if (c.sink && c.in_pieces) {
+      EXPECT_GE(pieces.size(), 5u);
+      // A piece of input escapes to at most six bytes a byte; this text to well under twice.
+      EXPECT_LT(largest, 3u << 20);
+      EXPECT_LT(rest->size(), 3u << 20);
+    } else {
+      EXPECT_TRUE(pieces.empty());
+    }
   }
 }
 

@@ -255,13 +255,17 @@ def write_empty_shared_texts_sheet(path, count=10_000_000):
                      SharedTexts(count, lambda n: b"<si><t/></si>"))
 
 
+def long_shared_text(n, chars=3_200):
+    """The shared text number `n` of write_long_shared_texts_sheet: its number, then letters."""
+    return f"{n:012d}" + ("a long shared text " * chars)[:chars - 12]
+
+
 def write_long_shared_texts_sheet(path, count=20_000, chars=3_200):
     """`count` distinct shared texts of `chars` characters (64 MB in all, under the viewer's
     64 MiB of shared texts), each in a cell of its own: 10,000 rows of two cells."""
-    body = ("a long shared text " * chars)[:chars - 12]
     write_xlsx_sheet(path, f"A1:B{count // 2}",
                      {r: text_cell(0, r, 2 * r - 2) + text_cell(1, r, 2 * r - 1) for r in range(1, count // 2 + 1)},
-                     SharedTexts(count, lambda n: f"<si><t>{n:012d}{body}</t></si>".encode()))
+                     SharedTexts(count, lambda n: f"<si><t>{long_shared_text(n, chars)}</t></si>".encode()))
 
 
 # ---- PDF ----------------------------------------------------------------------------------

@@ -45,11 +45,6 @@ MEMORY_BOUND_MB = 1536
 # bytes in the page and in the decoding worker beside its decoded text and units.
 # The page reads only the 256 KiB the text viewer shows of it.
 SNAPSHOT_ANSWER_MB = 1664
-# A workbook of 20,000 distinct shared texts of 3,200 characters, held to this figure likewise:
-# the sheet reader is given only the 1,002 texts its first 500 rows use, yet the web process's
-# peak varies from about 570 to over 1,000 MiB from run to run on a busy machine, beside some
-# 780 MiB of the window's (1.37 to 1.77 GB together in five runs).
-SHARED_TEXTS_READ_MB = 2048
 # How long the window took to answer, and for a row opened with the stall probe (`probed`) the
 # longest the page's thread went without answering, are recorded in hostile-memory.json and
 # measured against their targets by bench/run: a test asserts what happened, not how fast a
@@ -205,6 +200,17 @@ def sheet_notice(rows, columns, total_rows, total_columns, more_rows=False):
                                "完整内容请用默认程序打开。")
         assert_sheet_table(test, w, rows, columns)
     return outcome
+
+
+def long_shared_texts_whole(test, w):
+    """The workbook of 20,000 long shared texts is shown under its notice, and each cell in the
+    page (the last rows, once scrolled to the end) holds its whole text: the text of its number."""
+    sheet_notice(500, 2, 500, 2, more_rows=True)(test, w)
+    cells = w.run("return Array.from(document.querySelectorAll('tr[data-sheet-row]'), (r) =>"
+                  " [Number(r.dataset.sheetRow), Array.from(r.querySelectorAll('td'), (c) => c.textContent)]);")
+    test.assertTrue(cells)
+    for row, texts in cells:
+        test.assertEqual(texts, [hx.long_shared_text(2 * row + c) for c in range(2)], row)
 
 
 def sheet_whole(rows, columns):
@@ -547,8 +553,7 @@ HOSTILE = [
     Hostile("ten-million-empty-shared-texts.xlsx", hx.write_empty_shared_texts_sheet,
             failure_line("Excel 解析失败：", "工作簿的共享文本共 10000000 条、", "超过预览上限（1000000 条、64.0 MiB）")),
     # 10,000 rows of two cells: the first 500 rows are shown, as of any sheet.
-    Hostile("twenty-thousand-long-shared-texts.xlsx", hx.write_long_shared_texts_sheet, sheet_notice(500, 2, 500, 2, more_rows=True),
-            probed=True, memory_mb=SHARED_TEXTS_READ_MB),
+    Hostile("twenty-thousand-long-shared-texts.xlsx", hx.write_long_shared_texts_sheet, long_shared_texts_whole, probed=True),
     Hostile("embeds-three-pictures.svg", lambda path: hx.write_svg_of_data_pictures(path, [hx.zeros_png(8000, 5000)] * 3),
             failure_line("图片解析失败：PictureTooLargeError: SVG 图片内嵌 3 张图片共 120000000 像素，超过预览上限 100000000 像素")),
     Hostile("utf16-table-8mb.html", lambda path: hx.write_utf16_table(path, 8 << 20, "表格的一行 a row of the table"),

@@ -8,6 +8,7 @@
 import { readZipDirectory, type ZipDirectoryEntry } from "../zip/centralDirectory";
 import { ContentsWriter, replaceEntries, streamEntry, type NewContents } from "../zip/rewriteEntries";
 import { MAX_CELL_CHARS, TextCutter, type TextFate } from "./cellTexts";
+import { SHARED_TEXTS } from "./sharedStrings";
 
 /**
  * Bytes of a shared-text part past which it keeps only the texts shown cells use. Below this the
@@ -22,7 +23,6 @@ export interface ReducedPackage {
   cuts: number[];
 }
 
-const SHARED_TEXTS = /(^|\/)sharedStrings[^/]*\.xml$/i;
 const XML_PART = /\.xml$/i;
 
 const keepAll = (): TextFate => "keep";

@@ -2,7 +2,7 @@
 import { strToU8, zipSync } from "fflate";
 import { describe, expect, it } from "vitest";
 
-import { checkSharedStrings, countSharedStrings, MAX_SHARED_STRINGS, MAX_SHARED_STRINGS_BYTES } from "./sharedStrings";
+import { checkSharedStrings, countSharedStrings, MAX_SHARED_STRINGS, MAX_SHARED_STRINGS_BYTES, SharedStringCount } from "./sharedStrings";
 
 const sst = (body: string) => `<?xml version="1.0"?><sst xmlns="x" count="9">${body}</sst>`;
 
@@ -14,8 +14,21 @@ describe("countSharedStrings", () => {
     ["rich text runs and phonetic runs are inside one text", sst("<si><r><t>a</t></r><rPh><t>b</t></rPh><sip/></si>"), 1],
     ["a name that only begins with si", sst("<sis/><s/><i/>"), 0],
     ["a text that spells si", sst("<si><t>&lt;si&gt; si&gt;</t></si>"), 1],
+    ["a name cut by the end of the part", "<x/><si", 1],
+    ["a longer name cut by the end", "<x/><sip", 0],
   ])("%s", (_, xml, count) => {
     expect(countSharedStrings(strToU8(xml))).toBe(count);
+  });
+
+  // The part comes a slice at a time: a cut anywhere (inside a name, a prefix, between "<" and
+  // the name) counts as the whole part does.
+  it("counts the same however the part is cut", () => {
+    const bytes = strToU8(sst("<si><t>a</t></si><x:si/><s/><sis/><a:b:si><t>&lt;si</t></a:b:si><<si/><si>"));
+    for (let size = 1; size <= 9; size++) {
+      const counted = new SharedStringCount();
+      for (let at = 0; at < bytes.length; at += size) counted.push(bytes.subarray(at, at + size), at + size >= bytes.length);
+      expect(counted.count, `slices of ${size}`).toBe(5);
+    }
   });
 });
 
