@@ -317,8 +317,9 @@ requestAnimationFrame(frame);
 while (!whole()) {
   const started = performance.now();
   await window.__tovalenBridge.invoke("tovalen_actions");
-  longestCall = Math.max(longestCall, performance.now() - started);
-  if (performance.now() - started > 100) slowCalls++;
+  const took = performance.now() - started;
+  longestCall = Math.max(longestCall, took);
+  if (took > 100) slowCalls++;
   calls++;
   if (firstPiece === null && document.querySelector('[data-docx-piece]'))
     firstPiece = performance.now() - performance.getEntriesByName(arrived)[0].startTime;
