@@ -311,13 +311,15 @@ WHILE_CALLING = """
 const arrived = args[0];
 while (performance.getEntriesByName(arrived).length === 0) await new Promise((r) => setTimeout(r, 10));
 const whole = () => document.querySelector('[data-viewer-failure]') || (%(done)s);
-let longestCall = 0, longestFrame = 0, calls = 0, last = performance.now(), done = false, firstPiece = null;
+let longestCall = 0, longestFrame = 0, calls = 0, slowCalls = 0, last = performance.now(), done = false, firstPiece = null;
 const frame = (t) => { longestFrame = Math.max(longestFrame, t - last); last = t; if (!done) requestAnimationFrame(frame); };
 requestAnimationFrame(frame);
 while (!whole()) {
   const started = performance.now();
   await window.__tovalenBridge.invoke("tovalen_actions");
-  longestCall = Math.max(longestCall, performance.now() - started);
+  const took = performance.now() - started;
+  longestCall = Math.max(longestCall, took);
+  if (took > 100) slowCalls++;
   calls++;
   if (firstPiece === null && document.querySelector('[data-docx-piece]'))
     firstPiece = performance.now() - performance.getEntriesByName(arrived)[0].startTime;
@@ -325,7 +327,7 @@ while (!whole()) {
 }
 done = true;
 const shown = performance.now() - performance.getEntriesByName(arrived)[0].startTime;
-return {shown, firstPiece, longestCall, longestFrame, calls, failed: !!document.querySelector('[data-viewer-failure]'),
+return {shown, firstPiece, longestCall, longestFrame, calls, slowCalls, failed: !!document.querySelector('[data-viewer-failure]'),
         notice: !!document.querySelector('[data-docx-notice]')};
 """
 
@@ -353,7 +355,8 @@ SNAPSHOT_TEXT_WHILE_CALLING = WHILE_CALLING % {
 def measure_word_whole(tv, reps):
     """Long Word documents in the real window beside mammoth's own conversion of the same file
     in Node: {key: (converter seconds, shown-whole seconds, longest call ms, longest frame gap
-    ms, window's processes' peak MB, what was shown, first-screen seconds)}."""
+    ms, window's processes' peak MB, what was shown, first-screen seconds, (calls over 100 ms,
+    calls))}."""
     sys.path.insert(0, WINDOW_TESTS)
     import word_fixtures as wx
 
@@ -364,7 +367,8 @@ def measure_word_whole(tv, reps):
         answer, peak = while_calling(window, WHOLE_WHILE_CALLING)
         what = "failed" if answer["failed"] else "in part" if answer["notice"] else "whole"
         first = answer["firstPiece"] / 1000 if answer["firstPiece"] is not None else float("nan")
-        return converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak, what, first
+        return (converter, answer["shown"] / 1000, answer["longestCall"], answer["longestFrame"], peak, what, first,
+                (answer["slowCalls"], answer["calls"]))
     cases = (("report", "报告.docx", wx.write_formatted_report), ("bid", "投标文件.docx", wx.write_bid_document),
              ("handbook", "手册 872 页.docx", wx.write_handbook),
              ("table", "表格 5000 行.docx", wx.write_long_table))
@@ -745,12 +749,13 @@ def main():
                           ("bid", "Word bid document of 500 pages (tables, 50 pictures)"),
                           ("handbook", "Word handbook of 872 pages"),
                           ("table", "Word table of 5,000 rows × 6 cells (Table Grid)")):
-            converter, shown, call, frame, peak, what, first = wholes[key]
+            converter, shown, call, frame, peak, what, first, (slow, calls) = wholes[key]
             rows.append(f"| {case}: bytes in to its first screen (window) | — | {first * 1000:.0f} ms | — | — | ≤ 3 s |")
             ratio = f"{shown / converter:.2f}×" if converter > 0 else "n/a"
             rows.append(f"| {case}: bytes in to shown {what} (window) | mammoth (node) convertToHtml | {shown * 1000:.0f} ms | "
                         f"{converter * 1000:.0f} ms | {ratio} | ≤ 1.5× |")
-            rows.append(f"| {case}: longest trivial call / frame gap while it comes in (window) | — | {call:.0f} ms / {frame:.0f} ms | — | — | ≤ 100 ms |")
+            rows.append(f"| {case}: longest trivial call / frame gap while it comes in, calls over 100 ms (window) | — | {call:.0f} ms / "
+                        f"{frame:.0f} ms, {slow} of {calls} | — | — | ≤ 100 ms |")
             rows.append(f"| {case}: window's processes' peak (window) | — | {peak:.0f} MB | — | — | ≤ 1 GB |")
         print("measuring large texts in the window ...", file=sys.stderr)
         texts = measure_large_texts(tv)
