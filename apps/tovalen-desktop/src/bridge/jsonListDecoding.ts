@@ -1,0 +1,180 @@
+// A JSON answer decoded from its slices as they arrive, without its whole bytes or text ever held
+// at once. The lists where a snapshot keeps its units (where `pieces` looks for long lists: the
+// answer's own keys and its objects' keys) are cut out item by item as their bytes go by, each
+// item decoded and parsed alone; the rest of the answer, small beside them, is parsed at the end
+// with those lists left empty, and they are put back in place. The value is the one JSON.parse
+// gives for the whole text; what is not JSON fails with a SyntaxError likewise.
+//
+// The scan needs only the JSON's structure: brackets, commas and quotes are single bytes below
+// 0x80, which never occur inside a character of more than one byte, so a slice may end anywhere,
+// inside a character or an item included. Whatever the scan lets through is still parsed: each
+// item alone, and the head around the emptied lists.
+
+type Frame = {
+  kind: "object" | "list";
+  /** An object of the top two levels: the key of the value being read. */
+  key: string | null;
+  /** An object: the next string is a key. */
+  expectKey: boolean;
+};
+
+/** A list cut out: its place in the answer and its items so far. */
+type CutList = { path: [string] | [string, string]; items: unknown[] };
+
+const QUOTE = 0x22;
+const BACKSLASH = 0x5c;
+const COMMA = 0x2c;
+const OPEN_LIST = 0x5b;
+const CLOSE_LIST = 0x5d;
+const OPEN_OBJECT = 0x7b;
+const CLOSE_OBJECT = 0x7d;
+
+const isSpace = (byte: number) => byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;
+
+/** Bytes kept across slices, each part copied out of the slice it came in. */
+class Carried {
+  private parts: Uint8Array[] = [];
+  private size = 0;
+
+  add(part: Uint8Array) {
+    if (part.byteLength === 0) return;
+    this.parts.push(part.slice());
+    this.size += part.byteLength;
+  }
+
+  /** The bytes carried, then `tail` (a view of the current slice), as one; nothing is kept after. */
+  take(tail: Uint8Array): Uint8Array {
+    if (this.parts.length === 0) return tail;
+    const whole = new Uint8Array(this.size + tail.byteLength);
+    let at = 0;
+    for (const part of this.parts) {
+      whole.set(part, at);
+      at += part.byteLength;
+    }
+    whole.set(tail, at);
+    this.parts = [];
+    this.size = 0;
+    return whole;
+  }
+}
+
+// U+FEFF at an item's start is the item's own character, not a byte order mark.
+const pieceText = new TextDecoder("utf-8", { ignoreBOM: true });
+const parsePiece = (bytes: Uint8Array) => JSON.parse(pieceText.decode(bytes)) as unknown;
+
+export class JsonListDecoding {
+  private readonly stack: Frame[] = [];
+  private inString = false;
+  private escaped = false;
+  /** A key of the top two levels being read: its bytes of earlier slices, and where it began in this one. */
+  private key: Carried | null = null;
+  private keyFrom = 0;
+  private readonly head = new Carried();
+  private readonly cut: CutList[] = [];
+  /** The list being cut out, its depth in `stack`, its current item's bytes of earlier slices
+   * and whether that item has begun. */
+  private list: CutList | null = null;
+  private listDepth = 0;
+  private readonly item = new Carried();
+  private itemBegun = false;
+  private ended = false;
+
+  /** Takes the answer's next slice; with the last one, the decoded answer. */
+  add(bytes: Uint8Array, last: boolean): { value: unknown } | null {
+    if (this.ended) throw new Error("the answer is decoded already");
+    this.scan(bytes);
+    if (!last) return null;
+    this.ended = true;
+    if (this.list !== null || this.inString) throw new SyntaxError("JSON answer ends inside a list");
+    const value = JSON.parse(new TextDecoder().decode(this.head.take(new Uint8Array(0)))) as unknown;
+    for (const { path, items } of this.cut) {
+      const holder = (path.length === 2 ? (value as Record<string, unknown>)[path[0]] : value) as object;
+      // Defined, not assigned: a key "__proto__" is an own key in parsed JSON.
+      Object.defineProperty(holder, path[path.length - 1]!, { value: items, writable: true, enumerable: true, configurable: true });
+    }
+    return { value };
+  }
+
+  private scan(bytes: Uint8Array) {
+    // Bytes from `from` on belong to the head, or to the current item while a list is cut out.
+    let from = 0;
+    let inString = this.inString;
+    let escaped = this.escaped;
+    for (let at = 0; at < bytes.length; at++) {
+      const byte = bytes[at]!;
+      if (inString) {
+        if (escaped) escaped = false;
+        else if (byte === BACKSLASH) escaped = true;
+        else if (byte === QUOTE) {
+          inString = false;
+          if (this.key !== null) {
+            this.stack[this.stack.length - 1]!.key = parsePiece(this.key.take(bytes.subarray(this.keyFrom, at + 1))) as string;
+            this.key = null;
+          }
+        }
+        continue;
+      }
+      if (isSpace(byte)) continue;
+      if (this.list !== null && this.stack.length === this.listDepth) {
+        // Between the items of the list being cut out.
+        if (byte === COMMA || byte === CLOSE_LIST) {
+          const item = this.item.take(bytes.subarray(from, at));
+          if (byte === COMMA || this.itemBegun || this.list.items.length > 0) this.list.items.push(parsePiece(item));
+          this.itemBegun = false;
+          from = at + 1;
+          if (byte === CLOSE_LIST) {
+            // The head's copy of the list closes as it opened, empty.
+            this.stack.pop();
+            this.list = null;
+            from = at;
+          }
+          continue;
+        }
+        this.itemBegun = true;
+      }
+      const top = this.stack[this.stack.length - 1];
+      if (byte === QUOTE) {
+        inString = true;
+        if (top?.kind === "object" && top.expectKey) {
+          top.expectKey = false;
+          if (this.stack.length <= 2) {
+            this.key = new Carried();
+            this.keyFrom = at;
+          }
+        }
+      } else if (byte === COMMA) {
+        if (top?.kind === "object") top.expectKey = true;
+      } else if (byte === OPEN_OBJECT) {
+        this.stack.push({ kind: "object", key: null, expectKey: true });
+      } else if (byte === OPEN_LIST) {
+        const path = this.list === null ? this.pathHere() : null;
+        this.stack.push({ kind: "list", key: null, expectKey: false });
+        if (path !== null) {
+          this.head.add(bytes.subarray(from, at + 1));
+          this.list = { path, items: [] };
+          this.cut.push(this.list);
+          this.listDepth = this.stack.length;
+          from = at + 1;
+        }
+      } else if (byte === CLOSE_LIST || byte === CLOSE_OBJECT) {
+        if (this.stack.pop()?.kind !== (byte === CLOSE_LIST ? "list" : "object")) throw new SyntaxError("JSON answer closes a bracket it did not open");
+      }
+    }
+    this.inString = inString;
+    this.escaped = escaped;
+    (this.list !== null ? this.item : this.head).add(bytes.subarray(from));
+    if (this.key !== null) {
+      this.key.add(bytes.subarray(this.keyFrom));
+      this.keyFrom = 0;
+    }
+  }
+
+  /** The place of a list opening here when it is one to cut out, else null: the answer is an
+   * object and the list the value of one of its keys, or of a key of one of its objects. */
+  private pathHere(): CutList["path"] | null {
+    const [outer, inner, ...deeper] = this.stack;
+    if (deeper.length > 0 || outer?.kind !== "object" || outer.key === null) return null;
+    if (inner === undefined) return [outer.key];
+    return inner.kind === "object" && inner.key !== null ? [outer.key, inner.key] : null;
+  }
+}
