@@ -39,7 +39,7 @@ describe("an answer decoded slice by slice", () => {
     ["a number", " 42 "],
     ["a character U+FEFF that begins an item", '{"a": ["\uFEFFx", "y"]}'],
     ["a byte order mark before the answer", "\uFEFF{\"a\": [1]}"],
-    ["a key repeated", '{"a": [1], "a": [2, 3]}'],
+    ["a key repeated, the later list or value kept", '{"a": [1], "a": [2, 3], "b": [4], "b": 5, "c": {"d": [6]}, "c": {"e": 7}}'],
   ])("%s: as JSON.parse gives it, wherever the slices end", (_, text) => {
     const bytes = utf8(text);
     for (const size of SLICE_SIZES) expect(decodedInSlices(bytes, size), `slices of ${size}`).toStrictEqual(JSON.parse(new TextDecoder().decode(bytes)));

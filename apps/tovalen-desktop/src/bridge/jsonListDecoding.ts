@@ -2,7 +2,7 @@
 // at once. The lists where a snapshot keeps its units (where `pieces` looks for long lists: the
 // answer's own keys and its objects' keys) are cut out item by item as their bytes go by, each
 // item decoded and parsed alone; the rest of the answer, small beside them, is parsed at the end
-// with those lists left empty, and they are put back in place. The value is the one JSON.parse
+// with a mark in each list's place, and the lists are put back where their marks are. The value is the one JSON.parse
 // gives for the whole text; what is not JSON fails with a SyntaxError likewise.
 //
 // The scan needs only the JSON's structure: brackets, commas and quotes are single bytes below
@@ -28,6 +28,10 @@ const OPEN_LIST = 0x5b;
 const CLOSE_LIST = 0x5d;
 const OPEN_OBJECT = 0x7b;
 const CLOSE_OBJECT = 0x7d;
+
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
+/** The head's stand-in for the `index`th list cut out. */
+const isMark = (value: unknown, index: number) => Array.isArray(value) && value.length === 1 && value[0] === index;
 
 const isSpace = (byte: number) => byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;
 
@@ -85,12 +89,15 @@ export class JsonListDecoding {
     this.scan(bytes);
     if (!last) return null;
     this.ended = true;
-    if (this.list !== null || this.inString) throw new SyntaxError("JSON answer ends inside a list");
+    // An answer cut short leaves the head unclosed (a list, an object or a text): its parse fails.
     const value = JSON.parse(new TextDecoder().decode(this.head.take(new Uint8Array(0)))) as unknown;
-    for (const { path, items } of this.cut) {
-      const holder = (path.length === 2 ? (value as Record<string, unknown>)[path[0]] : value) as object;
+    for (const [index, { path, items }] of this.cut.entries()) {
+      const holder = path.length === 2 ? (value as Record<string, unknown>)[path[0]] : value;
+      const key = path[path.length - 1]!;
+      // Put back only where its mark still is: a later value under the same key replaced it.
+      if (!isRecord(holder) || !isMark(holder[key], index)) continue;
       // Defined, not assigned: a key "__proto__" is an own key in parsed JSON.
-      Object.defineProperty(holder, path[path.length - 1]!, { value: items, writable: true, enumerable: true, configurable: true });
+      Object.defineProperty(holder, key, { value: items, writable: true, enumerable: true, configurable: true });
     }
     return { value };
   }
@@ -123,7 +130,8 @@ export class JsonListDecoding {
           this.itemBegun = false;
           from = at + 1;
           if (byte === CLOSE_LIST) {
-            // The head's copy of the list closes as it opened, empty.
+            // In the head the list holds its mark, its number among those cut out.
+            this.head.add(new TextEncoder().encode(String(this.cut.length - 1)));
             this.stack.pop();
             this.list = null;
             from = at;
