@@ -1,16 +1,18 @@
-// A JSON answer decoded slice by slice, its long lists item by item: the same value as JSON.parse
-// of the whole text wherever the slices end (inside a character, a key, an escape or an item),
-// the same kind of failure for what is not JSON, and no slice kept once it is scanned.
+// A JSON answer decoded slice by slice, its long lists a batch of items at a time: the same value
+// as JSON.parse of the whole text wherever the slices end (inside a character, a key, an escape
+// or an item) and however many items a batch holds, the same kind of failure for what is not
+// JSON, and no slice kept once it is scanned.
 import { collectGarbage } from "tovalen-core/testing/liveHeap";
 import { describe, expect, it } from "vitest";
 
-import { JsonListDecoding } from "./jsonListDecoding";
+import { BATCH_BYTES, JsonListDecoding } from "./jsonListDecoding";
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 
-/** `bytes` decoded in slices of `size` bytes (the whole when size is 0). */
-function decodedInSlices(bytes: Uint8Array, size: number): unknown {
-  const decoding = new JsonListDecoding();
+/** `bytes` decoded in slices of `size` bytes (the whole when size is 0), items parsed once
+ * `batch` bytes of them are in. */
+function decodedInSlices(bytes: Uint8Array, size: number, batch: number): unknown {
+  const decoding = new JsonListDecoding(batch);
   const step = size === 0 ? Math.max(bytes.length, 1) : size;
   for (let at = 0; ; at += step) {
     const last = at + step >= bytes.length;
@@ -21,6 +23,13 @@ function decodedInSlices(bytes: Uint8Array, size: number): unknown {
 }
 
 const SLICE_SIZES = [0, 1, 2, 3, 5, 64];
+// Each item parsed alone, a few at a time, all of a list at its end.
+const BATCH_SIZES = [1, 12, BATCH_BYTES];
+
+/** `bytes` decoded for every slice and batch size: what each gave, or threw. */
+function decodedEveryWay(bytes: Uint8Array, expected: (decode: () => unknown, how: string) => void) {
+  for (const size of SLICE_SIZES) for (const batch of BATCH_SIZES) expected(() => decodedInSlices(bytes, size, batch), `slices of ${size}, batches of ${batch}`);
+}
 
 const units = (count: number) => Array.from({ length: count }, (_, i) => ({ id: `u${i}`, text: `这是第${i}段 "引号" \\ [括号] {花括号}, 逗号` }));
 
@@ -42,17 +51,19 @@ describe("an answer decoded slice by slice", () => {
     ["a key repeated, the later list or value kept", '{"a": [1], "a": [2, 3], "b": [4], "b": 5, "c": {"d": [6]}, "c": {"e": 7}}'],
   ])("%s: as JSON.parse gives it, wherever the slices end", (_, text) => {
     const bytes = utf8(text);
-    for (const size of SLICE_SIZES) expect(decodedInSlices(bytes, size), `slices of ${size}`).toStrictEqual(JSON.parse(new TextDecoder().decode(bytes)));
+    decodedEveryWay(bytes, (decode, how) => expect(decode(), how).toStrictEqual(JSON.parse(new TextDecoder().decode(bytes))));
   });
 
   it("decodes bytes that are no UTF-8 as the whole text's decoding does", () => {
     // A character cut short before a comma and one before the list's end, a stray continuation byte.
     const bytes = Uint8Array.from([...utf8('{"a": ["x'), 0xe4, 0xb8, ...utf8('", "'), 0x80, ...utf8('y'), 0xe4, ...utf8('"]}')]);
-    for (const size of SLICE_SIZES) expect(decodedInSlices(bytes, size)).toStrictEqual(JSON.parse(new TextDecoder().decode(bytes)));
+    decodedEveryWay(bytes, (decode, how) => expect(decode(), how).toStrictEqual(JSON.parse(new TextDecoder().decode(bytes))));
   });
 
   it.each([
     ['{"a": [1,]}'],
+    ['{"a": [1, 2, 3,]}'],
+    ['{"a": [1, 2 3]}'],
     ['{"a": [,1]}'],
     ['{"a": [1 2]}'],
     ['{"a": [1}'],
@@ -66,7 +77,7 @@ describe("an answer decoded slice by slice", () => {
     ['{"a": [1], "b": [x]}'],
     [""],
   ])("fails with a SyntaxError for %j, wherever the slices end", (text) => {
-    for (const size of SLICE_SIZES) expect(() => decodedInSlices(utf8(text), size), `slices of ${size}`).toThrow(SyntaxError);
+    decodedEveryWay(utf8(text), (decode, how) => expect(decode, how).toThrow(SyntaxError));
   });
 
   it("keeps none of a slice once it is scanned, an item cut at its end included", async () => {

@@ -1,14 +1,15 @@
 // A JSON answer decoded from its slices as they arrive, without its whole bytes or text ever held
 // at once. The lists where a snapshot keeps its units (where `pieces` looks for long lists: the
-// answer's own keys and its objects' keys) are cut out item by item as their bytes go by, each
-// item decoded and parsed alone; the rest of the answer, small beside them, is parsed at the end
-// with a mark in each list's place, and the lists are put back where their marks are. The value is the one JSON.parse
-// gives for the whole text; what is not JSON fails with a SyntaxError likewise.
+// answer's own keys and its objects' keys) are cut out as their bytes go by and decoded and
+// parsed a batch of whole items (about 1 MiB) at a time; the rest of the answer, small beside
+// them, is parsed at the end with a mark in each list's place, and the lists are put back where
+// their marks still are. The value is the one JSON.parse gives for the whole text; what is not
+// JSON fails with a SyntaxError likewise.
 //
 // The scan needs only the JSON's structure: brackets, commas and quotes are single bytes below
 // 0x80, which never occur inside a character of more than one byte, so a slice may end anywhere,
 // inside a character or an item included. Whatever the scan lets through is still parsed: each
-// item alone, and the head around the emptied lists.
+// batch of items as a list of its own, and the head around the lists' marks.
 
 type Frame = {
   kind: "object" | "list";
@@ -33,12 +34,21 @@ const isRecord = (value: unknown): value is Record<string, unknown> => typeof va
 /** The head's stand-in for the `index`th list cut out. */
 const isMark = (value: unknown, index: number) => Array.isArray(value) && value.length === 1 && value[0] === index;
 
+/** Where `byte` is first at or after `from` in `bytes`; the length of `bytes` when nowhere. */
+function indexIn(bytes: Uint8Array, byte: number, from: number) {
+  const at = bytes.indexOf(byte, from);
+  return at < 0 ? bytes.length : at;
+}
+
 const isSpace = (byte: number) => byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;
+
+/** Bytes of a list's items parsed at once, about: few parses, and a small text each. */
+export const BATCH_BYTES = 1 << 20;
 
 /** Bytes kept across slices, each part copied out of the slice it came in. */
 class Carried {
   private parts: Uint8Array[] = [];
-  private size = 0;
+  size = 0;
 
   add(part: Uint8Array) {
     if (part.byteLength === 0) return;
@@ -62,9 +72,8 @@ class Carried {
   }
 }
 
-// U+FEFF at an item's start is the item's own character, not a byte order mark.
+// U+FEFF at a key's or an item's start is its own character, not a byte order mark.
 const pieceText = new TextDecoder("utf-8", { ignoreBOM: true });
-const parsePiece = (bytes: Uint8Array) => JSON.parse(pieceText.decode(bytes)) as unknown;
 
 export class JsonListDecoding {
   private readonly stack: Frame[] = [];
@@ -75,13 +84,16 @@ export class JsonListDecoding {
   private keyFrom = 0;
   private readonly head = new Carried();
   private readonly cut: CutList[] = [];
-  /** The list being cut out, its depth in `stack`, its current item's bytes of earlier slices
-   * and whether that item has begun. */
+  /** The list being cut out, its depth in `stack`, the bytes of its items not yet parsed that
+   * came in earlier slices, whether its current item has begun and whether one has ended. */
   private list: CutList | null = null;
   private listDepth = 0;
-  private readonly item = new Carried();
+  private readonly batch = new Carried();
   private itemBegun = false;
+  private itemEnded = false;
   private ended = false;
+
+  constructor(private readonly batchBytes = BATCH_BYTES) {}
 
   /** Takes the answer's next slice; with the last one, the decoded answer. */
   add(bytes: Uint8Array, last: boolean): { value: unknown } | null {
@@ -103,32 +115,51 @@ export class JsonListDecoding {
   }
 
   private scan(bytes: Uint8Array) {
-    // Bytes from `from` on belong to the head, or to the current item while a list is cut out.
+    // Bytes from `from` on belong to the head, or to the items not yet parsed while a list is cut out.
     let from = 0;
     let inString = this.inString;
     let escaped = this.escaped;
+    // The next backslash and quote at or after `at` (the slice's length when there is none), each
+    // looked for again only once passed: a text is stepped over to its closing quote at once.
+    let backslash = -1;
+    let quote = -1;
     for (let at = 0; at < bytes.length; at++) {
-      const byte = bytes[at]!;
       if (inString) {
-        if (escaped) escaped = false;
-        else if (byte === BACKSLASH) escaped = true;
-        else if (byte === QUOTE) {
+        if (escaped) {
+          escaped = false;
+          continue;
+        }
+        if (backslash < at) backslash = indexIn(bytes, BACKSLASH, at);
+        if (quote < at) quote = indexIn(bytes, QUOTE, at);
+        if (backslash < quote) {
+          at = backslash;
+          escaped = true;
+        } else if (quote === bytes.length) {
+          at = quote;  // the text goes on in the next slice
+        } else {
+          at = quote;
           inString = false;
           if (this.key !== null) {
-            this.stack[this.stack.length - 1]!.key = parsePiece(this.key.take(bytes.subarray(this.keyFrom, at + 1))) as string;
+            this.stack[this.stack.length - 1]!.key = JSON.parse(pieceText.decode(this.key.take(bytes.subarray(this.keyFrom, at + 1)))) as string;
             this.key = null;
           }
         }
         continue;
       }
+      const byte = bytes[at]!;
       if (isSpace(byte)) continue;
       if (this.list !== null && this.stack.length === this.listDepth) {
         // Between the items of the list being cut out.
         if (byte === COMMA || byte === CLOSE_LIST) {
-          const item = this.item.take(bytes.subarray(from, at));
-          if (byte === COMMA || this.itemBegun || this.list.items.length > 0) this.list.items.push(parsePiece(item));
+          // An item is missing before a comma, or between a comma and the list's end.
+          if (!this.itemBegun && (byte === COMMA || this.itemEnded)) throw new SyntaxError("JSON answer has a list item missing");
+          this.itemEnded ||= this.itemBegun;
           this.itemBegun = false;
-          from = at + 1;
+          if (byte === CLOSE_LIST || this.batch.size + (at - from) >= this.batchBytes) {
+            const items = JSON.parse(`[${pieceText.decode(this.batch.take(bytes.subarray(from, at)))}]`) as unknown[];
+            for (const item of items) this.list.items.push(item);
+            from = at + 1;
+          }
           if (byte === CLOSE_LIST) {
             // In the head the list holds its mark, its number among those cut out.
             this.head.add(new TextEncoder().encode(String(this.cut.length - 1)));
@@ -162,6 +193,7 @@ export class JsonListDecoding {
           this.list = { path, items: [] };
           this.cut.push(this.list);
           this.listDepth = this.stack.length;
+          this.itemEnded = false;
           from = at + 1;
         }
       } else if (byte === CLOSE_LIST || byte === CLOSE_OBJECT) {
@@ -170,7 +202,7 @@ export class JsonListDecoding {
     }
     this.inString = inString;
     this.escaped = escaped;
-    (this.list !== null ? this.item : this.head).add(bytes.subarray(from));
+    (this.list !== null ? this.batch : this.head).add(bytes.subarray(from));
     if (this.key !== null) {
       this.key.add(bytes.subarray(this.keyFrom));
       this.keyFrom = 0;
