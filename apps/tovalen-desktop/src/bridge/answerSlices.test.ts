@@ -1,9 +1,8 @@
 // A large answer's bytes handed to the decoding worker: whole where the buffer can be handed
-// over, in slices across tasks where it cannot (the window layer's buffers), and put back
-// together on the worker's side.
+// over, in slices across tasks where it cannot (the window layer's buffers).
 import { describe, expect, it } from "vitest";
 
-import { AnswerGathering, postAnswer, type AnswerSlice } from "./answerSlices";
+import { postAnswer, type AnswerSlice } from "./answerSlices";
 
 const answerOf = (size: number) => Uint8Array.from({ length: size }, (_, i) => i % 251).buffer;
 
@@ -26,7 +25,7 @@ describe("postAnswer", () => {
     const buffer = answerOf(10);
     const port = portRefusing(null);
     await postAnswer(port, buffer, 4, port.yieldTask);
-    expect(port.posted.map(({ slice }) => [slice.bytes === buffer, slice.total, slice.last])).toEqual([[true, 10, true]]);
+    expect(port.posted.map(({ slice }) => [slice.bytes === buffer, slice.last])).toEqual([[true, true]]);
   });
 
   it.each([
@@ -40,22 +39,8 @@ describe("postAnswer", () => {
     expect(port.posted.map(({ slice }) => slice.bytes.byteLength)).toEqual(slices);
     expect(port.posted.map(({ slice }) => slice.last)).toEqual(slices.map((_, i) => i === slices.length - 1));
     expect(port.posted.map(({ tasksBefore }) => tasksBefore)).toEqual(slices.map((_, i) => i));
-    // The worker's side puts the same bytes back together.
-    const gathering = new AnswerGathering();
-    const gathered = port.posted.map(({ slice }) => gathering.add(slice));
-    expect(gathered.slice(0, -1).every((g) => g === null)).toBe(true);
-    expect(gathered.at(-1)).toEqual(new Uint8Array(buffer));
-  });
-});
-
-describe("AnswerGathering", () => {
-  it("keeps no answer once it is handed out: the next slices make a new one", () => {
-    const gathering = new AnswerGathering();
-    const slicesOf = (buffer: ArrayBuffer) =>
-      [0, 4, 8].map((at) => ({ bytes: buffer.slice(at, at + 4), total: buffer.byteLength, last: at + 4 >= buffer.byteLength }));
-    const first = answerOf(10);
-    const second = Uint8Array.from({ length: 10 }, (_, i) => 200 - i).buffer;
-    expect(slicesOf(first).map((slice) => gathering.add(slice)).at(-1)).toEqual(new Uint8Array(first));
-    expect(slicesOf(second).map((slice) => gathering.add(slice)).at(-1)).toEqual(new Uint8Array(second));
+    // In order, the same bytes.
+    const sent = port.posted.flatMap(({ slice }) => [...new Uint8Array(slice.bytes)]);
+    expect(sent).toEqual([...new Uint8Array(buffer)]);
   });
 });

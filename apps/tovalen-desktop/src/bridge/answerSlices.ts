@@ -3,10 +3,11 @@
 // over (the script engine pins a buffer whose memory was written from outside it), and posting
 // it copies all of it on the page's thread at once: a 100 MB snapshot held the page for about
 // a second. Such a buffer goes in slices instead, each a copy of its own handed over, with the
-// page's thread given back between them.
+// page's thread given back between them. The worker decodes each slice as it comes
+// (jsonListDecoding).
 
-/** One message to the decoding worker: a slice of the answer, `total` bytes in all. */
-export type AnswerSlice = { bytes: ArrayBuffer; total: number; last: boolean };
+/** One message to the decoding worker: a slice of the answer, in order, the last one marked. */
+export type AnswerSlice = { bytes: ArrayBuffer; last: boolean };
 
 /** Bytes copied per slice: a few milliseconds of the page's thread. */
 export const SLICE_BYTES = 4 << 20;
@@ -24,7 +25,7 @@ const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 export async function postAnswer(port: Port, buffer: ArrayBuffer, sliceBytes = SLICE_BYTES, yieldTask = nextTask): Promise<void> {
   const total = buffer.byteLength;
   try {
-    port.postMessage({ bytes: buffer, total, last: true }, [buffer]);
+    port.postMessage({ bytes: buffer, last: true }, [buffer]);
     return;
   } catch {
     // Pinned by the window layer: copied a slice at a time below.
@@ -32,30 +33,8 @@ export async function postAnswer(port: Port, buffer: ArrayBuffer, sliceBytes = S
   for (let at = 0; ; at += sliceBytes) {
     const bytes = buffer.slice(at, at + sliceBytes);
     const last = at + sliceBytes >= total;
-    port.postMessage({ bytes, total, last }, [bytes]);
+    port.postMessage({ bytes, last }, [bytes]);
     if (last) return;
     await yieldTask();
-  }
-}
-
-/**
- * The worker's side: the slices put back together into the answer's bytes. The whole answer is
- * handed out with its last slice and no longer held here, so that its bytes (as large as the
- * answer) can go as soon as the caller has decoded them; the next slice starts a new answer.
- */
-export class AnswerGathering {
-  private bytes: Uint8Array | null = null;
-  private filled = 0;
-
-  /** Adds one slice; the whole answer once its last slice is in, else null. */
-  add({ bytes, total, last }: AnswerSlice): Uint8Array | null {
-    if (this.bytes === null) this.bytes = last && bytes.byteLength === total ? new Uint8Array(bytes) : new Uint8Array(total);
-    if (this.bytes.buffer !== bytes) this.bytes.set(new Uint8Array(bytes), this.filled);
-    this.filled += bytes.byteLength;
-    if (!last) return null;
-    const whole = this.bytes.subarray(0, this.filled);
-    this.bytes = null;
-    this.filled = 0;
-    return whole;
   }
 }

@@ -1,12 +1,13 @@
 // Decodes large JSON answers off the page's thread: the answer's bytes come whole or in slices
-// (answerSlices), UTF-8 and JSON.parse here (long strings on their own, see longStrings), then
-// the answer goes back in pieces (see jsonPieces), the last one marked, or the failure as text.
-// A piece goes once the page asks for the next one: posted all at once, every piece's copy
-// waited in the page's queue beside the decoded answer here and what the page had already taken
-// in. One answer per worker: the page ends it once the answer is back.
-import { AnswerGathering, type AnswerSlice } from "./answerSlices";
+// (answerSlices) and are decoded as they come (jsonListDecoding: neither the answer's whole
+// bytes nor its whole text is held; long strings on their own, see longStrings), then the answer goes back in pieces (see jsonPieces), the
+// last one marked, or the failure as text. A piece goes once the page asks for
+// the next one: posted all at once, every piece's copy waited in the page's queue beside the
+// decoded answer here and what the page had already taken in. One answer per worker: the page
+// ends it once the answer is back.
+import type { AnswerSlice } from "./answerSlices";
+import { JsonListDecoding } from "./jsonListDecoding";
 import { pieces, type Piece } from "./jsonPieces";
-import { parseAnswer } from "./longStrings";
 
 /** To the worker: a slice of the answer's bytes, or the page's request for the next piece. */
 export type JsonRequest = AnswerSlice | { kind: "next" };
@@ -18,20 +19,20 @@ interface Scope {
 }
 const scope = self as unknown as Scope;
 
-const gathering = new AnswerGathering();
+/** The answer being decoded; null once it is decoded or has failed. */
+let decoding: JsonListDecoding | null = new JsonListDecoding();
 
 type Decoded = { value: unknown } | { failure: Error };
 
-/**
- * The answer decoded once its last slice is in, else null. Its bytes (as large as the answer) are
- * held only in here, so that they are not kept while the decoded answer goes back in pieces;
- * its long strings are read from their own bytes (see parseAnswer).
- */
-function decoded(slice: AnswerSlice): Decoded | null {
+/** The answer decoded once its last slice is in, or its failure (at the first slice that shows it), else null. */
+function decoded({ bytes, last }: AnswerSlice): Decoded | null {
+  if (decoding === null) return null;
   try {
-    const bytes = gathering.add(slice);
-    return bytes === null ? null : { value: parseAnswer(bytes) };
+    const answer = decoding.add(new Uint8Array(bytes), last);
+    if (answer !== null) decoding = null;
+    return answer;
   } catch (error: unknown) {
+    decoding = null;
     return { failure: error instanceof Error ? error : new Error(String(error)) };
   }
 }

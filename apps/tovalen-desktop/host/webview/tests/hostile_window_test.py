@@ -37,14 +37,6 @@ from window_session import Window, memory_mb, module_display, peak_resident_mb, 
 # Whatever the file, the window's processes together stay within about 1.5 GB, in the build under
 # test too, whose window process carries the sanitizers (some 330 MiB with nothing open).
 MEMORY_BOUND_MB = 1536
-# Rows that pass MEMORY_BOUND_MB today, held to this figure so that they get no worse: a text of
-# 100 MiB whose snapshot is an answer of over 100 MB, which the window makes (its inspection
-# holds the text and its units) and the page decodes, costs 1.37 to 1.54 GiB in the sanitizer
-# build (1,403 to 1,580 MiB in sixteen runs of its two rows): the window some 740 MiB, its
-# inspection's peak and the answer's memory file; the web process some 800 MiB, the answer's
-# bytes in the page and in the decoding worker beside its decoded text and units.
-# The page reads only the 256 KiB the text viewer shows of it.
-SNAPSHOT_ANSWER_MB = 1664
 # How long the window took to answer, and for a row opened with the stall probe (`probed`) the
 # longest the page's thread went without answering, are recorded in hostile-memory.json and
 # measured against their targets by bench/run: a test asserts what happened, not how fast a
@@ -487,13 +479,12 @@ HOSTILE = [
     Hostile("100mb.html", ph.write_large_page(100 << 20), ph.page_as_text("an ordinary paragraph of a large page")),
     # 100 MiB of long lines, as text and as a page over the bound shown as text: the snapshot of
     # some 18,000 units (an answer of over 100 MB) reaches its decoding worker in slices and is
-    # decoded there, off the page's thread.
+    # decoded there as they come, off the page's thread. The page reads only the 256 KiB the
+    # text viewer shows of the file.
     Hostile("100mb-long-lines-text.txt", lambda path: hx.write_text_lines(path, 100 << 20, LONG_LINE),
-            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S,
-            memory_mb=SNAPSHOT_ANSWER_MB),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S),
     Hostile("100mb-long-lines-page.html", lambda path: hx.write_text_lines(path, 100 << 20, "<p>" + LONG_LINE + "</p>"),
-            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S,
-            memory_mb=SNAPSHOT_ANSWER_MB),
+            snapshot_text_shown(LARGE_TEXT_LINE, LONG_LINE_UNITS), probed=True, deadline_s=SNAPSHOT_ROW_DEADLINE_S),
     # Pages that all draw one shared stream: a small file whose snapshot is tens of megabytes,
     # decoded off the page's thread like the texts' above (3,000 pages here, a 10 MB snapshot:
     # the sanitizer build needs 35 s for the 12,000 of the case reported, bench/run measures it).
