@@ -3,7 +3,7 @@
 // or an item) and however many items a batch holds, the same kind of failure for what is not
 // JSON, and no slice kept once it is scanned.
 import { collectGarbage } from "tovalen-core/testing/liveHeap";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { BATCH_BYTES, JsonListDecoding } from "./jsonListDecoding";
 
@@ -94,5 +94,19 @@ describe("an answer decoded slice by slice", () => {
     collectGarbage();
     expect(memory.deref()).toBeUndefined();
     expect(decoding.add(bytes.slice(cut), true)!.value).toStrictEqual(JSON.parse(text));
+  });
+
+  it("reads a unit's long text, and a long string of the head, from their own bytes", () => {
+    const text = "A1=a long shared text\n".repeat(60_000);
+    const answer = JSON.stringify({ ok: true, note: text, result: { units: [{ label: "工作表 1", text }, { label: "二", text: "短" }] } }, null, 2);
+    const parse = vi.spyOn(JSON, "parse");
+    try {
+      const value = decodedInSlices(utf8(answer), 4 << 20, BATCH_BYTES);
+      expect(value).toStrictEqual(JSON.parse(answer));
+      // Every parse but the check's own above is of a small text: the long strings were read on their own.
+      expect(Math.max(...parse.mock.calls.slice(0, -1).map(([input]) => String(input).length))).toBeLessThan(1000);
+    } finally {
+      parse.mockRestore();
+    }
   });
 });
