@@ -2,8 +2,8 @@
 // The shell's file opening with a host that answers out of order: a free-name answer for a file
 // that is no longer open never reaches the output field or the message bar.
 import { act } from "react";
-import { createRoot } from "react-dom/client";
-import { expect, it, vi } from "vitest";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, expect, it, vi } from "vitest";
 
 import type { TovalenDocument, TovalenHost } from "tovalen-core";
 
@@ -20,6 +20,13 @@ const unanswered: TovalenHost = {
   readFileBytes: () => new Promise(() => undefined),
   annotationStore: { get: async () => null, set: async () => undefined },
 };
+
+// Every app mounted is unmounted when its test ends: a mounted app keeps its timers and pending
+// answers, which would otherwise run after the file's document is gone ("window is not defined").
+const mounted: Root[] = [];
+afterEach(() => {
+  for (const root of mounted.splice(0)) act(() => root.unmount());
+});
 
 function mountApp(panelHost = unanswered, notice?: string) {
   const host = fakeHost();
@@ -41,7 +48,9 @@ function mountApp(panelHost = unanswered, notice?: string) {
     },
   };
   const element = document.createElement("div");
-  act(() => createRoot(element).render(<ServicesContext.Provider value={services}>{notice === undefined ? <App /> : <PageRoot notice={notice} />}</ServicesContext.Provider>));
+  const root = createRoot(element);
+  mounted.push(root);
+  act(() => root.render(<ServicesContext.Provider value={services}>{notice === undefined ? <App /> : <PageRoot notice={notice} />}</ServicesContext.Provider>));
   const answer = (what: string, value: unknown, fail = false) => act(() => host.answer(what, value, fail));
   return { host, element, answer, drop: (e: DragDropEvent) => act(() => drop(e)) };
 }
