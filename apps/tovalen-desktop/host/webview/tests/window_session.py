@@ -315,21 +315,13 @@ class Window:
 
 
 def descendants(pid):
-    """Every process below `pid`, parents before their children."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat", "rb") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            # The name may hold spaces and parentheses: the fields after it follow the last ")".
-            parent = int(stat[stat.rindex(b")") + 2:].split()[1])
-            children.setdefault(parent, []).append(int(entry))
+    """Every process below `pid`, parents before their children. Each process's children are
+    read from its threads' lists (a process may be started from any of its threads): a few
+    small reads in place of every process's stat, which the memory watch paid twice a second."""
     found, pending = [], [pid]
     while pending:
-        for child in sorted(children.get(pending.pop(0), [])):
+        parent = pending.pop(0)
+        for child in children_of(parent):
             found.append(child)
             pending.append(child)
     return found
@@ -490,12 +482,19 @@ def wait_for_port(port, driver, timeout=30):
 
 
 def children_of(pid):
-    """The pids of the processes `pid` started (and that still run)."""
+    """The pids of the processes `pid` started (and that still run), from any of its threads."""
+    children = set()
     try:
-        with open(f"/proc/{pid}/task/{pid}/children", encoding="ascii") as f:
-            return [int(child) for child in f.read().split()]
+        threads = os.listdir(f"/proc/{pid}/task")
     except OSError:
         return []
+    for thread in threads:
+        try:
+            with open(f"/proc/{pid}/task/{thread}/children", encoding="ascii") as f:
+                children.update(int(child) for child in f.read().split())
+        except OSError:
+            pass
+    return sorted(children)
 
 
 def x_window_tool(display, *args, timeout=30):
