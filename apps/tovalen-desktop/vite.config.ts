@@ -1,4 +1,3 @@
-/// <reference types="vitest/config" />
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { defineConfig, type Plugin } from "vite";
@@ -32,14 +31,5 @@ export default defineConfig({
     // may fetch page files: the browser preloads modules itself.
     modulePreload: { polyfill: false },
     sourcemap: true,
-  },
-  test: {
-    // Logic is tested without a DOM; a test that needs one asks for jsdom in its first line.
-    environment: "node",
-    include: ["src/**/*.test.{ts,tsx}"],
-    // A test's time limit only ends one that hangs: on two cores beside other work, a case that
-    // takes a second on an idle machine takes ten, and vitest's own limit of 5 s failed it.
-    testTimeout: 120_000,
-    hookTimeout: 120_000,
   },
 });

@@ -1,4 +1,5 @@
 import { configDefaults, defineConfig } from "vitest/config";
+import { ByEnvironment } from "../../vitest.sequencer";
 
 // Files that replace a module (vi.mock) get a module graph of their own: a replaced module
 // would otherwise stay replaced for the files after them, or come too late for a module they
@@ -15,6 +16,7 @@ export default defineConfig({
     // takes a second on an idle machine takes ten, and vitest's own limit of 5 s failed it.
     testTimeout: 120_000,
     hookTimeout: 120_000,
+    sequence: { sequencer: ByEnvironment },
     projects: [
       // The other files share their workers' modules instead of each importing the panel,
       // pdf.js, three.js and jsdom anew, which took most of the suite's CPU. Each still gets

@@ -315,21 +315,13 @@ class Window:
 
 
 def descendants(pid):
-    """Every process below `pid`, parents before their children."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat", "rb") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            # The name may hold spaces and parentheses: the fields after it follow the last ")".
-            parent = int(stat[stat.rindex(b")") + 2:].split()[1])
-            children.setdefault(parent, []).append(int(entry))
+    """Every process below `pid`, parents before their children. Each process's children are
+    read from its threads' lists (a process may be started from any of its threads): a few
+    small reads in place of every process's stat, which the memory watch paid twice a second."""
     found, pending = [], [pid]
     while pending:
-        for child in sorted(children.get(pending.pop(0), [])):
+        parent = pending.pop(0)
+        for child in children_of(parent):
             found.append(child)
             pending.append(child)
     return found
@@ -394,23 +386,36 @@ def memory_files(pid):
         except OSError:
             continue
         found[(st.st_dev, st.st_ino)] = (st.st_blocks * 512, 0)
+    # The mappings are found in maps and their resident pages counted in pagemap: smaps says the
+    # same of every mapping, some 20 ms of CPU a read for a sanitized window process, and the
+    # memory watch reads it twice a second.
     try:
-        with open(f"/proc/{pid}/smaps", encoding="utf-8", errors="replace") as smaps:
-            mapping = None
-            for line in smaps:
-                if line.startswith("Rss:"):
-                    if mapping is not None:
-                        key, address = mapping
-                        size, resident = found.get(key) or (mapped_size(pid, address), 0)
-                        found[key] = (size, max(resident, int(line.split()[1]) * 1024))
-                    mapping = None
-                elif "/memfd:" in line and not line.startswith(("Name:", "VmFlags:")):
-                    fields = line.split()
-                    major, minor = (int(x, 16) for x in fields[3].split(":"))
-                    mapping = ((os.makedev(major, minor), int(fields[4])), fields[0])
+        with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as maps:
+            mappings = [line.split() for line in maps if "/memfd:" in line]
+        if not mappings:
+            return found
+        with open(f"/proc/{pid}/pagemap", "rb", buffering=0) as pagemap:
+            for fields in mappings:
+                major, minor = (int(x, 16) for x in fields[3].split(":"))
+                key = (os.makedev(major, minor), int(fields[4]))
+                size, resident = found.get(key) or (mapped_size(pid, fields[0]), 0)
+                found[key] = (size, max(resident, resident_bytes(pagemap, fields[0])))
     except OSError:
         pass
     return found
+
+
+# The last byte of each pagemap entry (64 bits, little-endian) of a page in memory: bit 63 set.
+PRESENT = bytes(range(0x80, 0x100))
+
+
+def resident_bytes(pagemap, address):
+    """Bytes of the mapping at `address` ("start-end", hexadecimal) that are in memory."""
+    page = os.sysconf("SC_PAGE_SIZE")
+    start, end = (int(x, 16) for x in address.split("-"))
+    pagemap.seek(start // page * 8)
+    last_bytes = pagemap.read((end - start) // page * 8)[7::8]
+    return (len(last_bytes) - len(last_bytes.translate(None, PRESENT))) * page
 
 
 def mapped_size(pid, address):
@@ -477,12 +482,19 @@ def wait_for_port(port, driver, timeout=30):
 
 
 def children_of(pid):
-    """The pids of the processes `pid` started (and that still run)."""
+    """The pids of the processes `pid` started (and that still run), from any of its threads."""
+    children = set()
     try:
-        with open(f"/proc/{pid}/task/{pid}/children", encoding="ascii") as f:
-            return [int(child) for child in f.read().split()]
+        threads = os.listdir(f"/proc/{pid}/task")
     except OSError:
         return []
+    for thread in threads:
+        try:
+            with open(f"/proc/{pid}/task/{thread}/children", encoding="ascii") as f:
+                children.update(int(child) for child in f.read().split())
+        except OSError:
+            pass
+    return sorted(children)
 
 
 def x_window_tool(display, *args, timeout=30):
